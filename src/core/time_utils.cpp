@@ -8,6 +8,7 @@ namespace {
 CTimeUtils s_timeUtils;
 std::uint32_t g_nextTimerId = 0;
 CTimerKeepAlive* g_keepAlive = nullptr;
+CTimeUtils::ClockSource g_clockSource = nullptr;
 } // namespace
 
 CTimeUtils* g_timeUtils = &s_timeUtils;
@@ -21,7 +22,9 @@ CTimeUtils::~CTimeUtils() {
     m_timers.clear();
 }
 
-std::uint32_t CTimeUtils::GetTime() { return MillisecondsSinceStart(); }
+void CTimeUtils::SetClockSource(ClockSource source) { g_clockSource = source; }
+
+std::uint32_t CTimeUtils::GetTime() { return g_clockSource ? g_clockSource() : MillisecondsSinceStart(); }
 
 std::int32_t CTimeUtils::AddTimer(std::uint32_t delay, event::CEventHandler* target) {
     return Add(delay, target, false);

@@ -48,6 +48,9 @@ public:
     const TimerEntry* GetTimer(std::int32_t id);
 
     static void SetKeepAlive(CTimerKeepAlive* keepAlive);
+    // Replaces the clock that GetTime reads (null restores it), so tests can drive time.
+    using ClockSource = std::uint32_t (*)();
+    static void SetClockSource(ClockSource source);
 
 private:
     std::int32_t Add(std::uint32_t interval, event::CEventHandler* target, bool periodic);
