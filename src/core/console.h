@@ -27,6 +27,8 @@ public:
     void SwitchToWindow(plat::window::Window* mainWindow, plat::window::Window* outputBox,
                         plat::window::Window* inputBox);
     void SwitchToGraphic(CGraphicConsoleTarget* target);
+    // Forgets the console window and its boxes without logging (they are about to go away).
+    void DetachWindows() { m_mainWindow = m_outputBox = m_inputBox = nullptr; }
 
     // Closes the log and renames it to its crash name; answers the new name, or the empty text
     // when the log was not open or the rename failed.

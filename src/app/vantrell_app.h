@@ -1,0 +1,42 @@
+#pragma once
+// The application of one pass of the entry point: it builds the engine's services in a fixed
+// order, runs the main loop with its idle step, and tears everything down again.
+#include "forms/form_callback_object.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace plat::window {
+class Window;
+}
+
+class CVantrellApp : public graphic::CFormCallbackObject {
+public:
+    CVantrellApp();
+    ~CVantrellApp() override;
+
+    bool Init(const std::string& scriptName, int argumentCount, const std::vector<std::string>& arguments,
+              bool firstIsScript, bool restarted);
+    int Run();
+    void OnIdle();
+
+    // The hidden console windows stay until the process ends (a restarted pass makes another);
+    // the entry point frees them last.
+    static void ReleaseConsoleWindows();
+
+private:
+    std::intptr_t ConsoleWindowProc(plat::window::Window& window, std::uint32_t message, std::uintptr_t wParam,
+                                    std::intptr_t lParam);
+    bool IsRendererActive() const;
+    bool IsRendererVisible() const;
+    bool IsRenderingEnabled() const;
+
+    plat::window::Window* m_mainWindow = nullptr;
+    plat::window::Window* m_outputBox = nullptr;
+    plat::window::Window* m_inputBox = nullptr;
+    bool m_active = true;
+};
+
+// The application of the running pass.
+extern CVantrellApp* g_application;
