@@ -53,11 +53,18 @@ int RunPass(bool restarted) {
 } // namespace
 
 int RunEntryPoint() {
+    // The instance lock is tried before anything reaches the log file, so a refused second start
+    // leaves the running instance's "console.txt" alone; the refusal itself is reported at its
+    // place in the start-up order.
+    plat::os::InstanceLock instanceLock;
+    const bool onlyInstance = instanceLock.Create(kMutexName);
+    if (onlyInstance)
+        g_console->OpenLog();
+
     g_console->SetVisible(false);
     Log(FormatText("%s - %s, %s", kVersion, __DATE__, __TIME__));
 
-    plat::os::InstanceLock instanceLock;
-    if (!instanceLock.Create(kMutexName)) {
+    if (!onlyInstance) {
         Log("ERROR_MULTIPLE_INSTANCES");
         plat::os::ShowMessageBox("Error", "ERROR_MULTIPLE_INSTANCES", plat::os::MessageBoxIcon::Error);
         return 1;

@@ -12,7 +12,7 @@
 
 namespace {
 constexpr const char* kLogName = "console.txt";
-CConsole s_console;
+CConsole s_console(false);
 
 std::string VFormat(const char* format, va_list args) {
     va_list copy;
@@ -29,9 +29,25 @@ std::string VFormat(const char* format, va_list args) {
 
 CConsole* g_console = &s_console;
 
-CConsole::CConsole() {
-    m_log = std::fopen(kLogName, "w");
+CConsole::CConsole(bool openLog) {
     Print("Console started", true, true);
+    if (openLog)
+        OpenLog();
+}
+
+void CConsole::OpenLog() {
+    if (m_logOpened)
+        return;
+    m_logOpened = true;
+    m_log = std::fopen(kLogName, "w");
+    if (m_log) {
+        for (const std::string& line : m_pendingFileLines) {
+            std::fputs(line.c_str(), m_log);
+            std::fputc('\n', m_log);
+        }
+        std::fflush(m_log);
+    }
+    m_pendingFileLines.clear();
 }
 
 CConsole::~CConsole() {
@@ -72,10 +88,14 @@ void CConsole::Print(const std::string& text, bool refresh, bool newLine) {
     }
     while (m_lines.size() > kScreenLines)
         m_lines.pop_front();
-    if (newLine && m_log) {
-        std::fputs(line.c_str(), m_log);
-        std::fputc('\n', m_log);
-        std::fflush(m_log);
+    if (newLine) {
+        if (m_log) {
+            std::fputs(line.c_str(), m_log);
+            std::fputc('\n', m_log);
+            std::fflush(m_log);
+        } else if (!m_logOpened) {
+            m_pendingFileLines.push_back(line);
+        }
     }
     m_screenText.clear();
     for (const std::string& l : m_lines) {

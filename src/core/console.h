@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <deque>
 #include <string>
+#include <vector>
 
 class CGraphicConsoleTarget;
 namespace plat::window {
@@ -16,8 +17,16 @@ class CConsole : public event::CEventHandler {
 public:
     static constexpr std::size_t kScreenLines = 20;
 
-    CConsole();
+    // With openLog false the file lines are kept in memory until OpenLog: the process's own
+    // console waits until it knows it is the only instance, so a refused second start never
+    // touches the log of the running one.
+    explicit CConsole(bool openLog = true);
     virtual ~CConsole();
+
+    // Opens "console.txt" (dropping what it held) and writes the lines kept so far.
+    void OpenLog();
+    // The file lines kept while the log was not open yet.
+    const std::vector<std::string>& GetPendingFileLines() const { return m_pendingFileLines; }
 
     void Print(const std::string& text, bool refresh, bool newLine);
     void PrintNoRefresh(const std::string& text, bool newLine) { Print(text, false, newLine); }
@@ -58,6 +67,8 @@ public:
 private:
     int m_cursorX = 0, m_cursorY = 0;
     std::FILE* m_log = nullptr;
+    bool m_logOpened = false;
+    std::vector<std::string> m_pendingFileLines;
     std::deque<std::string> m_lines;
     std::string m_screenText;
     std::string m_inputText;

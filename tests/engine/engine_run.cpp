@@ -1,0 +1,181 @@
+#include "engine/engine_run.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <sstream>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace qaxtest {
+
+namespace {
+std::string ToCrlf(const std::string& text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r'))
+            out += '\r';
+        out += text[i];
+    }
+    return out;
+}
+} // namespace
+
+EngineRun::EngineRun() {
+    std::string pattern = (fs::temp_directory_path() / "qax_engine_XXXXXX").string();
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    if (!mkdtemp(buffer.data()))
+        throw std::runtime_error("mkdtemp failed");
+    folder_ = buffer.data();
+    runtime_ = folder_ / "run";
+    fs::create_directories(DataFolder());
+    fs::create_directories(runtime_);
+    // Started through a link beside its own Data folder, as a user would start a copy.
+    fs::create_symlink(QAX_BINARY, folder_ / "qax");
+}
+
+EngineRun::~EngineRun() {
+    if (pid_ > 0) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+    std::error_code ec;
+    if (!std::getenv("QAX_KEEP_TEST_FOLDERS"))
+        fs::remove_all(folder_, ec);
+}
+
+void EngineRun::WriteData(const std::string& relativePath, const std::string& content, bool raw) {
+    fs::path p = DataFolder() / relativePath;
+    fs::create_directories(p.parent_path());
+    std::ofstream out(p, std::ios::binary);
+    out << (raw ? content : ToCrlf(content));
+}
+
+void EngineRun::CopySampleData() {
+    fs::copy(fs::path(QAX_SOURCE_DIR) / "data", DataFolder(),
+             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+}
+
+int EngineRun::Spawn(const std::vector<std::string>& arguments, const std::string& stderrName) {
+    fs::path errPath = folder_ / stderrName;
+    int errFd = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int pid = fork();
+    if (pid == 0) {
+        if (chdir(folder_.c_str()) != 0)
+            _exit(127);
+        dup2(errFd, 2);
+        unsetenv("DISPLAY");
+        unsetenv("WAYLAND_DISPLAY");
+        setenv("XDG_RUNTIME_DIR", runtime_.c_str(), 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        std::vector<std::string> args{"./qax"};
+        args.insert(args.end(), arguments.begin(), arguments.end());
+        std::vector<char*> argv;
+        for (auto& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execv("./qax", argv.data());
+        _exit(127);
+    }
+    close(errFd);
+    return pid;
+}
+
+EngineResult EngineRun::Collect(int pid, const std::string& stderrName, std::chrono::milliseconds limit) {
+    EngineResult result;
+    auto deadline = std::chrono::steady_clock::now() + limit;
+    int status = 0;
+    while (true) {
+        pid_t r = waitpid(pid, &status, WNOHANG);
+        if (r == pid)
+            break;
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            result.timedOut = true;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (!result.timedOut)
+        result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    result.log = StripStamps(ReadFile("console.txt"));
+    result.stderrText = ReadFile(stderrName);
+    return result;
+}
+
+void EngineRun::Start(const std::vector<std::string>& arguments) { pid_ = Spawn(arguments, "stderr.txt"); }
+
+EngineResult EngineRun::Wait(std::chrono::milliseconds limit) {
+    EngineResult r = Collect(pid_, "stderr.txt", limit);
+    pid_ = -1;
+    return r;
+}
+
+EngineResult EngineRun::RunSecond(const std::vector<std::string>& arguments, std::chrono::milliseconds limit) {
+    return Collect(Spawn(arguments, "stderr2.txt"), "stderr2.txt", limit);
+}
+
+bool EngineRun::WaitForLogLine(const std::string& line, std::chrono::milliseconds limit) {
+    auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+        for (const std::string& l : StripStamps(ReadFile("console.txt")))
+            if (l == line)
+                return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+EngineResult EngineRun::Run(const std::vector<std::string>& arguments, std::chrono::milliseconds limit) {
+    Start(arguments);
+    return Wait(limit);
+}
+
+std::string EngineRun::ReadFile(const std::string& relative) const {
+    std::ifstream in(folder_ / relative, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::vector<std::string> EngineRun::CrashCopies() const {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder_)) {
+        std::string n = e.path().filename().string();
+        if (n.rfind("crash", 0) == 0)
+            names.push_back(n);
+    }
+    return names;
+}
+
+std::vector<std::string> EngineRun::StripStamps(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        // "[hh:mm:ss.mmm] " is 15 characters.
+        if (line.size() >= 15 && line[0] == '[' && line[3] == ':' && line[6] == ':' && line[9] == '.' &&
+            line[13] == ']' && line[14] == ' ')
+            line = line.substr(15);
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+std::vector<std::string> LinesFrom(const std::vector<std::string>& log, const std::string& from) {
+    for (std::size_t i = 0; i < log.size(); ++i)
+        if (log[i] == from)
+            return std::vector<std::string>(log.begin() + static_cast<long>(i), log.end());
+    return {};
+}
+
+} // namespace qaxtest

@@ -1,0 +1,68 @@
+#pragma once
+// Runs the real engine headless in a folder of its own: a Data folder made for the case, its own
+// runtime folder (so parallel runs do not refuse each other as second instances), and a time
+// limit. The results are the exit code, the log without time stamps and what the run wrote.
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace qaxtest {
+
+struct EngineResult {
+    int exitCode = -1;
+    bool timedOut = false;
+    std::vector<std::string> log; // console.txt lines, time stamps stripped
+    std::string stderrText;
+};
+
+class EngineRun {
+public:
+    EngineRun();
+    ~EngineRun();
+    EngineRun(const EngineRun&) = delete;
+    EngineRun& operator=(const EngineRun&) = delete;
+
+    const std::filesystem::path& Folder() const { return folder_; }
+    std::filesystem::path DataFolder() const { return folder_ / "Data"; }
+
+    // Writes a file under Data (text files get CRLF line ends unless raw is set).
+    void WriteData(const std::string& relativePath, const std::string& content, bool raw = false);
+    // Copies the sample Data folder of the repository (data/) in.
+    void CopySampleData();
+
+    // Starts the engine with the arguments and waits for it to end (killed after the limit).
+    EngineResult Run(const std::vector<std::string>& arguments = {},
+                     std::chrono::milliseconds limit = std::chrono::seconds(60));
+
+    // Starts the engine without waiting; Wait() collects it.
+    void Start(const std::vector<std::string>& arguments = {});
+    EngineResult Wait(std::chrono::milliseconds limit = std::chrono::seconds(60));
+
+    // Runs a second process in the same folder while the first (Start) may still be running.
+    EngineResult RunSecond(const std::vector<std::string>& arguments = {},
+                           std::chrono::milliseconds limit = std::chrono::seconds(60));
+
+    // Waits until the log holds a line equal to `line`; false after the limit.
+    bool WaitForLogLine(const std::string& line, std::chrono::milliseconds limit = std::chrono::seconds(60));
+
+    std::string ReadFile(const std::string& relativeToFolder) const;
+    std::vector<std::string> CrashCopies() const;
+
+    static std::vector<std::string> StripStamps(const std::string& text);
+
+private:
+    int Spawn(const std::vector<std::string>& arguments, const std::string& stderrName);
+    EngineResult Collect(int pid, const std::string& stderrName, std::chrono::milliseconds limit);
+
+    std::filesystem::path folder_;
+    std::filesystem::path runtime_;
+    int pid_ = -1;
+};
+
+// The lines of a run's log, from the first line equal to `from` (inclusive), for comparisons of
+// sequences that do not depend on the banner.
+std::vector<std::string> LinesFrom(const std::vector<std::string>& log, const std::string& from);
+
+} // namespace qaxtest
