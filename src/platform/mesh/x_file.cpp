@@ -1,0 +1,584 @@
+#include "platform/mesh/x_file.h"
+
+#include <cstring>
+#include <map>
+#include <unordered_map>
+
+#include "platform/mesh/mszip.h"
+#include "platform/mesh/x_file_error.h"
+#include "platform/mesh/x_tokenizer.h"
+
+namespace plat::mesh {
+
+namespace {
+// Nesting limits keep hostile files from exhausting the stack.
+constexpr int kMaxObjectDepth = 128;
+constexpr int kMaxTemplateDepth = 32;
+
+struct Body {
+    std::string storage; // inflated bytes of a compressed file
+    std::string_view text;
+    bool binary = false;
+    int floatBytes = 4;
+};
+
+Body ReadHeader(std::string_view file) {
+    if (file.size() < 16)
+        throw XFileError("file shorter than its header");
+    if (file.substr(0, 4) != "xof ")
+        throw XFileError("missing \"xof \" signature");
+    std::string_view version = file.substr(4, 4);
+    if (version.substr(0, 2) != "03" || version[2] < '0' || version[2] > '9' || version[3] < '0' ||
+        version[3] > '9')
+        throw XFileError("unsupported version \"" + std::string(version) + "\"");
+    std::string_view format = file.substr(8, 4);
+    std::string_view floats = file.substr(12, 4);
+    Body body;
+    if (floats == "0032")
+        body.floatBytes = 4;
+    else if (floats == "0064")
+        body.floatBytes = 8;
+    else
+        throw XFileError("unsupported float size \"" + std::string(floats) + "\"");
+    std::string_view rest = file.substr(16);
+    if (format == "txt ") {
+        body.text = rest;
+    } else if (format == "bin ") {
+        body.text = rest;
+        body.binary = true;
+    } else if (format == "tzip" || format == "bzip") {
+        body.storage = InflateMsZip(rest);
+        body.text = body.storage;
+        body.binary = format == "bzip";
+    } else {
+        throw XFileError("unsupported format \"" + std::string(format) + "\"");
+    }
+    return body;
+}
+
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'a' && x <= 'z')
+            x = static_cast<char>(x - 32);
+        if (y >= 'a' && y <= 'z')
+            y = static_cast<char>(y - 32);
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+
+XPrimitive PrimitiveFromToken(XToken kind) {
+    switch (kind) {
+    case XToken::Word:
+        return XPrimitive::Word;
+    case XToken::Dword:
+        return XPrimitive::Dword;
+    case XToken::Float:
+        return XPrimitive::Float;
+    case XToken::Double:
+        return XPrimitive::Double;
+    case XToken::Char:
+        return XPrimitive::Char;
+    case XToken::Uchar:
+        return XPrimitive::Uchar;
+    case XToken::Sword:
+        return XPrimitive::Sword;
+    case XToken::Sdword:
+        return XPrimitive::Sdword;
+    case XToken::Lpstr:
+    case XToken::Unicode:
+    case XToken::Cstring:
+        return XPrimitive::String;
+    default:
+        return XPrimitive::None;
+    }
+}
+
+XPrimitive PrimitiveFromName(std::string_view name) {
+    static const std::pair<const char*, XPrimitive> table[] = {
+        {"WORD", XPrimitive::Word},      {"DWORD", XPrimitive::Dword},  {"FLOAT", XPrimitive::Float},
+        {"DOUBLE", XPrimitive::Double},  {"CHAR", XPrimitive::Char},    {"UCHAR", XPrimitive::Uchar},
+        {"BYTE", XPrimitive::Uchar},     {"SWORD", XPrimitive::Sword},  {"SDWORD", XPrimitive::Sdword},
+        {"STRING", XPrimitive::String},  {"LPSTR", XPrimitive::String}, {"CSTRING", XPrimitive::String},
+        {"UNICODE", XPrimitive::String},
+    };
+    for (const auto& [text, primitive] : table)
+        if (EqualsNoCase(name, text))
+            return primitive;
+    return XPrimitive::None;
+}
+} // namespace
+
+class XFileParser {
+public:
+    XFileParser(const Body& body, XTemplateRegistry templates)
+        : tok_(body.text, body.binary, body.floatBytes), templates_(std::move(templates)) {}
+
+    std::unique_ptr<XFileEnumObject> ParseFile() {
+        auto result = std::make_unique<XFileEnumObject>();
+        result->binary_ = tok_.IsBinary();
+        for (;;) {
+            const XTokenValue& t = tok_.Peek();
+            if (t.kind == XToken::End)
+                break;
+            if (t.kind == XToken::Template) {
+                tok_.Next();
+                templates_.Add(ParseTemplate());
+            } else if (t.kind == XToken::Name) {
+                if (auto object = ParseObject(0))
+                    result->objects_.push_back(std::move(object));
+            } else if (t.kind == XToken::Semicolon || t.kind == XToken::Comma) {
+                tok_.Next();
+            } else {
+                Fail(std::string("unexpected ") + XTokenizer::Describe(t.kind) + " at the top level",
+                     t.offset);
+            }
+        }
+        Resolve(*result);
+        return result;
+    }
+
+    const XTemplateRegistry& Templates() const { return templates_; }
+
+private:
+    [[noreturn]] void Fail(const std::string& what, size_t offset) const {
+        throw XFileError(what + " at byte " + std::to_string(offset + 16));
+    }
+
+    XTokenValue Expect(XToken kind, const char* context) {
+        XTokenValue t = tok_.Next();
+        if (t.kind != kind)
+            Fail(std::string("expected ") + XTokenizer::Describe(kind) + " " + context + ", found " +
+                     XTokenizer::Describe(t.kind),
+                 t.offset);
+        return t;
+    }
+
+    // --- templates ---
+
+    XTemplate ParseTemplate() {
+        XTemplate def;
+        def.name = std::string(Expect(XToken::Name, "after 'template'").text);
+        Expect(XToken::OBrace, "in a template");
+        def.guid = Expect(XToken::Guid, "in a template").guid;
+        for (;;) {
+            XTokenValue t = tok_.Next();
+            if (t.kind == XToken::CBrace)
+                return def;
+            if (t.kind == XToken::OBracket) {
+                ParseRestriction(def);
+                Expect(XToken::CBrace, "after a template's restriction");
+                return def;
+            }
+            XTemplateMember member;
+            bool array = t.kind == XToken::Array || (t.kind == XToken::Name && EqualsNoCase(t.text, "array"));
+            if (array)
+                t = tok_.Next();
+            if (t.kind == XToken::Name) {
+                member.primitive = PrimitiveFromName(t.text);
+                if (member.primitive == XPrimitive::None)
+                    member.typeName = std::string(t.text);
+            } else {
+                member.primitive = PrimitiveFromToken(t.kind);
+                if (member.primitive == XPrimitive::None)
+                    Fail(std::string("unexpected ") + XTokenizer::Describe(t.kind) + " in template " +
+                             def.name,
+                         t.offset);
+            }
+            if (tok_.Peek().kind == XToken::Name)
+                member.name = std::string(tok_.Next().text);
+            if (array) {
+                while (tok_.Peek().kind == XToken::OBracket) {
+                    tok_.Next();
+                    XTokenValue d = tok_.Next();
+                    XArrayDimension dim;
+                    if (d.kind == XToken::Integer && d.integer >= 0 && d.integer <= UINT32_MAX)
+                        dim.constant = static_cast<uint32_t>(d.integer);
+                    else if (d.kind == XToken::Name)
+                        dim.memberName = std::string(d.text);
+                    else
+                        Fail("bad array size in template " + def.name, d.offset);
+                    Expect(XToken::CBracket, "after an array size");
+                    member.dimensions.push_back(dim);
+                }
+                if (member.dimensions.empty())
+                    Fail("array without size in template " + def.name, t.offset);
+            }
+            Expect(XToken::Semicolon, "after a template member");
+            def.members.push_back(std::move(member));
+        }
+    }
+
+    void ParseRestriction(XTemplate& def) {
+        if (tok_.Peek().kind == XToken::Dot) {
+            while (tok_.Peek().kind == XToken::Dot)
+                tok_.Next();
+            Expect(XToken::CBracket, "after '...'");
+            def.children = XTemplate::Children::Open;
+            return;
+        }
+        def.children = XTemplate::Children::Restricted;
+        for (;;) {
+            XTokenValue t = tok_.Next();
+            if (t.kind == XToken::CBracket)
+                return;
+            if (t.kind == XToken::Name)
+                def.allowedChildren.emplace_back(t.text);
+            else if (t.kind != XToken::Guid && t.kind != XToken::Comma)
+                Fail("bad restriction in template " + def.name, t.offset);
+        }
+    }
+
+    // --- values ---
+
+    void SkipSeparators() {
+        while (tok_.Peek().kind == XToken::Comma || tok_.Peek().kind == XToken::Semicolon)
+            tok_.Next();
+    }
+
+    bool TakeFromList(bool wantFloat, double& real, uint32_t& integer) {
+        if (listLeft_ == 0)
+            return false;
+        if (listIsFloat_ != wantFloat)
+            Fail(wantFloat ? "integer where a float belongs" : "float where an integer belongs", listOffset_);
+        if (listIsFloat_) {
+            if (tok_.FloatBytes() == 8) {
+                std::memcpy(&real, list_, 8);
+                list_ += 8;
+            } else {
+                float f;
+                std::memcpy(&f, list_, 4);
+                real = f;
+                list_ += 4;
+            }
+        } else {
+            std::memcpy(&integer, list_, 4);
+            list_ += 4;
+        }
+        --listLeft_;
+        return true;
+    }
+
+    uint32_t NextInteger() {
+        double unused;
+        uint32_t value = 0;
+        for (;;) {
+            if (TakeFromList(false, unused, value))
+                return value;
+            SkipSeparators();
+            XTokenValue t = tok_.Next();
+            if (t.kind == XToken::Integer)
+                return static_cast<uint32_t>(t.integer);
+            if (t.kind == XToken::IntegerList) {
+                StartList(t, false);
+                continue;
+            }
+            Fail(std::string("expected an integer, found ") + XTokenizer::Describe(t.kind), t.offset);
+        }
+    }
+
+    double NextReal() {
+        double value = 0;
+        uint32_t unused;
+        for (;;) {
+            if (TakeFromList(true, value, unused))
+                return value;
+            SkipSeparators();
+            XTokenValue t = tok_.Next();
+            if (t.kind == XToken::Real)
+                return t.real;
+            if (t.kind == XToken::Integer)
+                return static_cast<double>(t.integer);
+            if (t.kind == XToken::FloatList) {
+                StartList(t, true);
+                continue;
+            }
+            Fail(std::string("expected a number, found ") + XTokenizer::Describe(t.kind), t.offset);
+        }
+    }
+
+    std::string_view NextString() {
+        if (listLeft_ > 0)
+            Fail("number where a string belongs", listOffset_);
+        SkipSeparators();
+        XTokenValue t = tok_.Next();
+        if (t.kind != XToken::String)
+            Fail(std::string("expected a string, found ") + XTokenizer::Describe(t.kind), t.offset);
+        return t.text;
+    }
+
+    void StartList(const XTokenValue& t, bool isFloat) {
+        list_ = t.list;
+        listLeft_ = t.count;
+        listIsFloat_ = isFloat;
+        listOffset_ = t.offset;
+    }
+
+    template <typename T> static void Append(std::vector<uint8_t>& data, T value) {
+        size_t at = data.size();
+        data.resize(at + sizeof(T));
+        std::memcpy(data.data() + at, &value, sizeof(T));
+    }
+
+    uint32_t ReadPrimitive(XPrimitive primitive, XFileData& object) {
+        switch (primitive) {
+        case XPrimitive::Word:
+        case XPrimitive::Sword: {
+            uint32_t v = NextInteger();
+            Append(object.data_, static_cast<uint16_t>(v));
+            return v;
+        }
+        case XPrimitive::Dword:
+        case XPrimitive::Sdword: {
+            uint32_t v = NextInteger();
+            Append(object.data_, v);
+            return v;
+        }
+        case XPrimitive::Char:
+        case XPrimitive::Uchar: {
+            uint32_t v = NextInteger();
+            Append(object.data_, static_cast<uint8_t>(v));
+            return v;
+        }
+        case XPrimitive::Float:
+            Append(object.data_, static_cast<float>(NextReal()));
+            return 0;
+        case XPrimitive::Double:
+            Append(object.data_, NextReal());
+            return 0;
+        case XPrimitive::String:
+            Append(object.data_, static_cast<uint32_t>(object.strings_.size()));
+            object.strings_.emplace_back(NextString());
+            return 0;
+        case XPrimitive::None:
+            break;
+        }
+        return 0;
+    }
+
+    void ReadMembers(const XTemplate& def, XFileData& object, int depth, size_t offset) {
+        if (depth > kMaxTemplateDepth)
+            Fail("templates nested too deeply (" + def.name + ")", offset);
+        std::map<std::string, uint32_t, std::less<>> counts;
+        for (const XTemplateMember& member : def.members) {
+            uint64_t count = 1;
+            for (const XArrayDimension& dim : member.dimensions) {
+                uint64_t n = dim.constant;
+                if (!dim.memberName.empty()) {
+                    auto it = counts.find(dim.memberName);
+                    if (it == counts.end())
+                        Fail("array size " + dim.memberName + " is not a member of " + def.name, offset);
+                    n = it->second;
+                }
+                count *= n;
+                // Every value takes at least one byte of the file, so a larger count cannot be met.
+                if (count > tok_.Size())
+                    Fail("array " + member.name + " of " + def.name + " claims " + std::to_string(count) +
+                             " values, more than the file holds",
+                         offset);
+            }
+            const XTemplate* nested = nullptr;
+            if (member.primitive == XPrimitive::None) {
+                nested = templates_.Find(member.typeName);
+                if (!nested)
+                    Fail("unknown template " + member.typeName + " in " + def.name, offset);
+            }
+            for (uint64_t i = 0; i < count; ++i) {
+                if (nested) {
+                    ReadMembers(*nested, object, depth + 1, offset);
+                } else {
+                    uint32_t v = ReadPrimitive(member.primitive, object);
+                    if (member.dimensions.empty())
+                        counts[member.name] = v;
+                }
+            }
+        }
+    }
+
+    // --- objects ---
+
+    std::unique_ptr<XFileData> ParseObject(int depth) {
+        XTokenValue typeToken = Expect(XToken::Name, "for a data object's template");
+        if (depth > kMaxObjectDepth)
+            Fail("data objects nested too deeply", typeToken.offset);
+        auto object = std::make_unique<XFileData>();
+        object->templateName_ = std::string(typeToken.text);
+        if (tok_.Peek().kind == XToken::Name)
+            object->name_ = std::string(tok_.Next().text);
+        if (tok_.Peek().kind == XToken::Guid)
+            tok_.Next();
+        Expect(XToken::OBrace, ("to open " + object->templateName_).c_str());
+        const XTemplate* def = templates_.Find(object->templateName_);
+        if (!def) {
+            SkipBlock(typeToken.offset);
+            return nullptr;
+        }
+        object->type_ = def->guid;
+        ReadMembers(*def, *object, 0, typeToken.offset);
+        if (listLeft_ > 0)
+            Fail("more values than template " + def->name + " holds", listOffset_);
+        for (;;) {
+            SkipSeparators();
+            const XTokenValue& t = tok_.Peek();
+            if (t.kind == XToken::CBrace) {
+                tok_.Next();
+                break;
+            }
+            if (t.kind == XToken::OBrace) {
+                object->children_.push_back(ParseReference());
+            } else if (t.kind == XToken::Name) {
+                if (auto child = ParseObject(depth + 1))
+                    object->children_.push_back(std::move(child));
+            } else {
+                Fail(std::string("unexpected ") + XTokenizer::Describe(t.kind) + " in " +
+                         object->templateName_ + (object->name_.empty() ? "" : " " + object->name_),
+                     t.offset);
+            }
+        }
+        return object;
+    }
+
+    std::unique_ptr<XFileData> ParseReference() {
+        XTokenValue open = tok_.Next();
+        auto ref = std::make_unique<XFileData>();
+        ref->reference_ = true;
+        if (tok_.Peek().kind == XToken::Name)
+            ref->name_ = std::string(tok_.Next().text);
+        if (tok_.Peek().kind == XToken::Guid)
+            tok_.Next();
+        if (ref->name_.empty())
+            Fail("reference without a name", open.offset);
+        Expect(XToken::CBrace, "to close a reference");
+        references_.push_back(ref.get());
+        return ref;
+    }
+
+    // Passes over the body of an object whose template is unknown.
+    void SkipBlock(size_t offset) {
+        listLeft_ = 0;
+        size_t depth = 1;
+        while (depth > 0) {
+            XTokenValue t = tok_.Next();
+            if (t.kind == XToken::End)
+                Fail("unterminated data object", offset);
+            if (t.kind == XToken::OBrace)
+                ++depth;
+            else if (t.kind == XToken::CBrace)
+                --depth;
+        }
+    }
+
+    // --- references ---
+
+    void Index(const XFileData& object, std::unordered_map<std::string_view, const XFileData*>& names) {
+        if (object.reference_)
+            return;
+        if (!object.name_.empty())
+            names.emplace(object.name_, &object);
+        for (const auto& child : object.children_)
+            Index(*child, names);
+    }
+
+    // Objects reached through references must not lead back into themselves, or every walk over
+    // the tree would run forever.
+    void CheckLoops(const XFileData& object, std::unordered_map<const XFileData*, int>& state) {
+        const XFileData* node = object.target_ ? object.target_ : &object;
+        if (object.reference_ && !object.target_)
+            return;
+        int& s = state[node];
+        if (s == 2)
+            return;
+        if (s == 1)
+            throw XFileError("reference to " + node->name_ + " leads back into itself");
+        s = 1;
+        for (const auto& child : node->children_)
+            CheckLoops(*child, state);
+        state[node] = 2;
+    }
+
+    void Resolve(XFileEnumObject& result) {
+        if (references_.empty())
+            return;
+        std::unordered_map<std::string_view, const XFileData*> names;
+        for (const auto& object : result.objects_)
+            Index(*object, names);
+        for (XFileData* ref : references_) {
+            auto it = names.find(ref->name_);
+            if (it != names.end())
+                ref->target_ = it->second;
+        }
+        std::unordered_map<const XFileData*, int> state;
+        for (const auto& object : result.objects_)
+            CheckLoops(*object, state);
+    }
+
+    XTokenizer tok_;
+    XTemplateRegistry templates_;
+    const uint8_t* list_ = nullptr;
+    uint32_t listLeft_ = 0;
+    bool listIsFloat_ = false;
+    size_t listOffset_ = 0;
+    std::vector<XFileData*> references_;
+};
+
+const XFileData* XFileData::GetChild(size_t index) const {
+    const auto& children = Target().children_;
+    return index < children.size() ? children[index].get() : nullptr;
+}
+
+void XFile::RegisterTemplates(std::string_view file) {
+    Body body = ReadHeader(file);
+    XFileParser parser(body, templates_);
+    parser.ParseFile();
+    templates_ = parser.Templates();
+}
+
+void XFile::RegisterStandardTemplates() {
+    RegisterTemplates(StandardTemplateText());
+}
+
+std::unique_ptr<XFileEnumObject> XFile::CreateEnumObject(std::string_view file) const {
+    Body body = ReadHeader(file);
+    XFileParser parser(body, templates_);
+    return parser.ParseFile();
+}
+
+void XDataReader::Need(size_t bytes) const {
+    if (data_.size() - at_ < bytes)
+        throw XFileError("data object shorter than its contents");
+}
+
+uint32_t XDataReader::ReadU32() {
+    Need(4);
+    uint32_t v;
+    std::memcpy(&v, data_.data() + at_, 4);
+    at_ += 4;
+    return v;
+}
+
+uint16_t XDataReader::ReadU16() {
+    Need(2);
+    uint16_t v;
+    std::memcpy(&v, data_.data() + at_, 2);
+    at_ += 2;
+    return v;
+}
+
+float XDataReader::ReadFloat() {
+    Need(4);
+    float v;
+    std::memcpy(&v, data_.data() + at_, 4);
+    at_ += 4;
+    return v;
+}
+
+void XDataReader::Skip(size_t bytes) {
+    Need(bytes);
+    at_ += bytes;
+}
+
+} // namespace plat::mesh
