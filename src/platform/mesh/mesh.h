@@ -1,0 +1,172 @@
+#pragma once
+// A triangle mesh in the role the renderer expects of its meshes: vertices in one stream with a
+// format code or a declaration, 16- or 32-bit indices, one attribute per face and an attribute
+// table of subsets. Data is kept in memory; it is locked for reading and writing as buffers are.
+// Meshes are shared by reference count: creation gives a count of one, Release frees at zero.
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "platform/mesh/result_codes.h"
+#include "platform/mesh/vertex_format.h"
+
+namespace plat::mesh {
+
+constexpr uint32_t MESH_32BIT = 0x001;
+constexpr uint32_t MESH_SYSTEMMEM = 0x110;
+constexpr uint32_t MESH_MANAGED = 0x220;
+constexpr uint32_t MESH_WRITEONLY = 0x088;
+
+constexpr uint32_t MESHOPT_COMPACT = 0x01000000;
+constexpr uint32_t MESHOPT_ATTRSORT = 0x02000000;
+constexpr uint32_t MESHOPT_VERTEXCACHE = 0x04000000;
+constexpr uint32_t MESHOPT_STRIPREORDER = 0x08000000;
+constexpr uint32_t MESHOPT_IGNOREVERTS = 0x10000000;
+
+constexpr uint32_t LOCK_READONLY = 0x10;
+
+// Marks a face edge without a neighbour in adjacency arrays.
+constexpr uint32_t kNoAdjacentFace = 0xFFFFFFFF;
+
+struct AttributeRange {
+    uint32_t AttribId = 0;
+    uint32_t FaceStart = 0;
+    uint32_t FaceCount = 0;
+    uint32_t VertexStart = 0;
+    uint32_t VertexCount = 0;
+    bool operator==(const AttributeRange&) const = default;
+};
+
+class Mesh;
+
+// Draws a subset; the renderer installs the device's implementation (the mesh layer does not
+// own the device). Answers a result code.
+using MeshDrawHook = HResult (*)(const Mesh& mesh, uint32_t attribId, void* context);
+void SetMeshDrawHook(MeshDrawHook hook, void* context);
+
+class Mesh {
+public:
+    static HResult CreateFVF(uint32_t faces, uint32_t vertices, uint32_t options, uint32_t fvf, Mesh** out);
+    static HResult Create(uint32_t faces, uint32_t vertices, uint32_t options,
+                          std::span<const VertexElement> declaration, Mesh** out);
+
+    Mesh(const Mesh&) = delete;
+    Mesh& operator=(const Mesh&) = delete;
+
+    uint32_t AddRef();
+    uint32_t Release();
+
+    uint32_t GetNumFaces() const { return faces_; }
+    uint32_t GetNumVertices() const { return vertices_; }
+    // 0 when the mesh was made from a declaration that no format code describes.
+    uint32_t GetFVF() const { return fvf_; }
+    uint32_t GetNumBytesPerVertex() const { return stride_; }
+    uint32_t GetOptions() const { return options_; }
+    const std::vector<VertexElement>& GetDeclaration() const { return declaration_; }
+    bool Has32BitIndices() const { return options_ & MESH_32BIT; }
+
+    HResult LockVertexBuffer(uint32_t flags, void** data);
+    HResult UnlockVertexBuffer();
+    HResult LockIndexBuffer(uint32_t flags, void** data);
+    HResult UnlockIndexBuffer();
+    HResult LockAttributeBuffer(uint32_t flags, uint32_t** data);
+    HResult UnlockAttributeBuffer();
+
+    // With a null table only the size is answered.
+    HResult GetAttributeTable(AttributeRange* table, uint32_t* size) const;
+    HResult SetAttributeTable(const AttributeRange* table, uint32_t size);
+
+    // New elements are zero; elements present in both layouts are copied (float vectors of
+    // another width are widened with zeros or cut).
+    HResult CloneMeshFVF(uint32_t options, uint32_t fvf, Mesh** out) const;
+    HResult CloneMesh(uint32_t options, std::span<const VertexElement> declaration, Mesh** out) const;
+
+    // Attribute sorting is stable and keeps the vertex order; compacting drops unused vertices
+    // and keeps the order of the others. Vertex-cache and strip ordering leave the order as it
+    // is. Remaps give, for each new face (vertex), the old one. Adjacency arrays hold 3 entries
+    // per face.
+    HResult OptimizeInplace(uint32_t flags, const uint32_t* adjacencyIn, uint32_t* adjacencyOut,
+                            uint32_t* faceRemap, std::vector<uint32_t>* vertexRemap);
+    // Faces are neighbours across an edge when its two corners lie within epsilon of each other
+    // in every coordinate.
+    HResult GenerateAdjacency(float epsilon, uint32_t* adjacency) const;
+    // Null point representatives mean each vertex stands for itself.
+    HResult ConvertPointRepsToAdjacency(const uint32_t* pointReps, uint32_t* adjacency) const;
+
+    HResult DrawSubset(uint32_t attribId) const;
+
+    // Direct access for the mesh functions and the drawing code.
+    uint32_t GetIndex(uint32_t face, uint32_t corner) const;
+    // False when any index is outside the vertex range (the data came from a caller).
+    bool IndicesValid() const;
+    std::span<const uint8_t> VertexData() const { return vertexData_; }
+    std::span<uint8_t> VertexData() { return vertexData_; }
+    std::span<const uint8_t> IndexData() const { return indexData_; }
+    std::span<const uint32_t> Attributes() const { return attributes_; }
+    // Offset of an element in a vertex, or -1 when the layout has none of that usage and index.
+    int ElementOffset(uint8_t usage, uint8_t index, uint8_t* type = nullptr) const;
+
+private:
+    Mesh() = default;
+    ~Mesh() = default;
+    static HResult Make(uint32_t faces, uint32_t vertices, uint32_t options,
+                        std::vector<VertexElement> declaration, Mesh** out);
+    HResult CloneTo(uint32_t options, std::vector<VertexElement> declaration, Mesh** out) const;
+
+    uint32_t refs_ = 1;
+    uint32_t faces_ = 0;
+    uint32_t vertices_ = 0;
+    uint32_t options_ = 0;
+    uint32_t fvf_ = 0;
+    uint32_t stride_ = 0;
+    std::vector<VertexElement> declaration_;
+    std::vector<uint8_t> vertexData_;
+    std::vector<uint8_t> indexData_;
+    std::vector<uint32_t> attributes_;
+    std::vector<AttributeRange> table_;
+    int vertexLocks_ = 0;
+    int indexLocks_ = 0;
+    int attributeLocks_ = 0;
+};
+
+// Holds one reference to a mesh and releases it when it goes.
+class MeshRef {
+public:
+    MeshRef() = default;
+    explicit MeshRef(Mesh* mesh) : mesh_(mesh) {}
+    MeshRef(const MeshRef&) = delete;
+    MeshRef& operator=(const MeshRef&) = delete;
+    MeshRef(MeshRef&& o) noexcept : mesh_(o.mesh_) { o.mesh_ = nullptr; }
+    MeshRef& operator=(MeshRef&& o) noexcept {
+        if (this != &o) {
+            Reset();
+            mesh_ = o.mesh_;
+            o.mesh_ = nullptr;
+        }
+        return *this;
+    }
+    ~MeshRef() { Reset(); }
+    void Reset(Mesh* mesh = nullptr) {
+        if (mesh_)
+            mesh_->Release();
+        mesh_ = mesh;
+    }
+    Mesh* Detach() {
+        Mesh* m = mesh_;
+        mesh_ = nullptr;
+        return m;
+    }
+    Mesh** Out() {
+        Reset();
+        return &mesh_;
+    }
+    Mesh* Get() const { return mesh_; }
+    Mesh* operator->() const { return mesh_; }
+    Mesh& operator*() const { return *mesh_; }
+    explicit operator bool() const { return mesh_ != nullptr; }
+
+private:
+    Mesh* mesh_ = nullptr;
+};
+
+} // namespace plat::mesh
