@@ -1,0 +1,5 @@
+#include "forms/form_double_click.h"
+
+namespace graphic {
+bool g_formDoubleClick = false;
+}
