@@ -1,0 +1,54 @@
+#include "scripts/call_stack.h"
+
+#include "core/string_helpers.h"
+#include "scripts/expression.h"
+#include "scripts/script_command.h"
+#include "scripts/script_exception.h"
+#include "scripts/statement.h"
+
+namespace scripts {
+
+std::vector<CallFrame> g_callStack;
+
+void PushCallFrame(const std::string& name, CExpression* expression, CNamespace* ns) {
+    g_callStack.push_back(CallFrame{expression, name, ns});
+}
+
+void PopCallFrame() {
+    if (!g_callStack.empty())
+        g_callStack.pop_back();
+}
+
+namespace {
+const char* FunctionName(const CExecutable* statement) {
+    if (statement && statement->getOwner())
+        return statement->getOwner()->getName().c_str();
+    return "<unknown>";
+}
+} // namespace
+
+std::string CallStackText(const CBase* node) {
+    std::string text;
+    if (node) {
+        if (auto* e = dynamic_cast<const CExpression*>(node))
+            text += FormatText("    %s %s\n", FunctionName(e->getOwner()), node->getPositionText().c_str());
+        else if (auto* s = dynamic_cast<const CExecutable*>(node))
+            text += FormatText("    %s %s\n", FunctionName(s), node->getPositionText().c_str());
+        else
+            text += FormatText("    <%s> %s\n", node->GetClassName(), node->getPositionText().c_str());
+    }
+    for (auto it = g_callStack.rbegin(); it != g_callStack.rend(); ++it)
+        text += FormatText("    %s %s\n", it->name.c_str(),
+                           it->expression ? it->expression->getPositionText().c_str() : "");
+    return text;
+}
+
+CScriptException::CScriptException(std::string message, const CBase* node)
+    : COurException(std::move(message)), m_trace(CallStackText(node)) {}
+
+void CScriptException::FillTrace(const CBase* node) {
+    if (m_trace.empty())
+        m_trace = CallStackText(node);
+}
+
+} // namespace scripts

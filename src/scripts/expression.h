@@ -1,0 +1,287 @@
+#pragma once
+// Expression nodes: evaluated directly from the tree. All type rules live in the values; the
+// nodes evaluate operands, dispatch to the left operand's operation and give back temporaries.
+#include "scripts/node.h"
+#include "scripts/value.h"
+
+#include <set>
+#include <string>
+#include <vector>
+
+namespace scripts {
+
+class CContext;
+class CExecutable;
+class CCommandInterface;
+class CCommandRepository;
+
+constexpr int kBinaryOperatorCount = 29;
+constexpr int kUnaryOperatorCount = 9;
+extern const char* const g_binaryOperatorTexts[kBinaryOperatorCount];
+extern const int g_binaryOperatorPriority[kBinaryOperatorCount];
+extern const bool g_binaryOperatorRightAssoc[kBinaryOperatorCount];
+extern const char* const g_unaryOperatorTexts[kUnaryOperatorCount];
+
+enum BinaryOperatorId {
+    OP_ADD = 0,
+    OP_SUB,
+    OP_MUL,
+    OP_DIV,
+    OP_MOD,
+    OP_LT,
+    OP_GT,
+    OP_LE,
+    OP_GE,
+    OP_EQ,
+    OP_NE,
+    OP_AND,
+    OP_OR,
+    OP_INDEX,
+    OP_COMMA,
+    OP_SHL,
+    OP_SHR,
+    OP_ASSIGN,
+    OP_ADD_ASSIGN,
+    OP_SUB_ASSIGN,
+    OP_MUL_ASSIGN,
+    OP_DIV_ASSIGN,
+    OP_MOD_ASSIGN,
+    OP_SHL_ASSIGN,
+    OP_SHR_ASSIGN,
+    OP_BITAND,
+    OP_BITOR,
+    OP_BITAND_ASSIGN,
+    OP_BITOR_ASSIGN
+};
+enum UnaryOperatorId {
+    UOP_NOT = 0,
+    UOP_PLUS,
+    UOP_MINUS,
+    UOP_PREINC,
+    UOP_PREDEC,
+    UOP_POSTINC,
+    UOP_POSTDEC,
+    UOP_LENGTH,
+    UOP_BITNOT
+};
+
+int BinaryOperatorId(const std::string& text);
+int UnaryOperatorId(const std::string& text);
+bool IsAssignmentOperator(int id);
+
+using ExpressionSet = std::set<class CExpression*>;
+
+class CExpression : public CBase {
+public:
+    const char* GetClassName() const override { return "scripts::CExpression"; }
+    ~CExpression() override = default;
+
+    virtual CValue* evaluate(CContext* context) = 0;
+    virtual std::string& appendText(std::string& text) const = 0;
+    virtual void collectConstants(ExpressionSet& set) = 0;
+    virtual void replaceChild(CExpression* newChild, CExpression* oldChild) = 0;
+    CExecutable* getOwner() const { return m_owner; }
+    virtual void setOwner(CExecutable* owner) { m_owner = owner; }
+
+    CExpression* getParent() const { return m_parent; }
+    void setParent(CExpression* parent) { m_parent = parent; }
+    std::string text() const {
+        std::string t;
+        appendText(t);
+        return t;
+    }
+
+protected:
+    // Name of the script function whose body holds this expression, "<unknown>" elsewhere.
+    const std::string& callerName() const;
+
+    CExpression* m_parent = nullptr;
+    CExecutable* m_owner = nullptr;
+};
+
+class CAssignable : public CExpression {
+public:
+    // Takes the value over when it succeeds; when it throws, the value stays the caller's.
+    virtual void assign(CValue* value, CContext* context) = 0;
+};
+
+class CBinaryOperator : public CExpression {
+public:
+    explicit CBinaryOperator(const std::string& op);
+    ~CBinaryOperator() override;
+    const char* GetClassName() const override { return "scripts::CBinaryOperator"; }
+    CValue* evaluate(CContext* context) override;
+    std::string& appendText(std::string& text) const override;
+    void collectConstants(ExpressionSet& set) override;
+    void replaceChild(CExpression* newChild, CExpression* oldChild) override;
+    void setOwner(CExecutable* owner) override;
+
+    void setLeft(CExpression* e);
+    void setRight(CExpression* e);
+    CExpression* getLeft() const { return m_left; }
+    CExpression* getRight() const { return m_right; }
+    CExpression* releaseRight() {
+        CExpression* e = m_right;
+        m_right = nullptr;
+        return e;
+    }
+    int getOperator() const { return m_op; }
+    int getPriority() const { return g_binaryOperatorPriority[m_op]; }
+    bool isRightAssociative() const { return g_binaryOperatorRightAssoc[m_op]; }
+    const char* getOperatorText() const { return g_binaryOperatorTexts[m_op]; }
+
+protected:
+    // Applies the operator's value operation; the caller keeps the result and gives back the
+    // operand that is not the result.
+    static CValue* apply(int op, CValue* left, CValue* right);
+
+    int m_op;
+    CExpression* m_left = nullptr;
+    CExpression* m_right = nullptr;
+};
+
+class CAssignment : public CBinaryOperator {
+public:
+    explicit CAssignment(const std::string& op) : CBinaryOperator(op) {}
+    const char* GetClassName() const override { return "scripts::CAssignment"; }
+    CValue* evaluate(CContext* context) override;
+    void collectConstants(ExpressionSet& set) override;
+};
+
+class CUnaryOperator : public CExpression {
+public:
+    CUnaryOperator(const std::string& op, CExpression* operand);
+    ~CUnaryOperator() override;
+    const char* GetClassName() const override { return "scripts::CUnaryOperator"; }
+    CValue* evaluate(CContext* context) override;
+    std::string& appendText(std::string& text) const override;
+    void collectConstants(ExpressionSet& set) override;
+    void replaceChild(CExpression* newChild, CExpression* oldChild) override;
+    void setOwner(CExecutable* owner) override;
+    int getOperator() const { return m_op; }
+    const char* getOperatorText() const { return g_unaryOperatorTexts[m_op]; }
+
+protected:
+    int m_op;
+    CExpression* m_operand;
+};
+
+class CSpecialUnaryOperator : public CUnaryOperator {
+public:
+    CSpecialUnaryOperator(const std::string& op, CExpression* operand);
+    const char* GetClassName() const override { return "scripts::CSpecialUnaryOperator"; }
+    CValue* evaluate(CContext* context) override;
+    std::string& appendText(std::string& text) const override;
+    void collectConstants(ExpressionSet& set) override;
+};
+
+class CCommandCall : public CExpression {
+public:
+    explicit CCommandCall(const std::string& name);
+    ~CCommandCall() override;
+    const char* GetClassName() const override { return "scripts::CCommandCall"; }
+    CValue* evaluate(CContext* context) override;
+    std::string& appendText(std::string& text) const override;
+    void collectConstants(ExpressionSet& set) override;
+    void replaceChild(CExpression* newChild, CExpression* oldChild) override;
+    void setOwner(CExecutable* owner) override;
+    void addArgument(CExpression* e);
+    const std::string& getName() const { return m_name; }
+
+private:
+    std::string m_name;
+    std::string m_key;
+    std::vector<CExpression*> m_args;
+    // The command found last time; commands live as long as their repository.
+    mutable const CCommandRepository* m_cachedRepository = nullptr;
+    mutable CCommandInterface* m_cachedCommand = nullptr;
+};
+
+class CMethodCall : public CExpression {
+public:
+    CMethodCall(CExpression* object, const std::string& name);
+    ~CMethodCall() override;
+    const char* GetClassName() const override { return "scripts::CMethodCall"; }
+    CValue* evaluate(CContext* context) override;
+    std::string& appendText(std::string& text) const override;
+    void collectConstants(ExpressionSet& set) override;
+    void replaceChild(CExpression* newChild, CExpression* oldChild) override;
+    void setOwner(CExecutable* owner) override;
+    void addArgument(CExpression* e);
+
+private:
+    std::string m_name;
+    CExpression* m_object;
+    std::vector<CExpression*> m_args;
+};
+
+class CListIndex : public CAssignable {
+public:
+    CListIndex(CExpression* list, CExpression* index);
+    ~CListIndex() override;
+    const char* GetClassName() const override { return "scripts::CListIndex"; }
+    CValue* evaluate(CContext* context) override;
+    void assign(CValue* value, CContext* context) override;
+    std::string& appendText(std::string& text) const override;
+    void collectConstants(ExpressionSet& set) override;
+    void replaceChild(CExpression* newChild, CExpression* oldChild) override;
+    void setOwner(CExecutable* owner) override;
+
+private:
+    CExpression* m_list;
+    CExpression* m_index;
+};
+
+class CProperty : public CAssignable {
+public:
+    CProperty(CExpression* object, const std::string& name);
+    ~CProperty() override;
+    const char* GetClassName() const override { return "scripts::CProperty"; }
+    CValue* evaluate(CContext* context) override;
+    void assign(CValue* value, CContext* context) override;
+    std::string& appendText(std::string& text) const override;
+    void collectConstants(ExpressionSet& set) override;
+    void replaceChild(CExpression* newChild, CExpression* oldChild) override;
+    void setOwner(CExecutable* owner) override;
+
+private:
+    CExpression* m_object;
+    std::string m_name;
+};
+
+class CVariable : public CAssignable {
+public:
+    explicit CVariable(const std::string& name);
+    const char* GetClassName() const override { return "scripts::CVariable"; }
+    CValue* evaluate(CContext* context) override;
+    void assign(CValue* value, CContext* context) override;
+    std::string& appendText(std::string& text) const override;
+    void collectConstants(ExpressionSet&) override {}
+    void replaceChild(CExpression*, CExpression*) override;
+    const std::string& getName() const { return m_name; }
+
+private:
+    std::string m_name;
+    std::string m_key;
+};
+
+class CConstant : public CExpression {
+public:
+    explicit CConstant(CValue* value) : m_value(value) {}
+    ~CConstant() override;
+    const char* GetClassName() const override { return "scripts::CConstant"; }
+    CValue* evaluate(CContext* context) override;
+    std::string& appendText(std::string& text) const override;
+    void collectConstants(ExpressionSet& set) override { set.insert(this); }
+    void replaceChild(CExpression*, CExpression*) override;
+    const CValue* getValue() const { return m_value; }
+
+private:
+    CValue* m_value;
+};
+
+// Replaces every maximal constant subtree by its value; answers the new root. On an error the
+// whole tree is deleted and the error passes on.
+CExpression* FoldConstants(CExpression* root);
+
+} // namespace scripts

@@ -1,0 +1,56 @@
+#include "scripts/input_source.h"
+
+#include "core/parser.h"
+#include "core/string_helpers.h"
+#include "scripts/script_exception.h"
+
+namespace scripts {
+
+namespace {
+const char* const kConsoleName = "<console>";
+}
+
+CInputSource::CInputSource(CStream* stream, const std::string& name)
+    : m_sourceName(name), m_currentFile(name), m_reader(new CParser()) {
+    m_reader->SetSource(stream);
+    m_reader->SetFileName(name);
+    try {
+        m_currentLine = m_reader->ReadLine();
+    } catch (...) {
+        delete m_reader;
+        throw;
+    }
+    m_line = m_reader->GetLineNumber() - 1;
+}
+
+CInputSource::CInputSource(const std::string& text)
+    : m_sourceName(kConsoleName), m_currentFile(kConsoleName), m_currentLine(text) {}
+
+CInputSource::~CInputSource() {
+    delete m_reader;
+}
+
+char CInputSource::getChar() {
+    if (m_position < static_cast<int>(m_currentLine.size()))
+        return m_currentLine[m_position++];
+    if (!m_reader)
+        return 0;
+    do {
+        if (m_reader->IsEOF())
+            return 0;
+        m_currentLine = m_reader->ReadLine();
+        m_line = m_reader->GetLineNumber() - 1;
+        m_currentFile = m_reader->GetFileName();
+        m_position = 0;
+    } while (m_currentLine.empty());
+    m_position = 1;
+    return m_currentLine[0];
+}
+
+void CInputSource::raiseError(const std::string& message) const {
+    throw CScriptException(
+        FormatText("Syntax error:%s at %u:%u %s", message.c_str(), static_cast<unsigned>(m_line),
+                   static_cast<unsigned>(m_position > 0 ? m_position - 1 : 0), m_currentFile.c_str()));
+}
+
+} // namespace scripts

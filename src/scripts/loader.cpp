@@ -1,0 +1,68 @@
+#include "scripts/loader.h"
+
+#include "core/string_helpers.h"
+#include "scripts/command.h"
+#include "scripts/expression.h"
+#include "scripts/input_source.h"
+#include "scripts/namespace.h"
+#include "scripts/parser.h"
+#include "scripts/script_exception.h"
+#include "scripts/script_object.h"
+#include "scripts/statement.h"
+
+#include <memory>
+#include <set>
+
+namespace scripts {
+
+namespace {
+std::set<std::string>& LoadedScripts() {
+    static std::set<std::string> names;
+    return names;
+}
+} // namespace
+
+void LoadScript(CStream* stream, const std::string& name) {
+    CContext context;
+    CNamespace* ns = nullptr;
+    if (g_commandRepository) {
+        // A name loaded before keeps the namespace registered first, so a second load of a
+        // script declares into the same globals rather than into a namespace nobody owns.
+        ns = g_commandRepository->findNamespace(name);
+        if (!ns) {
+            ns = new CNamespace();
+            g_commandRepository->addScriptNamespace(name, ns);
+        }
+    }
+    std::unique_ptr<CNamespace> unowned(g_commandRepository ? nullptr : new CNamespace());
+    context.setNamespace(ns ? ns : unowned.get());
+    try {
+        CSynAn parser(new CInputSource(stream, name));
+        parser.parseProgram(&context);
+    } catch (const COurException& e) {
+        throw COurException(e.GetMessage());
+    }
+    LoadedScripts().insert(name);
+}
+
+bool IsScriptLoaded(const std::string& name) {
+    return LoadedScripts().count(name) > 0;
+}
+
+void ClearLoadedScripts() {
+    LoadedScripts().clear();
+}
+
+CValue* EvaluateExpression(const std::string& text, CContext* context) {
+    CSynAn parser(new CInputSource(text));
+    std::unique_ptr<CExpression> expression(parser.parseExpression(true));
+    return expression->evaluate(context);
+}
+
+void ShutdownScripts() {
+    DeleteCommandWrappers();
+    ShutdownScriptObjects();
+    ClearStatementMap();
+}
+
+} // namespace scripts

@@ -1,0 +1,130 @@
+#include "scripts/map.h"
+
+#include "scripts/value_pool.h"
+
+namespace scripts {
+
+CMap::~CMap() {
+    clear();
+}
+
+CValue* CMap::get(const std::string& key) const {
+    auto it = m_values.find(ToLower(key));
+    return it == m_values.end() ? nullptr : g_valuePool->clone(it->second);
+}
+
+CValue* CMap::set(const std::string& key, CValue* value) {
+    auto [it, inserted] = m_values.try_emplace(ToLower(key), value);
+    if (inserted)
+        return nullptr;
+    CValue* old = it->second;
+    it->second = value;
+    return old;
+}
+
+CValue* CMap::remove(const std::string& key) {
+    auto it = m_values.find(ToLower(key));
+    if (it == m_values.end())
+        return nullptr;
+    CValue* old = it->second;
+    m_values.erase(it);
+    return old;
+}
+
+bool CMap::contains(const std::string& key) const {
+    return m_values.count(ToLower(key)) > 0;
+}
+
+void CMap::getKeys(std::vector<std::string>& keys) const {
+    for (auto& [key, value] : m_values)
+        keys.push_back(key);
+}
+
+void CMap::clear() {
+    // Values go back one by one after the map is emptied, so a value whose release reaches this map
+    // again finds it consistent.
+    CTextHashMap<CValue*> old;
+    old.swap(m_values);
+    for (auto& [key, value] : old)
+        ReleaseValue(value);
+}
+
+void CMap::registerMethods() {
+    registerMethod("get", 3001);
+    registerMethod("put", 3002);
+    registerMethod("remove", 3003);
+    registerMethod("isempty", 3004);
+    registerMethod("clear", 3006);
+    registerMethod("size", 3005);
+    registerMethod("getkeys", 3007);
+    registerMethod("contains", 3008);
+    CScriptObject::registerMethods();
+}
+
+namespace {
+CValue* OrNull(CValue* v) {
+    return v ? v : g_valuePool->newNull();
+}
+} // namespace
+
+CValue* CMap::invoke(int id, ValueList* args) {
+    switch (id) {
+    case 3001:
+        checkParamCount(1, args, id);
+        return OrNull(get((*args)[0]->toString()));
+    case 3002: {
+        checkParamCount(2, args, id);
+        CValue* copy = g_valuePool->clone((*args)[1]);
+        std::string key;
+        try {
+            key = (*args)[0]->toString();
+        } catch (...) {
+            g_valuePool->release(copy);
+            throw;
+        }
+        return OrNull(set(key, copy));
+    }
+    case 3003:
+        checkParamCount(1, args, id);
+        return OrNull(remove((*args)[0]->toString()));
+    case 3004:
+        checkParamCount(0, args, id);
+        return g_valuePool->newBool(m_values.empty());
+    case 3005:
+        checkParamCount(0, args, id);
+        return g_valuePool->newInt(static_cast<std::int32_t>(m_values.size()));
+    case 3006:
+        checkParamCount(0, args, id);
+        clear();
+        return g_valuePool->newNull();
+    case 3007: {
+        checkParamCount(0, args, id);
+        auto* values = new ValueList;
+        for (auto& [key, value] : m_values)
+            values->push_back(g_valuePool->newString(key));
+        return g_valuePool->newList(new CListWrapper(values));
+    }
+    case 3008:
+        checkParamCount(1, args, id);
+        return g_valuePool->newBool(contains((*args)[0]->toString()));
+    default:
+        return CScriptObject::invoke(id, args);
+    }
+}
+
+std::string& CMap::toString(std::string& text) const {
+    text += "scripts::CMap{";
+    bool first = true;
+    for (auto& [key, value] : m_values) {
+        if (!first)
+            text += ',';
+        first = false;
+        text += key;
+        text += '=';
+        value->appendSourceText(text);
+    }
+    text += '}';
+    return text;
+}
+
+} // namespace scripts

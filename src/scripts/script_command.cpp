@@ -1,0 +1,56 @@
+#include "scripts/script_command.h"
+
+#include "core/string_helpers.h"
+#include "scripts/namespace.h"
+#include "scripts/script_exception.h"
+#include "scripts/statement.h"
+#include "scripts/value_pool.h"
+
+namespace scripts {
+
+CScriptCommand::~CScriptCommand() {
+    delete m_body;
+}
+
+void CScriptCommand::setBody(CBlock* body) {
+    m_body = body;
+    if (body)
+        body->setOwner(this);
+}
+
+void CScriptCommand::addParameter(const std::string& name) {
+    m_parameters.push_back(name);
+    m_parameterKeys.push_back(ToLower(name));
+}
+
+CValue* CScriptCommand::call(ValueList* args) {
+    CNamespace ns(m_scriptNamespace);
+    CContext context(&ns);
+    if (!m_parameters.empty()) {
+        if (!args)
+            throw CScriptException("Missing parameters for command " + m_name);
+        if (args->size() != m_parameters.size())
+            throw CScriptException(FormatText("Invalid parameter count for command %s needed:%i found:%i",
+                                              m_name.c_str(), static_cast<int>(m_parameters.size()),
+                                              static_cast<int>(args->size())));
+        for (std::size_t i = 0; i < m_parameters.size(); ++i) {
+            CValue* copy = g_valuePool->clone((*args)[i]);
+            try {
+                ns.declareLower(m_parameterKeys[i], m_parameters[i], false, copy);
+            } catch (...) {
+                g_valuePool->release(copy);
+                throw;
+            }
+        }
+    }
+    if (!m_body)
+        return g_valuePool->newNull();
+    ControlRecord record = m_body->execute(&context);
+    if (record.kind == ControlRecord::RETURN)
+        return record.value;
+    if (record.isNone())
+        return g_valuePool->newNull();
+    return nullptr;
+}
+
+} // namespace scripts

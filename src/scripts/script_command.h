@@ -1,0 +1,39 @@
+#pragma once
+// A function defined in a script, callable through the command repository like a native command.
+#include "scripts/command.h"
+
+#include <string>
+#include <vector>
+
+namespace scripts {
+
+class CBlock;
+class CNamespace;
+
+class CScriptCommand : public CCommandInterface {
+public:
+    explicit CScriptCommand(const std::string& name) : m_name(name) {}
+    ~CScriptCommand() override;
+    const char* GetClassName() const override { return "scripts::CScriptCommand"; }
+    CValue* call(ValueList* args) override;
+    const std::string& getName() const override { return m_name; }
+    const std::string& getScriptName() const override { return m_scriptName; }
+
+    void setBody(CBlock* body);
+    CBlock* getBody() const { return m_body; }
+    void addParameter(const std::string& name);
+    const std::vector<std::string>& getParameters() const { return m_parameters; }
+    void setScriptName(const std::string& name) { m_scriptName = name; }
+    void setScriptNamespace(CNamespace* ns) { m_scriptNamespace = ns; }
+    CNamespace* getScriptNamespace() const { return m_scriptNamespace; }
+
+private:
+    CBlock* m_body = nullptr;
+    std::vector<std::string> m_parameters;
+    std::vector<std::string> m_parameterKeys;
+    std::string m_name;
+    std::string m_scriptName;
+    CNamespace* m_scriptNamespace = nullptr;
+};
+
+} // namespace scripts

@@ -1,0 +1,241 @@
+#include "scripts/script_object.h"
+
+#include "scripts/script_exception.h"
+#include "scripts/value_pool.h"
+
+#include <algorithm>
+#include <memory>
+
+namespace scripts {
+
+namespace {
+
+struct MethodTables {
+    MethodNameTable names;
+    MethodIdTable ids;
+};
+
+CTextHashMap<CValue*>& ClassWideProperties() {
+    static CTextHashMap<CValue*> map;
+    return map;
+}
+
+CTextHashMap<std::unique_ptr<MethodTables>>& MethodRegistry() {
+    static CTextHashMap<std::unique_ptr<MethodTables>> map;
+    return map;
+}
+
+} // namespace
+
+void ShutdownScriptObjects() {
+    for (auto& [key, value] : ClassWideProperties())
+        delete value;
+    ClassWideProperties().clear();
+    MethodRegistry().clear();
+}
+
+CScriptObject::~CScriptObject() {
+    for (auto& [key, entry] : m_properties)
+        delete entry.value;
+    m_properties.clear();
+}
+
+std::string CScriptObject::classKey(const std::string& lowerName) const {
+    std::string key = GetClassName();
+    key += '.';
+    key += lowerName;
+    return key;
+}
+
+void CScriptObject::addProperty(const std::string& name, CValue* value, bool notify, bool classWide) {
+    std::string key = ToLower(name);
+    auto& shared = ClassWideProperties();
+    std::string sharedKey = classKey(key);
+    if (m_properties.count(key) || shared.count(sharedKey))
+        throw CScriptException("Property name " + name + " already exists.");
+    if (classWide) {
+        shared.emplace(std::move(sharedKey), value);
+        return;
+    }
+    auto it = m_properties.emplace(key, PropertyEntry{value, notify}).first;
+    onPropertySet(it->first, value);
+}
+
+CValue* CScriptObject::getProperty(const std::string& name) const {
+    std::string key = ToLower(name);
+    auto it = m_properties.find(key);
+    if (it != m_properties.end() && it->second.value)
+        return g_valuePool->clone(it->second.value);
+    auto& shared = ClassWideProperties();
+    auto sit = shared.find(classKey(key));
+    if (sit != shared.end() && sit->second)
+        return g_valuePool->clone(sit->second);
+    throw CScriptException("Can't read property. " + name + " doesn't exists.");
+}
+
+void CScriptObject::setProperty(const std::string& name, CValue* value) {
+    std::string key = ToLower(name);
+    auto it = m_properties.find(key);
+    if (it == m_properties.end())
+        throw CScriptException("Can't set property. " + name + " doesn't exists.");
+    PropertyEntry& entry = it->second;
+    bool changed = true;
+    if (entry.value) {
+        try {
+            CValue* result = entry.value->equal(value);
+            changed = !result->toBool();
+            if (result != entry.value && result != value)
+                g_valuePool->release(result);
+        } catch (const CScriptException&) {
+            changed = true;
+        }
+    }
+    if (!entry.value || entry.value->getType() == VT_NULL) {
+        ReleaseValue(entry.value);
+        entry.value = g_valuePool->clone(value);
+    } else {
+        entry.value->assign(*value);
+    }
+    g_valuePool->release(value);
+    if (entry.notify && changed)
+        onPropertySet(it->first, entry.value);
+}
+
+bool CScriptObject::hasProperty(const std::string& name) const {
+    std::string key = ToLower(name);
+    return m_properties.count(key) || ClassWideProperties().count(classKey(key));
+}
+
+std::vector<std::string>* CScriptObject::getPropertyNames() const {
+    auto* names = new std::vector<std::string>;
+    for (auto& [key, entry] : m_properties)
+        names->push_back(key);
+    std::string prefix = GetClassName();
+    prefix += '.';
+    for (auto& [key, value] : ClassWideProperties())
+        if (key.size() > prefix.size() && key.compare(0, prefix.size(), prefix) == 0)
+            names->push_back(key.substr(prefix.size()));
+    return names;
+}
+
+void CScriptObject::registerMethod(const std::string& name, int id) {
+    m_methodNames->emplace(name, id);
+    m_methodIds->emplace(id, name);
+}
+
+void CScriptObject::buildMethodTables() {
+    if (m_methodNames)
+        return;
+    auto& registry = MethodRegistry();
+    auto it = registry.find(GetClassName());
+    if (it == registry.end()) {
+        auto tables = std::make_unique<MethodTables>();
+        m_methodNames = &tables->names;
+        m_methodIds = &tables->ids;
+        registry.emplace(GetClassName(), std::move(tables));
+        registerMethods();
+        return;
+    }
+    m_methodNames = &it->second->names;
+    m_methodIds = &it->second->ids;
+}
+
+void CScriptObject::registerMethods() {
+    registerMethod("addproperty", 1001);
+    registerMethod("hasproperty", 1002);
+    registerMethod("getproperty", 1003);
+    registerMethod("setproperty", 1004);
+    registerMethod("getpropertynames", 1005);
+    registerMethod("getclassname", 1006);
+    registerMethod("hasmethod", 1007);
+}
+
+CValue* CScriptObject::invokeByName(const std::string& name, ValueList* args) {
+    buildMethodTables();
+    auto it = m_methodNames->find(ToLower(name));
+    if (it == m_methodNames->end())
+        throw CScriptException(FormatText("Unknown method %s.%s", GetClassName(), name.c_str()));
+    return invoke(it->second, args);
+}
+
+void CScriptObject::checkParamCount(int needed, const ValueList* args, int id) {
+    int found = args ? static_cast<int>(args->size()) : 0;
+    if (found == needed)
+        return;
+    buildMethodTables();
+    auto it = m_methodIds->find(id);
+    std::string name = it == m_methodIds->end() ? std::string() : it->second;
+    throw CScriptException(FormatText("Invalid parameter count for method %s.%s needed:%i found:%i",
+                                      GetClassName(), name.c_str(), needed, found));
+}
+
+void CScriptObject::checkParamCountNamed(int needed, const ValueList* args, const std::string& name) {
+    int found = args ? static_cast<int>(args->size()) : 0;
+    if (found != needed)
+        throw CScriptException(FormatText("Invalid parameter count for method %s.%s needed:%i found:%i",
+                                          GetClassName(), name.c_str(), needed, found));
+}
+
+std::string& CScriptObject::toString(std::string& text) const {
+    text += GetClassName();
+    return text;
+}
+
+void CScriptObject::onPropertySet(const std::string&, CValue*) {}
+
+CValue* CScriptObject::invoke(int id, ValueList* args) {
+    switch (id) {
+    case 1001: {
+        if (!args || args->size() < 2 || args->size() > 3)
+            throw CScriptException(FormatText(
+                "Invalid parameter count for method %s.addProperty needed:2 or 3", GetClassName()));
+        std::string name = (*args)[0]->toString();
+        bool classWide = args->size() == 3 ? (*args)[2]->toBool() : false;
+        // The name is checked first: once stored, the value belongs to the object.
+        if (hasProperty(name))
+            throw CScriptException("Property name " + name + " already exists.");
+        addProperty(name, g_valuePool->clone((*args)[1]), false, classWide);
+        return g_valuePool->newNull();
+    }
+    case 1002:
+        checkParamCount(1, args, id);
+        return g_valuePool->newBool(hasProperty((*args)[0]->toString()));
+    case 1003:
+        checkParamCount(1, args, id);
+        return getProperty((*args)[0]->toString());
+    case 1004: {
+        checkParamCount(2, args, id);
+        std::string name = (*args)[0]->toString();
+        CValue* value = g_valuePool->clone((*args)[1]);
+        try {
+            setProperty(name, value);
+        } catch (...) {
+            g_valuePool->release(value);
+            throw;
+        }
+        return g_valuePool->newNull();
+    }
+    case 1005: {
+        checkParamCount(0, args, id);
+        std::unique_ptr<std::vector<std::string>> names(getPropertyNames());
+        std::sort(names->begin(), names->end());
+        auto* values = new ValueList;
+        values->reserve(names->size());
+        for (auto& n : *names)
+            values->push_back(g_valuePool->newString(n));
+        return g_valuePool->newList(new CListWrapper(values));
+    }
+    case 1006:
+        checkParamCount(0, args, id);
+        return g_valuePool->newString(GetClassName());
+    case 1007: {
+        checkParamCount(1, args, id);
+        buildMethodTables();
+        return g_valuePool->newBool(m_methodNames->count(ToLower((*args)[0]->toString())) > 0);
+    }
+    default:
+        throw CScriptException(FormatText("Invalid method id %d for class %s", id, GetClassName()));
+    }
+}
+
+} // namespace scripts

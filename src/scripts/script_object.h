@@ -1,0 +1,64 @@
+#pragma once
+// The base through which engine and game classes become visible to scripts: named properties,
+// methods numbered per class and called by name, and the count of object values referring to it.
+#include "core/our_object.h"
+#include "core/string_helpers.h"
+#include "scripts/value.h"
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace scripts {
+
+struct PropertyEntry {
+    CValue* value = nullptr;
+    bool notify = false;
+};
+
+using MethodNameTable = CTextHashMap<int>;
+using MethodIdTable = std::map<int, std::string>;
+
+class CScriptObject : public COurObject {
+public:
+    CScriptObject() = default;
+    CScriptObject(const CScriptObject&) = delete;
+    CScriptObject& operator=(const CScriptObject&) = delete;
+
+    const char* GetClassName() const override { return "scripts::CScriptObject"; }
+    ~CScriptObject() override;
+
+    virtual CValue* invoke(int id, ValueList* args);
+    virtual CValue* invokeByName(const std::string& name, ValueList* args);
+    virtual std::string& toString(std::string& text) const;
+    virtual void addRef() { ++m_refCount; }
+    virtual void release() { --m_refCount; }
+    virtual bool isReferenced() const { return m_refCount > 0; }
+    virtual void onPropertySet(const std::string& name, CValue* value);
+    virtual void registerMethods();
+
+    void addProperty(const std::string& name, CValue* value, bool notify, bool classWide);
+    CValue* getProperty(const std::string& name) const;
+    void setProperty(const std::string& name, CValue* value);
+    bool hasProperty(const std::string& name) const;
+    std::vector<std::string>* getPropertyNames() const;
+    void registerMethod(const std::string& name, int id);
+    void checkParamCount(int needed, const ValueList* args, int id);
+    void checkParamCountNamed(int needed, const ValueList* args, const std::string& name);
+
+    std::int32_t getRefCount() const { return m_refCount; }
+
+private:
+    void buildMethodTables();
+    std::string classKey(const std::string& lowerName) const;
+
+    CTextHashMap<PropertyEntry> m_properties;
+    MethodNameTable* m_methodNames = nullptr;
+    MethodIdTable* m_methodIds = nullptr;
+    std::int32_t m_refCount = 0;
+};
+
+// Frees the class-wide property values and the method tables of every class (at shutdown).
+void ShutdownScriptObjects();
+
+} // namespace scripts

@@ -1,0 +1,218 @@
+#pragma once
+// Statement nodes: each executes itself in a context and reports how it ended.
+#include "core/string_helpers.h"
+#include "scripts/node.h"
+#include "scripts/value.h"
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace scripts {
+
+class CContext;
+class CExpression;
+class CScriptCommand;
+class CListValue;
+
+// How a statement ended when it did not simply end: 0 return (with its value), 1 break,
+// 2 continue. kind -1 is the plain end.
+struct ControlRecord {
+    enum { NONE = -1, RETURN = 0, BREAK = 1, CONTINUE = 2 };
+    int kind = NONE;
+    CValue* value = nullptr;
+    bool isNone() const { return kind == NONE; }
+};
+
+class CExecutable : public CBase {
+public:
+    const char* GetClassName() const override { return "scripts::CBase"; }
+    ~CExecutable() override;
+
+    virtual ControlRecord execute(CContext* context) = 0;
+    virtual std::string& appendText(std::string& text) const = 0;
+    CExecutable* getParent() const { return m_parent; }
+    virtual void setParent(CExecutable* parent) { m_parent = parent; }
+    CScriptCommand* getOwner() const { return m_owner; }
+    virtual void setOwner(CScriptCommand* owner) { m_owner = owner; }
+    virtual void replaceChild(CExecutable* newChild, CExecutable* oldChild);
+    // Also enters the statement in the statement map.
+    virtual void setPosition(int line, int column, const std::string& file);
+
+    std::string text() const {
+        std::string t;
+        appendText(t);
+        return t;
+    }
+
+protected:
+    // The debugger hook, called once per execution of the statement.
+    void hook(CContext* context);
+    // Fills an empty trace with this statement and throws the exception on.
+    [[noreturn]] void rethrowWithTrace();
+    void adopt(CExpression* e);
+    void adopt(CExecutable* s);
+
+    CExecutable* m_parent = nullptr;
+    CScriptCommand* m_owner = nullptr;
+    bool m_inMap = false;
+};
+
+struct StatementMapEntry {
+    int column = 0;
+    CExecutable* statement = nullptr;
+};
+using StatementMap = CTextHashMap<std::map<int, StatementMapEntry>>;
+extern StatementMap g_statementMap;
+void ClearStatementMap();
+
+class CCompoundStatement : public CExecutable {
+public:
+    CCompoundStatement() = default;
+    ~CCompoundStatement() override;
+    const char* GetClassName() const override { return "scripts::CCompoundStatement"; }
+    ControlRecord execute(CContext* context) override;
+    std::string& appendText(std::string& text) const override;
+    void setOwner(CScriptCommand* owner) override;
+    void replaceChild(CExecutable* newChild, CExecutable* oldChild) override;
+    void setPosition(int line, int column, const std::string& file) override {
+        CBase::setPosition(line, column, file);
+    }
+    virtual void append(CExecutable* statement);
+    virtual void insertBefore(CExecutable* statement, CExecutable* existing);
+    virtual void appendChanged(CExecutable* statement);
+    const std::vector<CExecutable*>& statements() const { return m_statements; }
+
+protected:
+    ControlRecord executeStatements(CContext* context);
+
+    std::vector<CExecutable*> m_statements;
+    bool m_changed = false;
+};
+
+class CBlock : public CCompoundStatement {
+public:
+    const char* GetClassName() const override { return "scripts::CBlock"; }
+    ControlRecord execute(CContext* context) override;
+    std::string& appendText(std::string& text) const override;
+};
+
+class CDeclaration : public CExecutable {
+public:
+    CDeclaration(const std::string& name, ValueType type, CExpression* init, bool isConst);
+    ~CDeclaration() override;
+    const char* GetClassName() const override { return "scripts::CDeclaration"; }
+    ControlRecord execute(CContext* context) override;
+    std::string& appendText(std::string& text) const override;
+
+protected:
+    void declare(CContext* context, CValue* value);
+
+    std::string m_name;
+    std::string m_key;
+    ValueType m_type;
+    CExpression* m_init;
+    bool m_const;
+};
+
+class CListDeclaration : public CDeclaration {
+public:
+    // Either a size expression or a constant list (taken over), or neither.
+    CListDeclaration(const std::string& name, CExpression* size, CListValue* constant, bool isConst);
+    ~CListDeclaration() override;
+    const char* GetClassName() const override { return "scripts::CListDeclaration"; }
+    ControlRecord execute(CContext* context) override;
+    std::string& appendText(std::string& text) const override;
+
+private:
+    CListValue* m_constant;
+};
+
+class CExpressionStatement : public CExecutable {
+public:
+    explicit CExpressionStatement(CExpression* e);
+    ~CExpressionStatement() override;
+    const char* GetClassName() const override { return "scripts::CExpressionStatement"; }
+    ControlRecord execute(CContext* context) override;
+    std::string& appendText(std::string& text) const override;
+
+private:
+    CExpression* m_expression;
+};
+
+class CIf : public CExecutable {
+public:
+    CIf(CExpression* condition, CExecutable* thenPart, CExecutable* elsePart);
+    ~CIf() override;
+    const char* GetClassName() const override { return "scripts::CIf"; }
+    ControlRecord execute(CContext* context) override;
+    std::string& appendText(std::string& text) const override;
+    void setOwner(CScriptCommand* owner) override;
+    void replaceChild(CExecutable* newChild, CExecutable* oldChild) override;
+
+private:
+    CExpression* m_condition;
+    CExecutable* m_then;
+    CExecutable* m_else;
+};
+
+class CWhile : public CExecutable {
+public:
+    CWhile(CExpression* condition, CExecutable* body, bool isDo);
+    ~CWhile() override;
+    const char* GetClassName() const override { return "scripts::CWhile"; }
+    ControlRecord execute(CContext* context) override;
+    std::string& appendText(std::string& text) const override;
+    void setOwner(CScriptCommand* owner) override;
+    void replaceChild(CExecutable* newChild, CExecutable* oldChild) override;
+
+private:
+    CExpression* m_condition;
+    CExecutable* m_body;
+    bool m_do;
+};
+
+class CFor : public CExecutable {
+public:
+    CFor(CExecutable* init, CExpression* condition, CExecutable* step, CExecutable* body);
+    ~CFor() override;
+    const char* GetClassName() const override { return "scripts::CFor"; }
+    ControlRecord execute(CContext* context) override;
+    std::string& appendText(std::string& text) const override;
+    void setOwner(CScriptCommand* owner) override;
+    void replaceChild(CExecutable* newChild, CExecutable* oldChild) override;
+
+private:
+    CExecutable* m_init;
+    CExpression* m_condition;
+    CExecutable* m_step;
+    CExecutable* m_body;
+};
+
+class CReturn : public CExecutable {
+public:
+    explicit CReturn(CExpression* e);
+    ~CReturn() override;
+    const char* GetClassName() const override { return "scripts::CReturn"; }
+    ControlRecord execute(CContext* context) override;
+    std::string& appendText(std::string& text) const override;
+
+private:
+    CExpression* m_expression;
+};
+
+class CLoopReturn : public CExecutable {
+public:
+    explicit CLoopReturn(int kind) : m_kind(kind) {}
+    const char* GetClassName() const override { return "scripts::CLoopReturn"; }
+    ControlRecord execute(CContext* context) override;
+    std::string& appendText(std::string& text) const override;
+
+private:
+    int m_kind;
+};
+
+// Gives back the value a discarded record carries.
+void DropRecord(ControlRecord& record);
+
+} // namespace scripts

@@ -1,0 +1,96 @@
+#pragma once
+// The one allocator of script values: a short first-in first-out free list per type, so the
+// temporaries of expression evaluation are recycled rather than allocated.
+#include "scripts/value.h"
+
+#include <deque>
+#include <string>
+
+namespace scripts {
+
+class CValuePool {
+public:
+    static constexpr std::size_t kMaxFree = 10;
+
+    CValuePool() = default;
+    virtual ~CValuePool();
+    virtual const char* GetClassName() const { return "scripts::CValuePool"; }
+    CValuePool(const CValuePool&) = delete;
+    CValuePool& operator=(const CValuePool&) = delete;
+
+    CIntValue* newInt(std::int32_t value);
+    CFloatValue* newFloat(float value);
+    CStringValue* newString(const std::string& text);
+    CStringValue* newString(std::string&& text);
+    CBoolValue* newBool(bool value);
+    CObjectValue* newObject(CScriptObject* object);
+    CListValue* newList(CListWrapper* wrapper);
+    CNullValue* newNull();
+    CValue* newValue(int type);
+    CValue* clone(const CValue* value);
+    void release(CValue* value);
+    std::string& printStatistics(std::string& text) const;
+
+    std::size_t freeCount(int type) const { return m_free[type].size(); }
+
+private:
+    CValue* take(int type) {
+        auto& q = m_free[type];
+        if (q.empty())
+            return nullptr;
+        CValue* v = q.front();
+        q.pop_front();
+        return v;
+    }
+
+    std::deque<CValue*> m_free[kValueTypeCount];
+};
+
+extern CValuePool* g_valuePool;
+
+// Gives a value back to the pool, or deletes it when there is no pool.
+inline void ReleaseValue(CValue* value) {
+    if (g_valuePool)
+        g_valuePool->release(value);
+    else
+        delete value;
+}
+
+// Gives back every value of a list and empties it.
+void ReleaseValues(ValueList& values);
+
+// Holds a value until it goes out of scope, then gives it back.
+class ValueHolder {
+public:
+    explicit ValueHolder(CValue* value = nullptr) : m_value(value) {}
+    ~ValueHolder() { ReleaseValue(m_value); }
+    ValueHolder(const ValueHolder&) = delete;
+    ValueHolder& operator=(const ValueHolder&) = delete;
+    CValue* get() const { return m_value; }
+    CValue* operator->() const { return m_value; }
+    CValue* release() {
+        CValue* v = m_value;
+        m_value = nullptr;
+        return v;
+    }
+    void reset(CValue* value) {
+        if (value != m_value)
+            ReleaseValue(m_value);
+        m_value = value;
+    }
+
+private:
+    CValue* m_value;
+};
+
+// Holds an argument list and gives every value back when it goes.
+class ValueListHolder {
+public:
+    ValueListHolder() = default;
+    ~ValueListHolder() { ReleaseValues(values); }
+    ValueListHolder(const ValueListHolder&) = delete;
+    ValueListHolder& operator=(const ValueListHolder&) = delete;
+    ValueList values;
+};
+
+} // namespace scripts
