@@ -209,4 +209,36 @@ TEST_F(DeviceTest, WindowSystemEventsBecomeRecords) {
     SDL_QuitSubSystem(SDL_INIT_EVENTS);
 }
 
+TEST(DeviceOnNativeWindow, OutlivingItsWindowIsSafe) {
+    if (!plat::window::EnsureVideo())
+        GTEST_SKIP() << "no video";
+    plat::window::WindowDesc desc;
+    desc.native = true;
+    desc.width = 32;
+    desc.height = 32;
+    plat::window::Window* w = plat::window::Window::Create(desc, nullptr);
+    ASSERT_NE(w, nullptr);
+    w->Show();
+    if (!plat::window::IsOffscreen()) {
+        w->Destroy();
+        GTEST_SKIP() << "a display is present";
+    }
+    auto input = Input::Create(0x0800);
+    auto kb = input->CreateDevice(DeviceKind::Keyboard);
+    ASSERT_EQ(kb->SetDataFormat(DataFormat::Keyboard), kOk);
+    ASSERT_EQ(kb->SetCooperativeLevel(w, kNonExclusive | kForeground), kOk);
+    ASSERT_EQ(kb->SetBufferSize(20), kOk);
+    ASSERT_EQ(kb->Acquire(), kOk);
+    w->Destroy();
+    // The engine deletes its window before its input devices; the device must not touch it.
+    InjectKey(KEY_A, true);
+    InjectKey(KEY_A, false);
+    DeviceObjectData records[20];
+    std::uint32_t n = 20;
+    EXPECT_EQ(kb->GetDeviceData(sizeof(DeviceObjectData), records, n, 0), kInputLost);
+    EXPECT_EQ(n, 0u);
+    EXPECT_EQ(kb->Acquire(), kOtherAppHasPriority);
+    EXPECT_EQ(kb->Unacquire(), kOk);
+}
+
 } // namespace
