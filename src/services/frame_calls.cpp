@@ -1,0 +1,8 @@
+#include "services/frame_calls.h"
+
+namespace game {
+
+void RunFrameCalls() {}
+void DestroyFrameCalls() {}
+
+} // namespace game

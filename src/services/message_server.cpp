@@ -1,0 +1,7 @@
+#include "services/message_server.h"
+
+namespace server {
+
+void DestroyServer() {}
+
+} // namespace server

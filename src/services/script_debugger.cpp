@@ -1,0 +1,7 @@
+#include "services/script_debugger.h"
+
+namespace game {
+
+void DestroyScriptDebugger() {}
+
+} // namespace game
