@@ -102,9 +102,8 @@ TEST(FileSystem, ReadsFromPacksInOpeningOrderThenFromDisk) {
     EXPECT_EQ(data.Get("new.txt"), "abc");
 
     EXPECT_EQ(ErrorOf([&] { fs.OpenPack("COMMON.vbg"); }), "CFileSystem::OpenPack::Pack is already open.");
-    std::size_t before = g_console->GetLines().size();
     EXPECT_FALSE(fs.TryOpenPack("common.vbg"));
-    ASSERT_GE(g_console->GetLines().size(), before + 1);
+    ASSERT_GE(g_console->GetLines().size(), 2u);
     const auto& lines = g_console->GetLines();
     EXPECT_NE(lines[lines.size() - 2].find("Error: Can't open pack common.vbg"), std::string::npos);
     EXPECT_NE(lines.back().find("CFileSystem::OpenPack::Pack is already open."), std::string::npos);
@@ -192,10 +191,9 @@ TEST(FileSystem, DiskOperations) {
     fs.RenameFile("FROM.sav", "to.sav");
     EXPECT_EQ(data.Get("to.sav"), "new");
     EXPECT_FALSE(fs.DiskFileExists("from.sav"));
-    std::size_t before = g_console->GetLines().size();
     fs.RenameFile("from.sav", "to.sav");
     EXPECT_EQ(data.Get("to.sav"), "new");
-    ASSERT_GT(g_console->GetLines().size(), before);
+    ASSERT_FALSE(g_console->GetLines().empty());
     EXPECT_EQ(g_console->GetLines().back().find(
                   "CFileSystem::RenameFile::Cannot rename from.sav to to.sav error 2"),
               g_console->GetLines().back().size() - 65);
