@@ -27,12 +27,15 @@ public:
     int getPosition() const { return m_position; }
 
 private:
+    int currentLineNumber();
+
     std::string m_sourceName;
     std::string m_currentFile;
     int m_position = 0;
     int m_line = 1;
     std::string m_currentLine;
     CParser* m_reader = nullptr;
+    bool m_unterminated = false;
 };
 
 } // namespace scripts
