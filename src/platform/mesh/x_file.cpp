@@ -292,7 +292,7 @@ private:
             if (t.kind == XToken::Real)
                 return t.real;
             if (t.kind == XToken::Integer)
-                return static_cast<double>(t.integer);
+                return t.real;
             if (t.kind == XToken::FloatList) {
                 StartList(t, true);
                 continue;

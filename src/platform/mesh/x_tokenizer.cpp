@@ -128,6 +128,8 @@ XTokenValue XTokenizer::ReadText() {
         if (r.ec == std::errc() && r.ptr == last) {
             t.kind = XToken::Integer;
             t.integer = integer;
+            // "-0" keeps its sign where a float is read.
+            t.real = integer == 0 && c == '-' ? -0.0 : static_cast<double>(integer);
             return t;
         }
         double real = 0;

@@ -1,0 +1,288 @@
+#include "platform/mesh/x_mesh_writer.h"
+
+#include <charconv>
+#include <cstring>
+#include <fstream>
+#include <vector>
+
+#include "platform/mesh/x_tokenizer.h"
+
+namespace plat::mesh {
+
+namespace {
+
+// One writer interface over both forms: values are collected into runs of integers or floats,
+// which the binary form writes as lists and the text form as separated numbers.
+class XWriter {
+public:
+    explicit XWriter(bool binary) : binary_(binary) {
+        out_ = binary ? "xof 0303bin 0032" : "xof 0303txt 0032\n";
+    }
+
+    void Open(const std::string& templateName) {
+        Flush();
+        if (binary_) {
+            Token(XToken::Name);
+            U32(static_cast<uint32_t>(templateName.size()));
+            out_ += templateName;
+            Token(XToken::OBrace);
+        } else {
+            Indent();
+            out_ += templateName + " {\n";
+        }
+        ++depth_;
+    }
+
+    void Close() {
+        Flush();
+        --depth_;
+        if (binary_) {
+            Token(XToken::CBrace);
+        } else {
+            Indent();
+            out_ += "}\n";
+        }
+    }
+
+    // Text separators: values of one record are joined by ";" and records of an array by ",";
+    // the end of an array adds another ";".
+    void Int(uint32_t v, char separator = ';') {
+        if (binary_) {
+            if (floats_.size())
+                Flush();
+            ints_.push_back(v);
+            return;
+        }
+        StartLine();
+        char buffer[16];
+        auto r = std::to_chars(buffer, buffer + sizeof buffer, v);
+        out_.append(buffer, r.ptr);
+        out_ += separator;
+    }
+
+    void Float(float v, char separator = ';') {
+        if (binary_) {
+            if (ints_.size())
+                Flush();
+            floats_.push_back(v);
+            return;
+        }
+        StartLine();
+        char buffer[32];
+        auto r = std::to_chars(buffer, buffer + sizeof buffer, v);
+        out_.append(buffer, r.ptr);
+        out_ += separator;
+    }
+
+    void String(const std::string& text) {
+        Flush();
+        if (binary_) {
+            Token(XToken::String);
+            U32(static_cast<uint32_t>(text.size()));
+            out_ += text;
+            Token(XToken::Semicolon);
+        } else {
+            StartLine();
+            out_ += '"' + text + "\";";
+        }
+    }
+
+    // Ends a record or an array in the text form.
+    void Separator(char c) {
+        if (!binary_)
+            out_ += c;
+    }
+    void EndLine() {
+        if (!binary_ && lineOpen_) {
+            out_ += '\n';
+            lineOpen_ = false;
+        }
+    }
+
+    std::string Take() {
+        Flush();
+        return std::move(out_);
+    }
+
+private:
+    void Token(XToken t) {
+        uint16_t code = static_cast<uint16_t>(t);
+        out_.append(reinterpret_cast<const char*>(&code), 2);
+    }
+    void U32(uint32_t v) { out_.append(reinterpret_cast<const char*>(&v), 4); }
+    void Indent() { out_.append(static_cast<size_t>(depth_), ' '); }
+    void StartLine() {
+        if (!lineOpen_) {
+            Indent();
+            lineOpen_ = true;
+        }
+    }
+    void Flush() {
+        EndLine();
+        if (!binary_)
+            return;
+        if (!ints_.empty()) {
+            Token(XToken::IntegerList);
+            U32(static_cast<uint32_t>(ints_.size()));
+            out_.append(reinterpret_cast<const char*>(ints_.data()), ints_.size() * 4);
+            ints_.clear();
+        }
+        if (!floats_.empty()) {
+            Token(XToken::FloatList);
+            U32(static_cast<uint32_t>(floats_.size()));
+            out_.append(reinterpret_cast<const char*>(floats_.data()), floats_.size() * 4);
+            floats_.clear();
+        }
+    }
+
+    bool binary_;
+    std::string out_;
+    std::vector<uint32_t> ints_;
+    std::vector<float> floats_;
+    int depth_ = 0;
+    bool lineOpen_ = false;
+};
+
+void WriteFloats(XWriter& w, const float* values, int count, bool last) {
+    for (int i = 0; i < count; ++i)
+        w.Float(values[i]);
+    w.Separator(last ? ';' : ',');
+    w.EndLine();
+}
+
+void WriteFaces(XWriter& w, const Mesh& mesh) {
+    const uint32_t faces = mesh.GetNumFaces();
+    w.Int(faces);
+    w.EndLine();
+    for (uint32_t f = 0; f < faces; ++f) {
+        w.Int(3);
+        w.Int(mesh.GetIndex(f, 0), ',');
+        w.Int(mesh.GetIndex(f, 1), ',');
+        w.Int(mesh.GetIndex(f, 2));
+        w.Separator(f + 1 == faces ? ';' : ',');
+        w.EndLine();
+    }
+}
+
+void WriteVectors(XWriter& w, const Mesh& mesh, int offset, int components) {
+    const uint32_t count = mesh.GetNumVertices();
+    w.Int(count);
+    w.EndLine();
+    for (uint32_t v = 0; v < count; ++v) {
+        float values[3];
+        std::memcpy(values, mesh.VertexData().data() + size_t{v} * mesh.GetNumBytesPerVertex() + offset,
+                    static_cast<size_t>(components) * 4);
+        WriteFloats(w, values, components, v + 1 == count);
+    }
+}
+
+} // namespace
+
+HResult SaveMeshToXMemory(const Mesh* mesh, const ExtendedMaterial* materials, uint32_t materialCount,
+                          uint32_t format, std::string* out) {
+    if (!mesh || !out || (materialCount > 0 && !materials) ||
+        (format != XFILE_FORMAT_BINARY && format != XFILE_FORMAT_TEXT))
+        return kResultInvalidCall;
+    uint8_t type = 0;
+    if (mesh->ElementOffset(DECLUSAGE_POSITION, 0, &type) < 0 || type != DECLTYPE_FLOAT3)
+        return kResultInvalidCall;
+    if (!mesh->IndicesValid())
+        return kResultInvalidData;
+    if (materialCount > 0)
+        for (uint32_t a : mesh->Attributes())
+            if (a >= materialCount)
+                return kResultInvalidCall;
+    const int position = mesh->ElementOffset(DECLUSAGE_POSITION, 0);
+    const int normal = mesh->ElementOffset(DECLUSAGE_NORMAL, 0, &type);
+    const bool hasNormal = normal >= 0 && type == DECLTYPE_FLOAT3;
+    const int tex = mesh->ElementOffset(DECLUSAGE_TEXCOORD, 0, &type);
+    const bool hasTex = tex >= 0 && type == DECLTYPE_FLOAT2;
+    const int color = mesh->ElementOffset(DECLUSAGE_COLOR, 0, &type);
+    const bool hasColor = color >= 0 && type == DECLTYPE_D3DCOLOR;
+
+    XWriter w(format == XFILE_FORMAT_BINARY);
+    w.Open("Mesh");
+    WriteVectors(w, *mesh, position, 3);
+    WriteFaces(w, *mesh);
+    if (hasNormal) {
+        w.Open("MeshNormals");
+        WriteVectors(w, *mesh, normal, 3);
+        WriteFaces(w, *mesh);
+        w.Close();
+    }
+    if (hasTex) {
+        w.Open("MeshTextureCoords");
+        WriteVectors(w, *mesh, tex, 2);
+        w.Close();
+    }
+    if (hasColor) {
+        w.Open("MeshVertexColors");
+        const uint32_t count = mesh->GetNumVertices();
+        w.Int(count);
+        w.EndLine();
+        for (uint32_t v = 0; v < count; ++v) {
+            uint32_t c;
+            std::memcpy(&c, mesh->VertexData().data() + size_t{v} * mesh->GetNumBytesPerVertex() + color, 4);
+            w.Int(v);
+            const float rgba[4] = {(c >> 16 & 255) / 255.0f, (c >> 8 & 255) / 255.0f, (c & 255) / 255.0f,
+                                   (c >> 24 & 255) / 255.0f};
+            for (float f : rgba)
+                w.Float(f);
+            w.Separator(';');
+            w.Separator(v + 1 == count ? ';' : ',');
+            w.EndLine();
+        }
+        w.Close();
+    }
+    if (materialCount > 0) {
+        w.Open("MeshMaterialList");
+        w.Int(materialCount);
+        w.Int(mesh->GetNumFaces());
+        w.EndLine();
+        const auto attributes = mesh->Attributes();
+        for (size_t f = 0; f < attributes.size(); ++f) {
+            w.Int(attributes[f], f + 1 == attributes.size() ? ';' : ',');
+            w.EndLine();
+        }
+        w.Separator(';');
+        w.EndLine();
+        for (uint32_t i = 0; i < materialCount; ++i) {
+            const Material& m = materials[i].material;
+            w.Open("Material");
+            const float face[4] = {m.diffuse.r, m.diffuse.g, m.diffuse.b, m.diffuse.a};
+            WriteFloats(w, face, 4, true);
+            w.Float(m.power);
+            w.EndLine();
+            const float specular[3] = {m.specular.r, m.specular.g, m.specular.b};
+            WriteFloats(w, specular, 3, true);
+            const float emissive[3] = {m.emissive.r, m.emissive.g, m.emissive.b};
+            WriteFloats(w, emissive, 3, true);
+            if (!materials[i].textureFilename.empty()) {
+                w.Open("TextureFilename");
+                w.String(materials[i].textureFilename);
+                w.Close();
+            }
+            w.Close();
+        }
+        w.Close();
+    }
+    w.Close();
+    *out = w.Take();
+    return kResultOk;
+}
+
+HResult SaveMeshToX(const std::string& path, const Mesh* mesh, const uint32_t*,
+                    const ExtendedMaterial* materials, uint32_t materialCount, uint32_t format) {
+    std::string bytes;
+    HResult hr = SaveMeshToXMemory(mesh, materials, materialCount, format, &bytes);
+    if (Failed(hr))
+        return hr;
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    if (!file)
+        return kResultFail;
+    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    file.close();
+    return file ? kResultOk : kResultFail;
+}
+
+} // namespace plat::mesh
