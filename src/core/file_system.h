@@ -3,13 +3,13 @@
 // pack archives opened so far. Reads look in the packs first, in opening order, then on disk;
 // writes, renames, folders and deletions act on disk only.
 #include "core/our_object.h"
+#include "core/stream.h"
 
 #include <memory>
 #include <string>
 #include <vector>
 
 class CBigFile;
-class CStream;
 
 class CFileSystem : public COurObject {
 public:
