@@ -4,6 +4,10 @@
 #include "core/clock_zero.h"
 #include "core/console.h"
 #include "core/exceptions.h"
+#include "core/file_cache.h"
+#include "core/file_system.h"
+#include "core/resource_bundle.h"
+#include "scripts/script_exception.h"
 #include "core/string_helpers.h"
 #include "platform/os/clock.h"
 #include "platform/os/instance_lock.h"
@@ -20,8 +24,50 @@ namespace {
 constexpr const char* kVersion = "Qax:Quorvanthi game engine v 1.05";
 constexpr const char* kMutexName = "Qax: Quorvanthi-Mutex";
 constexpr const char* kDefaultScript = "start.vscr";
+constexpr std::uint32_t kFileCacheBudget = 2097152;
+constexpr const char* kPatchNames[] = {"patch3.vbg", "patch2.vbg", "patch.vbg"};
+constexpr const char* kPackNames[] = {"system.vbg", "sound.vbg", "geoscape.vbg", "mission.vbg", "common.vbg"};
 
 void Log(const std::string& text) { g_console->Print(text, true, true); }
+
+// A start-up error: the key goes to the log, its text to a message box.
+void ShowStartupError(const char* key) {
+    std::string text = g_resourceBundle ? g_resourceBundle->GetMessage(key) : std::string(key);
+    Log(key);
+    plat::os::ShowMessageBox("Error", text, plat::os::MessageBoxIcon::Error);
+}
+
+void OpenPacks() {
+    Log("Loading patches");
+    for (const char* name : kPatchNames) {
+        try {
+            if (g_fileSystem->FileExists(name))
+                g_fileSystem->OpenPack(name);
+        } catch (const CFileSysException& e) {
+            Log(e.GetMessage());
+        }
+    }
+    Log("Loading packs");
+    for (const char* name : kPackNames) {
+        try {
+            g_fileSystem->OpenPack(name);
+        } catch (const CFileSysException& e) {
+            Log(e.GetMessage());
+        }
+    }
+}
+
+void DeleteFileServices() {
+    delete g_resourceBundle;
+    g_resourceBundle = nullptr;
+    if (g_fileSystem) {
+        g_fileSystem->CloseAllPacks();
+        delete g_fileSystem;
+        g_fileSystem = nullptr;
+    }
+    delete g_fileCache;
+    g_fileCache = nullptr;
+}
 
 // One pass: a fresh application object, initialised and run. Answers the code of the pass.
 int RunPass(bool restarted) {
@@ -42,6 +88,11 @@ int RunPass(bool restarted) {
         } else {
             code = 1; // an application that could not start must not report success
         }
+    } catch (const scripts::CScriptException& e) {
+        Log(e.GetMessage());
+        if (!e.GetTrace().empty())
+            Log(e.GetTrace());
+        code = 1;
     } catch (const COurException& e) {
         Log(e.GetMessage());
         code = 1;
@@ -64,9 +115,29 @@ int RunEntryPoint() {
     g_console->SetVisible(false);
     Log(FormatText("%s - %s, %s", kVersion, __DATE__, __TIME__));
 
+    Log("Initializing filesys");
+    try {
+        g_fileSystem = new CFileSystem("Data");
+        g_fileCache = new CFileCache(kFileCacheBudget);
+    } catch (const CFileSysException& e) {
+        Log(e.GetMessage());
+        DeleteFileServices();
+        return 1;
+    }
+
+    OpenPacks();
+
+    try {
+        g_resourceBundle = new CResourceBundle("errorMessages.dat");
+    } catch (const CFileSysException& e) {
+        Log(e.GetMessage());
+        DeleteFileServices();
+        return 1;
+    }
+
     if (!onlyInstance) {
-        Log("ERROR_MULTIPLE_INSTANCES");
-        plat::os::ShowMessageBox("Error", "ERROR_MULTIPLE_INSTANCES", plat::os::MessageBoxIcon::Error);
+        ShowStartupError("ERROR_MULTIPLE_INSTANCES");
+        DeleteFileServices();
         return 1;
     }
 
@@ -84,10 +155,12 @@ int RunEntryPoint() {
     if (code != 0) {
         Log("Exiting with error");
         std::string crashName = g_console->KeepCrashCopy();
-        plat::os::ShowMessageBox("Error", crashName, plat::os::MessageBoxIcon::Exclamation);
+        plat::os::ShowMessageBox("Error", g_resourceBundle->GetMessage("INTERNAL_ERROR_OCCURED_P1", 1, &crashName),
+                                 plat::os::MessageBoxIcon::Exclamation);
     } else {
         Log("Exiting OK");
     }
+    DeleteFileServices();
     Log("filesys done");
     CVantrellApp::ReleaseConsoleWindows();
     instanceLock.Release();

@@ -2,8 +2,25 @@
 
 #include "core/console.h"
 #include "core/event_dispatcher.h"
+#include "core/exceptions.h"
+#include "core/file_system.h"
+#include "core/string_helpers.h"
 #include "core/time_utils.h"
 #include "forms/form_callback_delayer.h"
+#include "scripts/command.h"
+#include "scripts/debugger.h"
+#include "scripts/internal_command_wrapper.h"
+#include "scripts/loader.h"
+#include "scripts/namespace.h"
+#include "scripts/script_exception.h"
+#include "scripts/statement.h"
+#include "scripts/timer_keep_alive.h"
+#include "scripts/value_pool.h"
+#include "services/frame_calls.h"
+#include "services/game_command_wrapper.h"
+#include "services/keyboard.h"
+#include "services/message_server.h"
+#include "services/script_debugger.h"
 #include "platform/os/clock.h"
 #include "platform/os/random.h"
 #include "platform/window/message_queue.h"
@@ -67,12 +84,6 @@ std::intptr_t CVantrellApp::ConsoleWindowProc(Window& window, std::uint32_t mess
 
 bool CVantrellApp::Init(const std::string& scriptName, int argumentCount, const std::vector<std::string>& arguments,
                         bool firstIsScript, bool restarted) {
-    (void)scriptName;
-    (void)argumentCount;
-    (void)arguments;
-    (void)firstIsScript;
-    (void)restarted;
-
     g_console->Print("Creating main window", true, true);
     plat::window::WindowDesc desc;
     desc.title = "Vantrell";
@@ -96,12 +107,69 @@ bool CVantrellApp::Init(const std::string& scriptName, int argumentCount, const 
     event::CreateEventDispatcher();
     event::CEventDispatcher::SetAfterDispatchHook(&graphic::CFormCallbackDelayer::Flush);
 
-    event::RegisterEventHandler(g_console, &event::CEventHandler::OnKeyDown, event::EVENT_KEY_DOWN);
-    event::RegisterEventHandler(g_console, &event::CEventHandler::OnKeyUp, event::EVENT_KEY_UP);
-    event::RegisterEventHandler(g_console, &event::CEventHandler::OnKeyDown, event::EVENT_KEY_REPEAT);
-    event::RegisterEventHandler(g_console, &event::CEventHandler::OnCursorMove, event::EVENT_CURSOR_MOVE);
-    event::RegisterEventHandler(g_console, &event::CEventHandler::OnMouseDown, event::EVENT_MOUSE_DOWN);
+    RegisterHandlers();
+    InitScripts(scriptName, argumentCount, arguments, firstIsScript, restarted);
+    RunStartScript(scriptName);
     return true;
+}
+
+void CVantrellApp::RegisterHandlers() {
+    using event::CEventHandler;
+    event::RegisterEventHandler(game::g_keyboard, &CEventHandler::OnKeyDown, event::EVENT_KEY_DOWN);
+    event::RegisterEventHandler(game::g_keyboard, &CEventHandler::OnKeyRepeat, event::EVENT_KEY_REPEAT);
+    event::RegisterEventHandler(game::g_keyboard, &CEventHandler::OnKeyUp, event::EVENT_KEY_UP);
+    event::RegisterEventHandler(g_console, &CEventHandler::OnKeyDown, event::EVENT_KEY_DOWN);
+    event::RegisterEventHandler(g_console, &CEventHandler::OnKeyUp, event::EVENT_KEY_UP);
+    event::RegisterEventHandler(g_console, &CEventHandler::OnKeyDown, event::EVENT_KEY_REPEAT);
+    event::RegisterEventHandler(g_console, &CEventHandler::OnCursorMove, event::EVENT_CURSOR_MOVE);
+    event::RegisterEventHandler(g_console, &CEventHandler::OnMouseDown, event::EVENT_MOUSE_DOWN);
+}
+
+void CVantrellApp::UnregisterHandlers() {
+    event::UnregisterEventHandler(game::g_keyboard, event::EVENT_KEY_DOWN);
+    event::UnregisterEventHandler(game::g_keyboard, event::EVENT_KEY_REPEAT);
+    event::UnregisterEventHandler(game::g_keyboard, event::EVENT_KEY_UP);
+    event::UnregisterEventHandler(g_console, event::EVENT_KEY_DOWN);
+    event::UnregisterEventHandler(g_console, event::EVENT_KEY_UP);
+    event::UnregisterEventHandler(g_console, event::EVENT_KEY_REPEAT);
+    event::UnregisterEventHandler(g_console, event::EVENT_CURSOR_MOVE);
+    event::UnregisterEventHandler(g_console, event::EVENT_MOUSE_DOWN);
+}
+
+void CVantrellApp::InitScripts(const std::string& scriptName, int argumentCount,
+                               const std::vector<std::string>& arguments, bool firstIsScript, bool restarted) {
+    g_console->Print("Initializing scripts", true, true);
+    scripts::g_valuePool = new scripts::CValuePool();
+    scripts::g_commandRepository = new scripts::CCommandRepository();
+    scripts::RegisterCommandWrapper(new scripts::CInternalCommandWrapper());
+    scripts::RegisterCommandWrapper(new game::CGameCommandWrapper());
+    scripts::g_globalContext = new scripts::CContext();
+    scripts::g_globalContext->setNamespace(new scripts::CNamespace());
+    scripts::InstallTimerKeepAlive();
+
+    auto* params = new scripts::ValueList();
+    for (int i = firstIsScript ? 1 : 0; i < argumentCount; ++i)
+        if (arguments[static_cast<std::size_t>(i)] != "/safe")
+            params->push_back(scripts::g_valuePool->newString(arguments[static_cast<std::size_t>(i)]));
+    scripts::CNamespace* globals = scripts::g_globalContext->getNamespace();
+    globals->declareVariable("CmdParams", false, scripts::g_valuePool->newList(new scripts::CListWrapper(params)));
+    globals->declareVariable("CmdParamsCount", false,
+                             scripts::g_valuePool->newInt(firstIsScript ? argumentCount - 1 : argumentCount));
+    globals->declareVariable("CmdLine", false, scripts::g_valuePool->newString(scriptName));
+    globals->declareVariable("wasRestarted", false, scripts::g_valuePool->newBool(restarted));
+}
+
+void CVantrellApp::RunStartScript(const std::string& scriptName) {
+    const std::string name = ToLower(scriptName);
+    std::unique_ptr<CStream> stream = g_fileSystem->OpenFileForReading(name);
+    try {
+        scripts::LoadScript(stream.get(), name);
+    } catch (const COurException& e) {
+        // The start script's compile errors end the pass as plain errors.
+        throw COurException(e.GetMessage());
+    }
+    stream.reset();
+    scripts::ValueHolder result(scripts::g_commandRepository->findCommand("init")->call(nullptr));
 }
 
 int CVantrellApp::Run() {
@@ -123,9 +191,19 @@ bool CVantrellApp::IsRenderingEnabled() const { return false; }
 
 void CVantrellApp::OnIdle() {
     bool a = IsRendererActive();
+    if (a != m_active)
+        game::g_keyboard->Clear();
     m_active = a;
     if (IsRendererVisible()) {
         g_timeUtils->Update();
+        try {
+            game::RunFrameCalls();
+        } catch (const scripts::CScriptException& e) {
+            g_console->Print("Error from frame call " + e.GetMessage(), false, true);
+            if (e.HasTrace())
+                g_console->Print(e.GetTrace(), false, true);
+        }
+        game::g_keyboard->ExpireBufferedKeys();
         if (IsRenderingEnabled())
             return;
     }
@@ -133,16 +211,36 @@ void CVantrellApp::OnIdle() {
 }
 
 CVantrellApp::~CVantrellApp() {
+    if (scripts::g_globalContext) {
+        std::string statistics;
+        scripts::g_valuePool->printStatistics(statistics);
+        g_console->Print(statistics, true, true);
+        delete scripts::g_globalContext->getNamespace();
+        scripts::g_globalContext->setNamespace(nullptr);
+        game::DestroyFrameCalls();
+        delete scripts::g_commandRepository;
+        scripts::g_commandRepository = nullptr;
+        scripts::ShutdownScripts();
+    }
+    scripts::ClearLoadedScripts();
+    g_console->Print("scripts done", true, true);
+    game::DestroyScriptDebugger();
+    server::DestroyServer();
+    scripts::g_debugger = nullptr;
     g_timeUtils->Clear();
+    scripts::ClearStatementMap();
+    if (scripts::g_globalContext) {
+        delete scripts::g_valuePool;
+        scripts::g_valuePool = nullptr;
+        delete scripts::g_globalContext;
+        scripts::g_globalContext = nullptr;
+    }
     graphic::CFormCallbackDelayer::DestroyInstance();
     g_console->SwitchToWindow(m_mainWindow, m_outputBox, m_inputBox);
     g_console->Print("graphics done", true, true);
-    event::UnregisterEventHandler(g_console, event::EVENT_KEY_DOWN);
-    event::UnregisterEventHandler(g_console, event::EVENT_KEY_UP);
-    event::UnregisterEventHandler(g_console, event::EVENT_KEY_REPEAT);
-    event::UnregisterEventHandler(g_console, event::EVENT_CURSOR_MOVE);
-    event::UnregisterEventHandler(g_console, event::EVENT_MOUSE_DOWN);
+    UnregisterHandlers();
     g_console->Print("input done", true, true);
+    event::CEventDispatcher::SetAfterDispatchHook(nullptr);
     event::DeleteEventDispatcher();
     g_console->Print("event done", true, true);
     if (g_application == this)

@@ -28,6 +28,11 @@ public:
 private:
     std::intptr_t ConsoleWindowProc(plat::window::Window& window, std::uint32_t message, std::uintptr_t wParam,
                                     std::intptr_t lParam);
+    void RegisterHandlers();
+    void UnregisterHandlers();
+    void InitScripts(const std::string& scriptName, int argumentCount, const std::vector<std::string>& arguments,
+                     bool firstIsScript, bool restarted);
+    void RunStartScript(const std::string& scriptName);
     bool IsRendererActive() const;
     bool IsRendererVisible() const;
     bool IsRenderingEnabled() const;

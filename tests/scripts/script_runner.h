@@ -6,26 +6,44 @@
 #include "scripts/command.h"
 #include "scripts/internal_command_wrapper.h"
 #include "scripts/loader.h"
+#include "scripts/map.h"
 #include "scripts/namespace.h"
 #include "scripts/script_exception.h"
 #include "scripts/statement.h"
 #include "scripts/value_pool.h"
+#include "scripts/vector.h"
+#include "scripts/vector_3d.h"
 
 #include <string>
 #include <vector>
 
 namespace test {
 
-// "print" and "record" for tests: both append the text of their argument to the runner's lines.
+// "print" appends the text of its argument to the runner's lines; "create" makes the
+// interpreter's own classes by name.
 class CPrintWrapper : public scripts::CCommandWrapper {
 public:
     explicit CPrintWrapper(std::vector<std::string>* lines) : m_lines(lines) {}
     void registerCommands() override {
         scripts::g_commandRepository->addCommand(new scripts::CNativeCommand("print", 1, 1, this));
+        scripts::g_commandRepository->addCommand(new scripts::CNativeCommand("create", 2, 1, this));
     }
-    scripts::CValue* execute(int, scripts::ValueList* args) override {
-        m_lines->push_back((*args)[0]->toString());
-        return nullptr;
+    scripts::CValue* execute(int id, scripts::ValueList* args) override {
+        if (id == 1) {
+            m_lines->push_back((*args)[0]->toString());
+            return nullptr;
+        }
+        std::string name = (*args)[0]->toString();
+        scripts::CScriptObject* object = nullptr;
+        if (name == "CMap")
+            object = new scripts::CMap();
+        else if (name == "CVector")
+            object = new scripts::CVector();
+        else if (name == "C3DVector")
+            object = new scripts::C3DVector();
+        else
+            object = new scripts::CScriptObject();
+        return scripts::g_valuePool->newObject(object);
     }
 
 private:

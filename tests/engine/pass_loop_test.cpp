@@ -1,0 +1,122 @@
+#include "engine/engine_run.h"
+
+#include <gtest/gtest.h>
+
+using qaxtest::EngineResult;
+using qaxtest::EngineRun;
+
+namespace {
+
+const char* kMessages = "ERROR_MULTIPLE_INSTANCES=Already running.\n"
+                        "INTERNAL_ERROR_OCCURED_P1=Internal error, see {0}.\n";
+
+void WriteGame(EngineRun& run, const std::string& script, const std::string& name = "start.vscr") {
+    run.WriteData("errorMessages.dat", kMessages);
+    run.WriteData("qax-qv.ini", "Width=640\nHeight=480\n");
+    run.WriteData(name, script);
+}
+
+bool Contains(const std::vector<std::string>& log, const std::string& line) {
+    for (const std::string& l : log)
+        if (l == line)
+            return true;
+    return false;
+}
+
+TEST(EnginePasses, ExitZeroEndsWithTheShutdownSequence) {
+    EngineRun run;
+    WriteGame(run, "function init()\n{\n  print(\"hello\");\n  exit(0);\n}\n");
+    EngineResult r = run.Run();
+    ASSERT_FALSE(r.timedOut);
+    EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+    auto tail = qaxtest::LinesFrom(r.log, "Initialization done");
+    ASSERT_FALSE(tail.empty());
+    EXPECT_TRUE(Contains(r.log, "hello"));
+    EXPECT_TRUE(Contains(tail, "scripts done"));
+    EXPECT_EQ(tail.back(), "filesys done");
+    EXPECT_EQ(tail[tail.size() - 2], "Exiting OK");
+    EXPECT_TRUE(run.CrashCopies().empty());
+}
+
+TEST(EnginePasses, AnErrorCodeKeepsACrashCopyAndShowsItsName) {
+    EngineRun run;
+    WriteGame(run, "function init()\n{\n  exit(3);\n}\n");
+    EngineResult r = run.Run();
+    EXPECT_EQ(r.exitCode, 3);
+    auto copies = run.CrashCopies();
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_TRUE(run.ReadFile("console.txt").empty());
+    auto log = EngineRun::StripStamps(run.ReadFile(copies[0]));
+    EXPECT_EQ(log.back(), "Exiting with error");
+    EXPECT_NE(r.stderrText.find("Internal error, see " + copies[0] + "."), std::string::npos) << r.stderrText;
+}
+
+TEST(EnginePasses, CodeHundredRestartsWithWasRestarted) {
+    EngineRun run;
+    WriteGame(run, "function init()\n{\n  if (wasRestarted)\n  {\n    print(\"second pass\");\n    exit(0);\n  }\n"
+                   "  print(\"first pass\");\n  exit(100);\n}\n");
+    EngineResult r = run.Run();
+    EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+    auto first = qaxtest::LinesFrom(r.log, "first pass");
+    ASSERT_FALSE(first.empty());
+    EXPECT_TRUE(Contains(first, "second pass"));
+    EXPECT_TRUE(Contains(first, "Creating main window")); // a fresh application object
+}
+
+TEST(EnginePasses, ParametersReachTheScripts) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string line;
+    };
+    const Case cases[] = {
+        {{}, "start.vscr 0 0"},
+        {{"My.vscr", "a", "/safe", "b"}, "My.vscr 3 2 a b"},
+        {{"/safe", "my.vscr"}, "start.vscr 2 1 my.vscr"},
+    };
+    for (const Case& c : cases) {
+        EngineRun run;
+        const std::string script =
+            "function init()\n{\n  string s = CmdLine + \" \" + CmdParamsCount + \" \" + CmdParams.size();\n"
+            "  for (int i = 0; i < #CmdParams; i++)\n    s = s + \" \" + CmdParams[i];\n"
+            "  print(s);\n  exit(0);\n}\n";
+        WriteGame(run, script);
+        run.WriteData("my.vscr", script);
+        run.WriteData("qax-safe.ini", "Width=640\nHeight=480\n");
+        EngineResult r = run.Run(c.args);
+        EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+        EXPECT_TRUE(Contains(r.log, c.line)) << c.line << "\n" << run.ReadFile("console.txt");
+    }
+}
+
+TEST(EnginePasses, ScriptErrorsEndThePassWithCodeOne) {
+    struct Case {
+        std::string script;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"function other()\n{\n}\n", "Command not found init"},
+        {"function init()\n{\n  int x = ;\n}\n", ""},
+    };
+    for (const Case& c : cases) {
+        EngineRun run;
+        WriteGame(run, c.script);
+        EngineResult r = run.Run();
+        EXPECT_EQ(r.exitCode, 1) << c.script;
+        auto copies = run.CrashCopies();
+        ASSERT_EQ(copies.size(), 1u);
+        auto log = EngineRun::StripStamps(run.ReadFile(copies[0]));
+        if (!c.line.empty())
+            EXPECT_TRUE(Contains(log, c.line)) << run.ReadFile(copies[0]);
+    }
+}
+
+TEST(EnginePasses, MissingMessageFileEndsWithCodeOne) {
+    EngineRun run;
+    run.WriteData("start.vscr", "function init()\n{\n  exit(0);\n}\n");
+    EngineResult r = run.Run();
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(Contains(r.log, "Initializing filesys"));
+    EXPECT_FALSE(Contains(r.log, "Creating main window"));
+}
+
+} // namespace

@@ -1,0 +1,240 @@
+// Script objects, their properties and methods, the containers, lifetimes and the value pool.
+#include "core/time_utils.h"
+#include "script_runner.h"
+#include "scripts/timer_keep_alive.h"
+
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+// Counts its deletions and the notifications it gets.
+class CProbe : public scripts::CScriptObject, public event::CEventHandler {
+public:
+    explicit CProbe(const char* className = "test::CProbe") : m_className(className) {
+        addProperty("Level", new scripts::CIntValue(1), true, false);
+        addProperty("quiet", new scripts::CIntValue(1), false, false);
+    }
+    ~CProbe() override { ++deleted; }
+    const char* GetClassName() const override { return m_className; }
+    void onPropertySet(const std::string& name, scripts::CValue* value) override {
+        notified.push_back(name + "=" + value->toString());
+    }
+
+    static int deleted;
+    std::vector<std::string> notified;
+
+private:
+    const char* m_className;
+};
+int CProbe::deleted = 0;
+
+class ObjectTest : public ::testing::Test {
+protected:
+    void SetUp() override { CProbe::deleted = 0; }
+    test::ScriptRunner runner;
+};
+
+TEST_F(ObjectTest, PropertiesAndBaseMethods) {
+    Lines out = runner.Run(R"(
+init() {
+    object o = create("CScriptObject");
+    o.addProperty("Count", 1);
+    o.addproperty("name", "n");
+    o.addProperty("empty", null);
+    o.count = 2.7; print(o.COUNT);
+    o.name = 5; print(getTypeOf(o.name));
+    o.empty = 1.5; print(o.empty);
+    o.setProperty("count", "9"); print(o.getProperty("Count"));
+    print(o.hasProperty("NAME")); print(o.hasProperty("other"));
+    print(o.getPropertyNames());
+    print(o.getClassName()); print(o.hasMethod("HASMETHOD")); print(o.hasMethod("nope"));
+    print(o);
+    object p = create("CScriptObject");
+    p.addProperty("shared", 3, true);
+    print(o.shared); print(o.hasproperty("shared"));
+    print(p.getPropertyNames());
+}
+getTypeOf(v) { return v + ""; }
+)");
+    EXPECT_EQ(out, (Lines{"2", "5", "1.5", "9", "true", "false", "[\"count\",\"empty\",\"name\"]",
+                          "scripts::CScriptObject", "true", "false", "scripts::CScriptObject", "3", "true",
+                          "[\"shared\"]"}));
+}
+
+struct ErrorCase {
+    const char* body;
+    const char* error;
+};
+
+TEST(ObjectErrorTest, ErrorTexts) {
+    const ErrorCase cases[] = {
+        {"o.addProperty(\"a\", 1); o.addProperty(\"A\", 2);", "Property name A already exists."},
+        {"o.addProperty(\"s\", 1, true); o.setProperty(\"s\", 2);", "Can't set property. s doesn't exists."},
+        {"o.addProperty(\"s\", 1, true); o.s = 2;", "Can't set property. s doesn't exists.(test.vscr 2:74) "},
+        {"o.addProperty(\"s\", 1, true); o.addProperty(\"S\", 2);", "Property name S already exists."},
+        {"print(o.Missing);", "Can't read property. Missing doesn't exists.(test.vscr 2:56) "},
+        {"o.addProperty(\"i\", 1); o.i = o;", "Can't convert object to int.(test.vscr 2:68) "},
+        {"o.Frob();", "Unknown method scripts::CScriptObject.Frob"},
+        {"o.getClassName(1);",
+         "Invalid parameter count for method scripts::CScriptObject.getclassname needed:0 found:1"},
+        {"o.addProperty(\"a\");",
+         "Invalid parameter count for method scripts::CScriptObject.addProperty needed:2 or 3"},
+        {"int i = o;", "Can't convert object to int."},
+        {"if (o) {}", "Can't convert object to bool."},
+        {"print(1 + o);", "Can't convert object to int."},
+        {"object m = create(\"CMap\"); m.get();",
+         "Invalid parameter count for method scripts::CMap.get needed:1 found:0"},
+        {"object v = create(\"CVector\"); v.insert(1, 0);",
+         "Invalid index 1 used for inserting to vector(0)"},
+        {"object v = create(\"CVector\"); v.get(-1);", "Invalid index -1 used while getting from vector(0)"},
+        {"object v = create(\"CVector\"); v.set(0, 1);", "Invalid index 0 used while setting to vector(0)"},
+        {"object v = create(\"CVector\"); v.remove(0);", "Invalid index 0 used for removing from vector(0)"},
+        {"object v = create(\"CVector\"); v.get(o);", "Can't convert object to int."},
+    };
+    for (const ErrorCase& c : cases) {
+        test::ScriptRunner runner;
+        std::string script =
+            std::string("init() {\r\n    object o = create(\"CScriptObject\"); ") + c.body + "\r\n}";
+        std::string error = runner.RunError(script);
+        EXPECT_EQ(error.substr(0, error.find('|')), c.error) << c.body;
+    }
+}
+
+TEST_F(ObjectTest, MapAndVector) {
+    Lines out = runner.Run(R"(
+init() {
+    object m = create("CMap");
+    print(m.put("Abc", 1)); print(m.put("ABC", 2)); print(m.get("aBc")); print(m.size());
+    print(m.getKeys()); print(m.get("none")); print(m.contains("ABC")); print(m.remove("none"));
+    print(m); print(m.remove("abc")); print(m.size()); print(m.isEmpty());
+    m.put("x", 1); print(m.clear()); print(m.size());
+    object v = create("CVector");
+    v.add(true); v.add(false); print(v.contains(false)); print(v);
+    v.clear(); v.insert(0, 1); v.insert(1, 1); v.insert(1, "s"); print(v); print(v.size());
+    print(v.erase(1)); print(v); print(v.set(0, 7)); print(v.get(0)); print(v.remove(0)); print(v);
+    print(v.contains("5")); v.add(5); print(v.contains("5"));
+    object e = create("CVector"); print(e.erase(1)); print(e.isEmpty());
+    list l = {1}; v.add(l); l[0] = 2; print(v.get(2));
+}
+)");
+    EXPECT_EQ(out, (Lines{"null",
+                          "1",
+                          "2",
+                          "1",
+                          "[\"abc\"]",
+                          "null",
+                          "true",
+                          "null",
+                          "scripts::CMap{abc=2}",
+                          "2",
+                          "0",
+                          "true",
+                          "null",
+                          "0",
+                          "true",
+                          "scripts::CVector{true,false}",
+                          "scripts::CVector{1,\"s\",1}",
+                          "3",
+                          "true",
+                          "scripts::CVector{\"s\",1}",
+                          "\"s\"",
+                          "7",
+                          "7",
+                          "scripts::CVector{1}",
+                          "false",
+                          "true",
+                          "false",
+                          "true",
+                          "[2]"}));
+}
+
+TEST_F(ObjectTest, VectorThreeD) {
+    auto* v = new scripts::C3DVector();
+    scripts::ValueHolder value(scripts::g_valuePool->newObject(v));
+    v->set(1, 2, 3);
+    scripts::g_globalContext->getNamespace()->declareVariable("v", false,
+                                                              scripts::g_valuePool->clone(value.get()));
+    EXPECT_EQ(runner.Eval("v.x"), "1");
+    EXPECT_EQ(runner.Eval("v.y = \"2.5\""), "\"2.5\"");
+    EXPECT_EQ(v->get()[1], 2.5f);
+    EXPECT_EQ(runner.Eval("v.getClassName()"), "\"script::C3DVector\"");
+    EXPECT_EQ(runner.Eval("v"), "script::C3DVector");
+}
+
+TEST_F(ObjectTest, NotificationsOnlyOnChange) {
+    auto* probe = new CProbe();
+    EXPECT_EQ(probe->notified, (Lines{"level=1", "quiet=1"})); // each property once as it is added
+    scripts::ValueHolder value(scripts::g_valuePool->newObject(probe));
+    scripts::g_globalContext->getNamespace()->declareVariable("p", false,
+                                                              scripts::g_valuePool->clone(value.get()));
+    runner.Eval("p.level = 1, p.LEVEL = 2, p.quiet = 5, p.level = 2.0");
+    EXPECT_EQ(probe->notified, (Lines{"level=1", "quiet=1", "level=2"}));
+}
+
+TEST_F(ObjectTest, ClassWideNamesStayWithTheirClass) {
+    scripts::ValueHolder a(scripts::g_valuePool->newObject(new CProbe("test::CThing")));
+    scripts::ValueHolder b(scripts::g_valuePool->newObject(new CProbe("test::CThingy")));
+    a->toObject()->addProperty("wide", new scripts::CIntValue(1), false, true);
+    std::unique_ptr<std::vector<std::string>> names(b->toObject()->getPropertyNames());
+    EXPECT_EQ(names->size(), 2u);
+    EXPECT_FALSE(b->toObject()->hasProperty("wide"));
+    EXPECT_TRUE(a->toObject()->hasProperty("WIDE"));
+}
+
+TEST_F(ObjectTest, ObjectsLiveWhileValuesReferToThem) {
+    auto* probe = new CProbe();
+    scripts::CValue* first = scripts::g_valuePool->newObject(probe);
+    scripts::CValue* second = scripts::g_valuePool->clone(first);
+    EXPECT_EQ(probe->getRefCount(), 2);
+    scripts::g_valuePool->release(first);
+    EXPECT_EQ(CProbe::deleted, 0);
+    scripts::g_valuePool->release(second);
+    EXPECT_EQ(CProbe::deleted, 1);
+
+    // A script that drops its last reference deletes the object; one kept in a list survives.
+    scripts::g_globalContext->getNamespace()->declareVariable("p", false,
+                                                              scripts::g_valuePool->newObject(new CProbe()));
+    runner.Eval("p = null");
+    EXPECT_EQ(CProbe::deleted, 2);
+}
+
+TEST_F(ObjectTest, TimersKeepTheirTargetAlive) {
+    scripts::InstallTimerKeepAlive();
+    {
+        CTimeUtils timers;
+        auto* probe = new CProbe();
+        scripts::CValue* value = scripts::g_valuePool->newObject(probe);
+        timers.AddTimer(1000, probe);
+        scripts::g_valuePool->release(value);
+        EXPECT_EQ(CProbe::deleted, 0);
+        timers.Clear();
+        EXPECT_EQ(CProbe::deleted, 1);
+    }
+    CTimeUtils::SetKeepAlive(nullptr);
+}
+
+TEST_F(ObjectTest, PoolKeepsTenPerTypeFirstInFirstOut) {
+    scripts::CValuePool& pool = *scripts::g_valuePool;
+    while (pool.freeCount(scripts::VT_INT) > 0)
+        delete pool.newInt(0);
+    std::vector<scripts::CValue*> values;
+    for (int i = 0; i < 11; ++i)
+        values.push_back(pool.newInt(i));
+    for (scripts::CValue* v : values)
+        pool.release(v);
+    EXPECT_EQ(pool.freeCount(scripts::VT_INT), 10u);
+    scripts::CValue* reused = pool.newInt(5);
+    EXPECT_EQ(reused, values[0]);
+    pool.release(reused);
+    EXPECT_EQ(pool.newValue(7), nullptr);
+    EXPECT_EQ(pool.clone(nullptr), nullptr);
+    std::string stats;
+    pool.printStatistics(stats);
+    EXPECT_EQ(stats.substr(0, 15), "Int values:10\nF");
+    EXPECT_NE(stats.find("Null values:"), std::string::npos);
+}
+
+} // namespace
