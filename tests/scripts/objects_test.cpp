@@ -140,7 +140,7 @@ init() {
                           "3",
                           "true",
                           "scripts::CVector{\"s\",1}",
-                          "\"s\"",
+                          "s",
                           "7",
                           "7",
                           "scripts::CVector{1}",
