@@ -1,6 +1,8 @@
 #include "app/vantrell_app.h"
 
+#include "core/config.h"
 #include "core/console.h"
+#include "core/file_config.h"
 #include "core/event_dispatcher.h"
 #include "core/exceptions.h"
 #include "core/file_system.h"
@@ -102,6 +104,13 @@ bool CVantrellApp::Init(const std::string& scriptName, int argumentCount, const 
                        plat::window::MakeSizeParam(kConsoleWidth, kConsoleHeight));
 
     g_console->SwitchToWindow(m_mainWindow, m_outputBox, m_inputBox);
+
+    bool safeMode = false;
+    for (int i = 0; i < argumentCount; ++i)
+        if (arguments[static_cast<std::size_t>(i)] == "/safe")
+            safeMode = true;
+    g_console->Printf("Loading configuration from data\\%s", safeMode ? "qax-safe.ini" : "qax-qv.ini");
+    config::g_config = new config::CFileConfig(safeMode);
 
     g_console->Print("Initializing events", true, true);
     event::CreateEventDispatcher();
@@ -239,6 +248,8 @@ CVantrellApp::~CVantrellApp() {
     g_console->SwitchToWindow(m_mainWindow, m_outputBox, m_inputBox);
     g_console->Print("graphics done", true, true);
     UnregisterHandlers();
+    delete config::g_config;
+    config::g_config = nullptr;
     g_console->Print("input done", true, true);
     event::CEventDispatcher::SetAfterDispatchHook(nullptr);
     event::DeleteEventDispatcher();

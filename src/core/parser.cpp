@@ -1,5 +1,6 @@
 #include "core/parser.h"
 
+#include "core/exceptions.h"
 #include "core/file_system.h"
 #include "core/stream.h"
 #include "core/string_helpers.h"
@@ -161,6 +162,8 @@ bool CParser::OpenInclude(const std::string& name) {
         m_includedFiles = std::make_shared<std::set<std::string>>();
     if (!m_includedFiles->insert(name).second)
         return false;
+    if (!g_fileSystem)
+        throw CFileSysException("CFileSystem::OpenFile::File not found. " + name);
     std::unique_ptr<CStream> stream = g_fileSystem->OpenFileForReading(name);
     auto nested = std::make_unique<CParser>();
     nested->SetFileName(name);

@@ -216,15 +216,24 @@ std::vector<FoundItem> FindItems(const std::string& pathAndPattern) {
     if (pattern.empty())
         return items;
     std::string native = folder.empty() ? "." : ResolvePath(folder);
+    bool wild = HasWildcards(pattern);
+    if (!wild) {
+        // One name: the resolver finds it in any case without listing the folder when the
+        // spelling matches.
+        std::string found = ResolvePathUnder(native, pattern);
+        struct stat st;
+        if (pattern != "." && pattern != ".." && stat(found.c_str(), &st) == 0)
+            items.push_back({found.substr(found.find_last_of('/') + 1), S_ISDIR(st.st_mode)});
+        return items;
+    }
     DIR* dir = opendir(native.c_str());
     if (!dir)
         return items;
-    bool wild = HasWildcards(pattern);
     while (dirent* entry = readdir(dir)) {
         std::string name = entry->d_name;
         if (name == "." || name == "..")
             continue;
-        if (wild ? !MatchesFilePattern(name, pattern) : strcasecmp(name.c_str(), pattern.c_str()) != 0)
+        if (!MatchesFilePattern(name, pattern))
             continue;
         FoundItem item;
         item.name = name;
@@ -232,8 +241,6 @@ std::vector<FoundItem> FindItems(const std::string& pathAndPattern) {
         std::string full = native == "/" ? "/" + name : native + "/" + name;
         item.isFolder = stat(full.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
         items.push_back(std::move(item));
-        if (!wild)
-            break;
     }
     closedir(dir);
     return items;
