@@ -8,6 +8,7 @@
 // configuration lacks.
 using InputSettingReader = std::function<std::uint32_t(const std::string& key)>;
 
-// Replaces where the values come from (null restores the default).
+// Replaces where the values come from (null restores the default, the running pass's
+// configuration).
 void SetInputSettingReader(InputSettingReader reader);
 std::uint32_t ReadInputSetting(const std::string& key);
