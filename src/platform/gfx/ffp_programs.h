@@ -1,0 +1,71 @@
+#pragma once
+// Generated GLSL for the fixed-function pipeline, and the cache of linked programs. A program is
+// keyed by the raw bytes of the state structs below, which hold only what shapes the code.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+namespace plat::gfx {
+
+struct FfpVertexState {
+    std::uint8_t pretransformed = 0, hasNormal = 0, hasColor0 = 0, hasColor1 = 0, hasPSize = 0;
+    std::uint8_t texSize[8] = {};
+    std::uint8_t lighting = 0, diffuseSrc = 0, ambientSrc = 0, specularSrc = 0, emissiveSrc = 0;
+    std::uint8_t specular = 0, normalize = 0, localViewer = 0, rangeFog = 0;
+    std::uint8_t points = 0, pointScale = 0, numStages = 0;
+    std::uint32_t texCoordIndex[8] = {};
+    std::uint32_t transformFlags[8] = {};
+};
+
+struct FfpStage {
+    std::uint8_t colorOp = 0, colorArg0 = 0, colorArg1 = 0, colorArg2 = 0;
+    std::uint8_t alphaOp = 0, alphaArg0 = 0, alphaArg1 = 0, alphaArg2 = 0;
+    std::uint8_t result = 0, projectedComponent = 0; // 0: not projected, else the divisor's index + 1
+};
+
+struct FfpFragmentState {
+    FfpStage stages[8];
+    std::uint8_t numStages = 0, alphaFunc = 0, specular = 0, fogMode = 0, pointSprite = 0;
+};
+
+std::string GenerateFfpVertexBody(const FfpVertexState& state);
+std::string GenerateFfpFragmentBody(const FfpFragmentState& state);
+
+// A linked program with the locations the device fills.
+struct GlProgram {
+    unsigned id = 0;
+    std::uint32_t generation = 0;
+    int world = -1, view = -1, proj = -1, normalMatrix = -1, texMatrix = -1;
+    int matDiffuse = -1, matAmbient = -1, matSpecular = -1, matEmissive = -1, matPower = -1, ambient = -1;
+    int numLights = -1, lightType = -1, lightDiffuse = -1, lightSpecular = -1, lightAmbient = -1,
+        lightPos = -1, lightDir = -1, lightAtten = -1, lightSpot = -1;
+    int tfactor = -1, stageConst = -1, fogColor = -1, fogParams = -1, alphaRef = -1;
+    int pointParams = -1, pointScale = -1, viewportPx = -1, clipAdjust = -1;
+    int vsConst = -1, psConst = -1;
+    int samplers[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
+};
+
+// Compiles a stage (the prelude is added); 0 and the messages on failure.
+unsigned CompileStage(bool vertex, const std::string& body, std::string* errors);
+// Links two compiled stages; 0 and the messages on failure.
+unsigned LinkStages(unsigned vertexShader, unsigned fragmentShader, std::string* errors);
+void QueryLocations(GlProgram& program);
+std::string VertexPreludeText();
+std::string FragmentPreludeText();
+
+class FfpPrograms {
+public:
+    ~FfpPrograms();
+    // Program for a vertex stage (a user shader's GL name, or 0 with a generated state) and a
+    // fragment stage likewise. Null when it fails to build (the messages are logged once).
+    GlProgram* Get(unsigned userVertex, const FfpVertexState* vs, unsigned userFragment,
+                   const FfpFragmentState* fs);
+
+private:
+    unsigned StageFor(bool vertex, const std::string& key, const std::string& body);
+    std::unordered_map<std::string, unsigned> m_stages;
+    std::unordered_map<std::string, std::unique_ptr<GlProgram>> m_programs;
+};
+
+} // namespace plat::gfx
