@@ -26,10 +26,6 @@ std::vector<VertexElement> Trimmed(std::span<const VertexElement> declaration) {
     return out;
 }
 
-uint64_t EdgeKey(uint32_t a, uint32_t b) {
-    return uint64_t{a} << 32 | b;
-}
-
 bool IsFloatType(uint8_t type) {
     return type <= DECLTYPE_FLOAT4;
 }
@@ -382,28 +378,45 @@ HResult Mesh::ConvertPointRepsToAdjacency(const uint32_t* pointReps, uint32_t* a
                 return kResultInvalidCall;
     auto rep = [&](uint32_t v) { return pointReps ? pointReps[v] : v; };
     std::fill(adjacency, adjacency + size_t{faces_} * 3, kNoAdjacentFace);
-    // Each directed edge waits for a face that runs along it the other way.
-    std::unordered_multimap<uint64_t, uint32_t> open;
-    open.reserve(size_t{faces_} * 3);
-    for (uint32_t f = 0; f < faces_; ++f) {
+    // Edges grouped by their lower corner (a counting sort keeps face order); within a group,
+    // in face order, each edge takes the first earlier edge between the same corners that runs
+    // the other way on another face.
+    struct Edge {
+        uint32_t higher;
+        uint32_t faceEdge; // face * 3 + edge
+        bool forward;      // runs from the lower corner to the higher
+        bool open;
+    };
+    std::vector<uint32_t> start(size_t{vertices_} + 1, 0);
+    for (uint32_t f = 0; f < faces_; ++f)
         for (uint32_t e = 0; e < 3; ++e) {
             uint32_t a = rep(GetIndex(f, e)), b = rep(GetIndex(f, (e + 1) % 3));
-            if (a == b)
-                continue;
-            auto range = open.equal_range(EdgeKey(b, a));
-            bool matched = false;
-            for (auto it = range.first; it != range.second; ++it) {
-                uint32_t g = it->second / 3, k = it->second % 3;
-                if (g == f)
+            if (a != b)
+                ++start[std::min(a, b) + 1];
+        }
+    for (uint32_t v = 0; v < vertices_; ++v)
+        start[v + 1] += start[v];
+    std::vector<Edge> edges(start[vertices_]);
+    std::vector<uint32_t> fill(start.begin(), start.end() - 1);
+    for (uint32_t f = 0; f < faces_; ++f)
+        for (uint32_t e = 0; e < 3; ++e) {
+            uint32_t a = rep(GetIndex(f, e)), b = rep(GetIndex(f, (e + 1) % 3));
+            if (a != b)
+                edges[fill[std::min(a, b)]++] = {std::max(a, b), f * 3 + e, a < b, true};
+        }
+    for (uint32_t v = 0; v < vertices_; ++v) {
+        for (uint32_t k = start[v]; k < start[v + 1]; ++k) {
+            Edge& edge = edges[k];
+            for (uint32_t m = start[v]; m < k; ++m) {
+                Edge& other = edges[m];
+                if (!other.open || other.higher != edge.higher || other.forward == edge.forward ||
+                    other.faceEdge / 3 == edge.faceEdge / 3)
                     continue;
-                adjacency[size_t{f} * 3 + e] = g;
-                adjacency[size_t{g} * 3 + k] = f;
-                open.erase(it);
-                matched = true;
+                adjacency[edge.faceEdge] = other.faceEdge / 3;
+                adjacency[other.faceEdge] = edge.faceEdge / 3;
+                other.open = edge.open = false;
                 break;
             }
-            if (!matched)
-                open.emplace(EdgeKey(a, b), f * 3 + e);
         }
     }
     return kResultOk;

@@ -1,5 +1,6 @@
 #include "platform/mesh/x_file.h"
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <unordered_map>
@@ -128,6 +129,7 @@ public:
             if (t.kind == XToken::Template) {
                 tok_.Next();
                 templates_.Add(ParseTemplate());
+                compiled_.clear();
             } else if (t.kind == XToken::Name) {
                 if (auto object = ParseObject(0))
                     result->objects_.push_back(std::move(object));
@@ -235,10 +237,7 @@ private:
 
     // --- values ---
 
-    void SkipSeparators() {
-        while (tok_.Peek().kind == XToken::Comma || tok_.Peek().kind == XToken::Semicolon)
-            tok_.Next();
-    }
+    void SkipSeparators() { tok_.SkipSeparators(); }
 
     bool TakeFromList(bool wantFloat, double& real, uint32_t& integer) {
         if (listLeft_ == 0)
@@ -360,40 +359,144 @@ private:
         return 0;
     }
 
-    void ReadMembers(const XTemplate& def, XFileData& object, int depth, size_t offset) {
-        if (depth > kMaxTemplateDepth)
-            Fail("templates nested too deeply (" + def.name + ")", offset);
-        std::map<std::string, uint32_t, std::less<>> counts;
-        for (const XTemplateMember& member : def.members) {
-            uint64_t count = 1;
-            for (const XArrayDimension& dim : member.dimensions) {
-                uint64_t n = dim.constant;
+    // Templates are prepared once per file: nested types looked up, array sizes tied to the
+    // member that holds them, and runs of plain numbers recognised so they can be copied whole.
+    struct Compiled;
+    struct CompiledMember {
+        XPrimitive primitive = XPrimitive::None;
+        const Compiled* nested = nullptr;
+        std::string name;
+        std::vector<std::pair<uint32_t, int>> dimensions; // constant, or index of the count member
+        bool keepsCount = false;
+    };
+    struct Compiled {
+        const XTemplate* def = nullptr;
+        std::vector<CompiledMember> members;
+        XPrimitive flat = XPrimitive::None; // all members this one plain type, no arrays
+        uint32_t flatCount = 0;
+    };
+
+    const Compiled& Compile(const XTemplate& def, size_t offset) {
+        auto it = compiled_.find(&def);
+        if (it != compiled_.end())
+            return *it->second;
+        auto owned = std::make_unique<Compiled>();
+        Compiled& c = *owned;
+        compiled_.emplace(&def, std::move(owned));
+        c.def = &def;
+        for (size_t i = 0; i < def.members.size(); ++i) {
+            const XTemplateMember& m = def.members[i];
+            CompiledMember cm;
+            cm.primitive = m.primitive;
+            cm.name = m.name;
+            if (m.primitive == XPrimitive::None) {
+                const XTemplate* nested = templates_.Find(m.typeName);
+                if (!nested)
+                    Fail("unknown template " + m.typeName + " in " + def.name, offset);
+                cm.nested = &Compile(*nested, offset);
+            }
+            for (const XArrayDimension& dim : m.dimensions) {
+                int index = -1;
                 if (!dim.memberName.empty()) {
-                    auto it = counts.find(dim.memberName);
-                    if (it == counts.end())
+                    for (size_t j = 0; j < i; ++j)
+                        if (def.members[j].name == dim.memberName && def.members[j].dimensions.empty())
+                            index = static_cast<int>(j);
+                    if (index < 0)
                         Fail("array size " + dim.memberName + " is not a member of " + def.name, offset);
-                    n = it->second;
                 }
-                count *= n;
+                cm.dimensions.emplace_back(dim.constant, index);
+            }
+            c.members.push_back(std::move(cm));
+        }
+        for (CompiledMember& cm : c.members)
+            for (auto& [constant, index] : cm.dimensions)
+                if (index >= 0)
+                    c.members[static_cast<size_t>(index)].keepsCount = true;
+        c.flat = c.members.empty() ? XPrimitive::None : c.members[0].primitive;
+        for (const CompiledMember& cm : c.members)
+            if (cm.primitive != c.flat || !cm.dimensions.empty() || cm.primitive == XPrimitive::String)
+                c.flat = XPrimitive::None;
+        c.flatCount = c.flat == XPrimitive::None ? 0 : static_cast<uint32_t>(c.members.size());
+        return c;
+    }
+
+    // n floats in a row, copied straight out of binary lists where they can be.
+    void ReadFloats(uint64_t n, XFileData& object) {
+        while (n > 0) {
+            if (listLeft_ > 0 && listIsFloat_ && tok_.FloatBytes() == 4) {
+                uint32_t k = static_cast<uint32_t>(std::min<uint64_t>(n, listLeft_));
+                size_t at = object.data_.size();
+                object.data_.resize(at + size_t{k} * 4);
+                std::memcpy(object.data_.data() + at, list_, size_t{k} * 4);
+                list_ += size_t{k} * 4;
+                listLeft_ -= k;
+                n -= k;
+            } else {
+                Append(object.data_, static_cast<float>(NextReal()));
+                --n;
+            }
+        }
+    }
+
+    void ReadDwords(uint64_t n, XFileData& object, uint32_t* last) {
+        while (n > 0) {
+            if (listLeft_ > 0 && !listIsFloat_) {
+                uint32_t k = static_cast<uint32_t>(std::min<uint64_t>(n, listLeft_));
+                size_t at = object.data_.size();
+                object.data_.resize(at + size_t{k} * 4);
+                std::memcpy(object.data_.data() + at, list_, size_t{k} * 4);
+                if (last)
+                    std::memcpy(last, list_ + (size_t{k} - 1) * 4, 4);
+                list_ += size_t{k} * 4;
+                listLeft_ -= k;
+                n -= k;
+            } else {
+                uint32_t v = NextInteger();
+                Append(object.data_, v);
+                if (last)
+                    *last = v;
+                --n;
+            }
+        }
+    }
+
+    void ReadMembers(const Compiled& c, XFileData& object, int depth, size_t offset) {
+        if (depth > kMaxTemplateDepth)
+            Fail("templates nested too deeply (" + c.def->name + ")", offset);
+        uint32_t smallCounts[16];
+        std::vector<uint32_t> largeCounts;
+        uint32_t* counts = smallCounts;
+        if (c.members.size() > 16) {
+            largeCounts.resize(c.members.size());
+            counts = largeCounts.data();
+        }
+        for (size_t i = 0; i < c.members.size(); ++i) {
+            const CompiledMember& member = c.members[i];
+            uint64_t count = 1;
+            for (const auto& [constant, index] : member.dimensions) {
+                count *= index >= 0 ? counts[index] : constant;
                 // Every value takes at least one byte of the file, so a larger count cannot be met.
                 if (count > tok_.Size())
-                    Fail("array " + member.name + " of " + def.name + " claims " + std::to_string(count) +
+                    Fail("array " + member.name + " of " + c.def->name + " claims " + std::to_string(count) +
                              " values, more than the file holds",
                          offset);
             }
-            const XTemplate* nested = nullptr;
-            if (member.primitive == XPrimitive::None) {
-                nested = templates_.Find(member.typeName);
-                if (!nested)
-                    Fail("unknown template " + member.typeName + " in " + def.name, offset);
-            }
-            for (uint64_t i = 0; i < count; ++i) {
-                if (nested) {
-                    ReadMembers(*nested, object, depth + 1, offset);
-                } else {
-                    uint32_t v = ReadPrimitive(member.primitive, object);
-                    if (member.dimensions.empty())
-                        counts[member.name] = v;
+            const Compiled* nested = member.nested;
+            XPrimitive run = nested ? nested->flat : member.primitive;
+            uint64_t runLength = nested ? count * nested->flatCount : count;
+            if (run == XPrimitive::Float && runLength > 0) {
+                ReadFloats(runLength, object);
+            } else if ((run == XPrimitive::Dword || run == XPrimitive::Sdword) && runLength > 0) {
+                ReadDwords(runLength, object, member.keepsCount ? &counts[i] : nullptr);
+            } else {
+                for (uint64_t k = 0; k < count; ++k) {
+                    if (nested) {
+                        ReadMembers(*nested, object, depth + 1, offset);
+                    } else {
+                        uint32_t v = ReadPrimitive(member.primitive, object);
+                        if (member.keepsCount)
+                            counts[i] = v;
+                    }
                 }
             }
         }
@@ -418,7 +521,7 @@ private:
             return nullptr;
         }
         object->type_ = def->guid;
-        ReadMembers(*def, *object, 0, typeToken.offset);
+        ReadMembers(Compile(*def, typeToken.offset), *object, 0, typeToken.offset);
         if (listLeft_ > 0)
             Fail("more values than template " + def->name + " holds", listOffset_);
         for (;;) {
@@ -523,6 +626,7 @@ private:
     bool listIsFloat_ = false;
     size_t listOffset_ = 0;
     std::vector<XFileData*> references_;
+    std::unordered_map<const XTemplate*, std::unique_ptr<Compiled>> compiled_;
 };
 
 const XFileData* XFileData::GetChild(size_t index) const {

@@ -36,13 +36,61 @@ XTokenValue XTokenizer::Read() {
 }
 
 namespace {
+enum CharClass : uint8_t { kSpace = 1, kSeparator = 2, kPunctuation = 4 };
+
+struct CharTable {
+    uint8_t classes[256] = {};
+    CharTable() {
+        for (unsigned char c : std::string_view(" \t\r\n\f\v\0", 7))
+            classes[c] = kSpace;
+        for (unsigned char c : std::string_view("{}()[];,<>\""))
+            classes[c] = kPunctuation;
+        classes[static_cast<unsigned char>(',')] |= kSeparator;
+        classes[static_cast<unsigned char>(';')] |= kSeparator;
+    }
+};
+const CharTable kChars;
+
 bool IsSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v' || c == 0;
+    return kChars.classes[static_cast<unsigned char>(c)] & kSpace;
 }
 bool IsNameChar(char c) {
-    return !IsSpace(c) && !std::strchr("{}()[];,<>\"", c);
+    return !(kChars.classes[static_cast<unsigned char>(c)] & (kSpace | kPunctuation));
+}
+bool IsSpaceOrSeparator(char c) {
+    return kChars.classes[static_cast<unsigned char>(c)] & (kSpace | kSeparator);
 }
 } // namespace
+
+void XTokenizer::SkipSeparators() {
+    if (peeked_) {
+        if (next_.kind != XToken::Comma && next_.kind != XToken::Semicolon)
+            return;
+        peeked_ = false;
+    }
+    if (binary_) {
+        while (body_.size() - at_ >= 2) {
+            uint16_t code;
+            std::memcpy(&code, body_.data() + at_, 2);
+            if (code != static_cast<uint16_t>(XToken::Comma) &&
+                code != static_cast<uint16_t>(XToken::Semicolon))
+                return;
+            at_ += 2;
+        }
+        return;
+    }
+    for (;;) {
+        while (at_ < body_.size() && IsSpaceOrSeparator(body_[at_]))
+            ++at_;
+        bool comment =
+            at_ < body_.size() &&
+            (body_[at_] == '#' || (body_[at_] == '/' && at_ + 1 < body_.size() && body_[at_ + 1] == '/'));
+        if (!comment)
+            return;
+        while (at_ < body_.size() && body_[at_] != '\n')
+            ++at_;
+    }
+}
 
 XTokenValue XTokenizer::ReadText() {
     for (;;) {

@@ -65,6 +65,8 @@ public:
 
     const XTokenValue& Peek();
     XTokenValue Next();
+    // Passes over ',' and ';' (the separators between values).
+    void SkipSeparators();
     bool IsBinary() const { return binary_; }
     int FloatBytes() const { return floatBytes_; }
     size_t Size() const { return body_.size(); }
