@@ -19,13 +19,23 @@ CParser::~CParser() = default;
 
 void CParser::SetSource(CStream* stream) {
     m_source = stream;
+    m_sourceKnown = false;
     m_buffer.clear();
     m_scanned = 0;
     m_lineCounter = 1;
 }
 
 bool CParser::SourceExhausted() {
-    return !m_source || m_source->Tell() >= m_source->GetSize();
+    if (!m_source)
+        return true;
+    // The size and position are asked once: the reader is the source's only user while it
+    // reads, and asking a disk file on every test would cost two system calls per test.
+    if (!m_sourceKnown) {
+        m_sourceSize = m_source->GetSize();
+        m_sourcePosition = m_source->Tell();
+        m_sourceKnown = true;
+    }
+    return m_sourcePosition >= m_sourceSize;
 }
 
 bool CParser::MoreInput() {
@@ -45,15 +55,15 @@ const std::string& CParser::GetFileName() const {
 }
 
 void CParser::FillBuffer() {
-    std::uint32_t left = m_source->GetSize() - m_source->Tell();
-    std::uint32_t n = std::min(kChunkSize, left);
+    std::uint32_t n = std::min(kChunkSize, m_sourceSize - m_sourcePosition);
     std::size_t old = m_buffer.size();
     m_buffer.resize(old + n);
     std::uint32_t got = m_source->Read(m_buffer.data() + old, n);
     m_buffer.resize(old + got);
+    m_sourcePosition += got;
     // A source that gives less than its size claims counts as exhausted from here on.
     if (got < n)
-        m_source->Seek(0, 2);
+        m_sourcePosition = m_sourceSize;
 }
 
 std::string CParser::ReadPhysicalLine() {

@@ -4,6 +4,7 @@
 // "EOF" at the end. It knows the current file and line, also inside included files.
 #include "core/our_object.h"
 
+#include <cstdint>
 #include <memory>
 #include <set>
 #include <string>
@@ -50,6 +51,9 @@ private:
     void CloseInclude();
 
     CStream* m_source = nullptr;
+    bool m_sourceKnown = false;
+    std::uint32_t m_sourceSize = 0;
+    std::uint32_t m_sourcePosition = 0;
     // Bytes taken from the source and not yet returned; it begins with the next line, and
     // m_scanned tells how far that line has been searched for its end.
     std::string m_buffer;
