@@ -32,6 +32,11 @@ CValue* CNativeCommand::call(ValueList* args) {
     return m_wrapper->execute(m_id, args);
 }
 
+CCommandRepository::CCommandRepository() {
+    static std::uint64_t s_generation = 0;
+    m_generation = ++s_generation;
+}
+
 CCommandRepository::~CCommandRepository() {
     for (auto& [key, command] : m_commands)
         delete command;

@@ -5,6 +5,7 @@
 #include "core/string_helpers.h"
 #include "scripts/value.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -50,7 +51,7 @@ public:
 
 class CCommandRepository {
 public:
-    CCommandRepository() = default;
+    CCommandRepository();
     virtual ~CCommandRepository();
     virtual const char* GetClassName() const { return "scripts::CCommandRepository"; }
     CCommandRepository(const CCommandRepository&) = delete;
@@ -64,8 +65,11 @@ public:
     void addScriptNamespace(const std::string& scriptName, CNamespace* ns);
     CNamespace* findNamespace(const std::string& scriptName) const;
     std::vector<std::string>* getCommandNames() const;
+    // Tells repositories apart over the life of the process (call nodes cache what they found).
+    std::uint64_t getGeneration() const { return m_generation; }
 
 private:
+    std::uint64_t m_generation;
     CTextHashMap<CCommandInterface*> m_commands;
     CTextHashMap<CNamespace*> m_namespaces;
 };

@@ -419,11 +419,11 @@ CValue* CCommandCall::evaluate(CContext* context) {
     ValueListHolder args;
     CCommandInterface* command;
     try {
-        if (m_cachedRepository != g_commandRepository || !m_cachedCommand) {
-            if (!g_commandRepository)
-                throw CScriptException("Command not found " + m_name);
+        if (!g_commandRepository)
+            throw CScriptException("Command not found " + m_name);
+        if (m_cachedGeneration != g_commandRepository->getGeneration()) {
             m_cachedCommand = g_commandRepository->findCommand(m_name);
-            m_cachedRepository = g_commandRepository;
+            m_cachedGeneration = g_commandRepository->getGeneration();
         }
         command = m_cachedCommand;
         EvaluateArguments(m_args, args.values, context);

@@ -193,8 +193,8 @@ private:
     std::string m_key;
     std::vector<CExpression*> m_args;
     // The command found last time; commands live as long as their repository.
-    mutable const CCommandRepository* m_cachedRepository = nullptr;
-    mutable CCommandInterface* m_cachedCommand = nullptr;
+    std::uint64_t m_cachedGeneration = 0;
+    CCommandInterface* m_cachedCommand = nullptr;
 };
 
 class CMethodCall : public CExpression {

@@ -15,12 +15,7 @@
 
 namespace scripts {
 
-namespace {
-std::set<std::string>& LoadedScripts() {
-    static std::set<std::string> names;
-    return names;
-}
-} // namespace
+std::set<std::string> g_loadedScripts;
 
 void LoadScript(CStream* stream, const std::string& name) {
     CContext context;
@@ -42,15 +37,15 @@ void LoadScript(CStream* stream, const std::string& name) {
     } catch (const COurException& e) {
         throw COurException(e.GetMessage());
     }
-    LoadedScripts().insert(name);
+    g_loadedScripts.insert(name);
 }
 
 bool IsScriptLoaded(const std::string& name) {
-    return LoadedScripts().count(name) > 0;
+    return g_loadedScripts.count(name) > 0;
 }
 
 void ClearLoadedScripts() {
-    LoadedScripts().clear();
+    g_loadedScripts.clear();
 }
 
 CValue* EvaluateExpression(const std::string& text, CContext* context) {

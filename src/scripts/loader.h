@@ -1,11 +1,15 @@
 #pragma once
 // Script loading, evaluation of an expression given as text, the record of loaded scripts and
 // the interpreter's teardown.
+#include <set>
 #include <string>
 
 class CStream;
 
 namespace scripts {
+
+// The names of the scripts loaded without error.
+extern std::set<std::string> g_loadedScripts;
 
 class CValue;
 class CContext;

@@ -1,0 +1,98 @@
+// The debugger hook, the statement map and the frame data the debugger reads.
+#include "script_runner.h"
+#include "scripts/debugger.h"
+#include "scripts/expression.h"
+#include "scripts/script_command.h"
+
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+class CCountingDebugger : public scripts::CDebuggerInterface {
+public:
+    void onStatement(scripts::CExecutable* statement, scripts::CContext* context) override {
+        classes.push_back(statement->GetClassName());
+        depth.push_back(scripts::g_callStack.size());
+        // A watch expression evaluated in the statement's own scope.
+        if (watch && context->getNamespace()->hasVariable("a")) {
+            scripts::ValueHolder v(scripts::EvaluateExpression("a * 10", context));
+            watched.push_back(v->toInt());
+        }
+    }
+    std::vector<std::string> classes;
+    std::vector<std::size_t> depth;
+    std::vector<int> watched;
+    bool watch = false;
+};
+
+class DebuggerTest : public ::testing::Test {
+protected:
+    void TearDown() override { scripts::g_debugger = nullptr; }
+    test::ScriptRunner runner;
+    CCountingDebugger debugger;
+};
+
+TEST_F(DebuggerTest, HookRunsOncePerStatementExecution) {
+    runner.Load("f() { return 1; }\r\n"
+                "init() {\r\n"
+                "  int a = 1;\r\n"
+                "  for (int i = 0; i < 3; i++) a++;\r\n"
+                "  if (a) { } else { }\r\n"
+                "  while (false) ;\r\n"
+                "  f();\r\n"
+                "}\r\n");
+    scripts::g_debugger = &debugger;
+    debugger.watch = true;
+    runner.Call("init");
+    // declaration, for, its initial declaration, three bodies and three steps, if, while, the
+    // call statement and the return inside f.
+    EXPECT_EQ(debugger.classes.size(), 13u);
+    EXPECT_EQ(debugger.classes.front(), "scripts::CDeclaration");
+    EXPECT_EQ(debugger.classes[1], "scripts::CFor");
+    EXPECT_EQ(debugger.classes.back(), "scripts::CReturn");
+    EXPECT_EQ(debugger.depth.back(), 1u); // inside f, called from init
+    EXPECT_EQ(debugger.watched.back(), 40);
+}
+
+TEST_F(DebuggerTest, StatementMapKeepsTheRightmostStatementOfALine) {
+    runner.Load("init() {\r\n  int a = 1; a = 2;\r\n  a = 3;\r\n}\r\n");
+    auto& lines = scripts::g_statementMap["test.vscr"];
+    ASSERT_EQ(lines.count(2), 1u);
+    EXPECT_EQ(lines[2].column, 14);
+    EXPECT_EQ(lines[2].statement->GetClassName(), std::string("scripts::CExpressionStatement"));
+    EXPECT_EQ(lines[3].column, 3);
+    EXPECT_EQ(lines[3].statement->getOwner()->getName(), "init");
+}
+
+TEST_F(DebuggerTest, FramesAndNamespaces) {
+    runner.Load(
+        "int g = 1;\r\nouter() { int x = 2; return inner(x); }\r\ninner(y) { return GETSTACKTRACE(); }");
+    EXPECT_EQ(runner.Call("outer"), "\"    inner (test.vscr 3:32) \n    outer (test.vscr 2:34) \n\"");
+    scripts::CNamespace* root = scripts::g_commandRepository->findNamespace("test.vscr");
+    ASSERT_NE(root, nullptr);
+    scripts::CNamespace inner(root);
+    inner.declareVariable("Local", false, scripts::g_valuePool->newInt(3));
+    inner.declareVariable("g", true, scripts::g_valuePool->newInt(4));
+    std::unique_ptr<std::set<std::string>> names(inner.getVariableNames());
+    EXPECT_EQ(*names, (std::set<std::string>{"g", "local"}));
+    EXPECT_TRUE(inner.isReadOnly("G"));
+    EXPECT_FALSE(root->isReadOnly("g"));
+    scripts::CContext context(&inner);
+    scripts::ValueHolder v(scripts::EvaluateExpression("g + local", &context));
+    EXPECT_EQ(v->toInt(), 7);
+}
+
+TEST_F(DebuggerTest, ListVariablesShareTheirList) {
+    scripts::CNamespace ns;
+    ns.declareVariable("l", false,
+                       runner.Eval("TOKENIZE(\"a\", \" \")") == "[\"a\"]"
+                           ? scripts::EvaluateExpression("TOKENIZE(\"a\", \" \")", nullptr)
+                           : nullptr);
+    scripts::CContext context(&ns);
+    scripts::ValueHolder copy(ns.getValue("L"));
+    scripts::g_valuePool->release(scripts::EvaluateExpression("l[0] = 5", &context));
+    EXPECT_EQ(copy->sourceText(), "[5]");
+}
+
+} // namespace
