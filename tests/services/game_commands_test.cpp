@@ -108,7 +108,7 @@ TEST_F(GameCommandTest, CreateObject) {
         {"createObject()", "error: Invalid parameter count for command createObject needed:1 or 2 found:0"},
         {"createObject(\"CMap\", 1, 2)",
          "error: Invalid parameter count for command createObject needed:1 or 2 found:3"},
-        {"createObject(createObject(\"CMap\"))", "error: Can't convert object to string."},
+        {"createObject(createObject(\"CMap\"))", "error: Unknown object type scripts::CMap{}"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Eval(c.expression), c.expected) << c.expression;
