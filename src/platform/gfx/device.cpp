@@ -722,6 +722,9 @@ bool Device::ReadBackBuffer(std::vector<std::uint32_t>& pixels, unsigned& width,
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, GLsizei(width), GLsizei(height), GL_BGRA, GL_UNSIGNED_BYTE, pixels.data());
     m_targetDirty = true;
+    if (!image::HasAlpha(m_backBuffer->Desc().format))
+        for (std::uint32_t& p : pixels)
+            p |= 0xff000000u; // the unused channel reads as opaque
     return glGetError() == GL_NO_ERROR;
 }
 
