@@ -208,8 +208,10 @@ void CFileSystem::FindFiles(const std::string& mask, std::vector<std::string>& r
                 if (!PatternMatch(entry.first, s + pattern))
                     continue;
                 std::string e = entry.first;
-                if (!withPath)
-                    ReplaceAll(e, folder, "");
+                // Only the searched folder in front goes: taking it out wherever it occurs would
+                // mangle names, and the "/" of a mask without a folder is no prefix at all.
+                if (!withPath && folder != "/" && StartsWith(e, folder))
+                    e.erase(0, folder.size());
                 if (!foldersOnly || entry.second.IsDirectory())
                     result.push_back(e);
             }

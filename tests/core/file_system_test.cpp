@@ -181,6 +181,11 @@ TEST(FileSystem, ListsAndSearchesPacksAndDisk) {
     EXPECT_EQ(Sorted(found), Sorted({"main.vscr", "ai/brain.vscr", "main.vscr", "extra.vscr"}));
     fs.FindFiles("*.vscr", found, false, false, false);
     EXPECT_EQ(found, V{}); // pack entries outside folders are not searched, and Data holds none
+    // Names found in pack folders below the searched one keep their path below it, whole.
+    fs.FindFiles("*.vscr", found, false, true, false);
+    EXPECT_EQ(Sorted(found), Sorted({"scripts/main.vscr", "scripts/ai/brain.vscr", "scripts/ai/brain.vscr",
+                                     "scripts\\main.vscr", "scripts\\extra.vscr", "scripts\\Sub\\deep.vscr",
+                                     "Scripts\\Main.vscr"}));
 }
 
 TEST(FileSystem, DiskOperations) {
