@@ -100,6 +100,12 @@ int main(int argc, char** argv) {
             CFileStream out(temporary, 0);
             pack.Save(&out);
         }
+        // A full disk or a failed write would leave a pack that does not read back.
+        {
+            CBigFile check(std::make_unique<CFileStream>(temporary, 1));
+            if (check.GetIndex().Count() < files.size())
+                throw CFileSysException("qaxpack::the written pack does not hold every file.");
+        }
         fs::rename(temporary, output, ec);
         if (ec) {
             std::fprintf(stderr, "qaxpack: cannot write %s: %s\n", argv[2], ec.message().c_str());

@@ -53,33 +53,32 @@ CVantrellApp::CVantrellApp() {
     plat::os::Srand(static_cast<std::uint32_t>(plat::os::TimeOfDaySeconds()));
 }
 
-std::intptr_t CVantrellApp::ConsoleWindowProc(Window& window, std::uint32_t message, std::uintptr_t wParam,
+std::intptr_t CVantrellApp::ConsoleWindowProc(Window& window, std::uint32_t message, std::uintptr_t,
                                               std::intptr_t lParam) {
     using namespace plat::window;
     switch (message) {
     case WM_CREATE: {
+        // The output box, then the input box: plain child windows holding their texts.
         WindowDesc box;
         box.parent = &window;
         box.visible = true;
-        m_outputBox = Window::Create(box, nullptr);
-        m_inputBox = Window::Create(box, nullptr);
+        Window::Create(box, nullptr);
+        Window::Create(box, nullptr);
         return 0;
     }
     case WM_DESTROY:
-        m_outputBox = m_inputBox = nullptr;
         PostQuitMessage(0);
         return 0;
     case WM_SIZE: {
-        int w = LowWord(lParam), h = HighWord(lParam);
-        if (m_outputBox)
-            m_outputBox->Move(0, 0, w, h - 25);
-        if (m_inputBox)
-            m_inputBox->Move(0, h - 20, w, h);
+        const int w = LowWord(lParam), h = HighWord(lParam);
+        const auto& boxes = window.GetChildren();
+        if (boxes.size() >= 2) {
+            boxes[0]->Move(0, 0, w, h - 25);
+            boxes[1]->Move(0, h - 20, w, h);
+        }
         return 0;
     }
-    case WM_ACTIVATE:
     default:
-        (void)wParam;
         return 0;
     }
 }
@@ -91,15 +90,15 @@ bool CVantrellApp::Init(const std::string& scriptName, int argumentCount, const 
     desc.title = "Vantrell";
     desc.width = kConsoleWidth;
     desc.height = kConsoleHeight;
-    m_mainWindow = Window::Create(desc, [this](Window& w, std::uint32_t m, std::uintptr_t wp, std::intptr_t lp) {
-        return ConsoleWindowProc(w, m, wp, lp);
-    });
+    m_mainWindow = Window::Create(desc, &CVantrellApp::ConsoleWindowProc);
     if (!m_mainWindow) {
         g_console->Print("Creation of main window failed", true, true);
         plat::window::PostQuitMessage(0);
         return false;
     }
     g_consoleWindows.push_back(m_mainWindow);
+    m_outputBox = m_mainWindow->GetChildren()[0];
+    m_inputBox = m_mainWindow->GetChildren()[1];
     m_mainWindow->Send(plat::window::WM_SIZE, plat::window::SIZE_RESTORED,
                        plat::window::MakeSizeParam(kConsoleWidth, kConsoleHeight));
 

@@ -26,8 +26,9 @@ public:
     static void ReleaseConsoleWindows();
 
 private:
-    std::intptr_t ConsoleWindowProc(plat::window::Window& window, std::uint32_t message, std::uintptr_t wParam,
-                                    std::intptr_t lParam);
+    // The console window's procedure needs no application object: the window outlives its pass.
+    static std::intptr_t ConsoleWindowProc(plat::window::Window& window, std::uint32_t message,
+                                           std::uintptr_t wParam, std::intptr_t lParam);
     void RegisterHandlers();
     void UnregisterHandlers();
     void InitScripts(const std::string& scriptName, int argumentCount, const std::vector<std::string>& arguments,

@@ -25,7 +25,7 @@ bool Contains(const std::vector<std::string>& log, const std::string& line) {
 
 TEST(EnginePasses, ExitZeroEndsWithTheShutdownSequence) {
     EngineRun run;
-    WriteGame(run, "function init()\n{\n  print(\"hello\");\n  exit(0);\n}\n");
+    WriteGame(run, "init()\n{\n  print(\"hello\");\n  exit(0);\n}\n");
     EngineResult r = run.Run();
     ASSERT_FALSE(r.timedOut);
     EXPECT_EQ(r.exitCode, 0) << r.stderrText;
@@ -40,7 +40,7 @@ TEST(EnginePasses, ExitZeroEndsWithTheShutdownSequence) {
 
 TEST(EnginePasses, AnErrorCodeKeepsACrashCopyAndShowsItsName) {
     EngineRun run;
-    WriteGame(run, "function init()\n{\n  exit(3);\n}\n");
+    WriteGame(run, "init()\n{\n  exit(3);\n}\n");
     EngineResult r = run.Run();
     EXPECT_EQ(r.exitCode, 3);
     auto copies = run.CrashCopies();
@@ -53,7 +53,7 @@ TEST(EnginePasses, AnErrorCodeKeepsACrashCopyAndShowsItsName) {
 
 TEST(EnginePasses, CodeHundredRestartsWithWasRestarted) {
     EngineRun run;
-    WriteGame(run, "function init()\n{\n  if (wasRestarted)\n  {\n    print(\"second pass\");\n    exit(0);\n  }\n"
+    WriteGame(run, "init()\n{\n  if (wasRestarted)\n  {\n    print(\"second pass\");\n    exit(0);\n  }\n"
                    "  print(\"first pass\");\n  exit(100);\n}\n");
     EngineResult r = run.Run();
     EXPECT_EQ(r.exitCode, 0) << r.stderrText;
@@ -76,7 +76,7 @@ TEST(EnginePasses, ParametersReachTheScripts) {
     for (const Case& c : cases) {
         EngineRun run;
         const std::string script =
-            "function init()\n{\n  string s = CmdLine + \" \" + CmdParamsCount + \" \" + CmdParams.size();\n"
+            "init()\n{\n  string s = CmdLine + \" \" + CmdParamsCount + \" \" + #CmdParams;\n"
             "  for (int i = 0; i < #CmdParams; i++)\n    s = s + \" \" + CmdParams[i];\n"
             "  print(s);\n  exit(0);\n}\n";
         WriteGame(run, script);
@@ -94,8 +94,8 @@ TEST(EnginePasses, ScriptErrorsEndThePassWithCodeOne) {
         std::string line;
     };
     const Case cases[] = {
-        {"function other()\n{\n}\n", "Command not found init"},
-        {"function init()\n{\n  int x = ;\n}\n", ""},
+        {"other()\n{\n}\n", "Command not found init"},
+        {"init()\n{\n  int x = ;\n}\n", ""},
     };
     for (const Case& c : cases) {
         EngineRun run;
@@ -112,7 +112,7 @@ TEST(EnginePasses, ScriptErrorsEndThePassWithCodeOne) {
 
 TEST(EnginePasses, MissingMessageFileEndsWithCodeOne) {
     EngineRun run;
-    run.WriteData("start.vscr", "function init()\n{\n  exit(0);\n}\n");
+    run.WriteData("start.vscr", "init()\n{\n  exit(0);\n}\n");
     EngineResult r = run.Run();
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_TRUE(Contains(r.log, "Initializing filesys"));

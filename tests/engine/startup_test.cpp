@@ -7,7 +7,7 @@ using qaxtest::EngineRun;
 namespace {
 
 // A Data folder whose start script keeps the engine running until it is stopped.
-void WriteIdleGame(EngineRun& run) { run.WriteData("start.vscr", "function init()\n{\n}\n"); }
+void WriteIdleGame(EngineRun& run) { run.WriteData("start.vscr", "init()\n{\n}\n"); }
 
 TEST(EngineStartup, ASecondInstanceIsRefusedAndLeavesTheFirstOnesLogAlone) {
     EngineRun run;

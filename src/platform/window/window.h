@@ -71,6 +71,8 @@ public:
 
     SDL_Window* GetSdlWindow() const { return m_sdl; }
     Window* GetParent() const { return m_parent; }
+    // Child windows in creation order.
+    const std::vector<Window*>& GetChildren() const { return m_children; }
     bool IsNative() const { return m_sdl != nullptr; }
 
     // The window belonging to an SDL window id, or null.
