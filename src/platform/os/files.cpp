@@ -124,8 +124,7 @@ int OpenFile(const std::string& path, int mode, int& error) {
         return -1;
     }
     struct stat st;
-    bool existed = stat(native.c_str(), &st) == 0;
-    if (existed && S_ISDIR(st.st_mode)) {
+    if (stat(native.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
         error = kErrorAccessDenied;
         return -1;
     }
@@ -139,8 +138,6 @@ int OpenFile(const std::string& path, int mode, int& error) {
     if (flock(fd, (mode == kFileRead ? LOCK_SH : LOCK_EX) | LOCK_NB) != 0) {
         error = ErrorNumberFromErrno(errno);
         close(fd);
-        if (!existed)
-            unlink(native.c_str());
         return -1;
     }
     if (mode == kFileCreate && ftruncate(fd, 0) != 0) {
