@@ -2,9 +2,11 @@
 // Result codes of the mesh layer, with the platform's numbers (the renderer logs them with "%x").
 #include <cstdint>
 
+#include "platform/gfx/types.h"
+
 namespace plat::mesh {
 
-using HResult = int32_t;
+using HResult = gfx::HRESULT;
 
 constexpr HResult kResultOk = 0;
 constexpr HResult kResultInvalidCall = static_cast<HResult>(0x8876086Cu);

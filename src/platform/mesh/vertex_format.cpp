@@ -7,28 +7,8 @@ uint32_t DeclTypeSize(uint8_t type) {
     return type < sizeof sizes ? sizes[type] : 0;
 }
 
-namespace {
-uint8_t TexCoordType(uint32_t fvf, int set) {
-    switch ((fvf >> (set * 2 + 16)) & 3) {
-    case 0:
-        return DECLTYPE_FLOAT2;
-    case 1:
-        return DECLTYPE_FLOAT3;
-    case 2:
-        return DECLTYPE_FLOAT4;
-    default:
-        return DECLTYPE_FLOAT1;
-    }
-}
-} // namespace
-
 bool DeclaratorFromFVF(uint32_t fvf, std::vector<VertexElement>& out) {
     out.clear();
-    uint16_t offset = 0;
-    auto add = [&](uint8_t type, uint8_t usage, uint8_t index) {
-        out.push_back(VertexElement{0, offset, type, DECLMETHOD_DEFAULT, usage, index});
-        offset = static_cast<uint16_t>(offset + DeclTypeSize(type));
-    };
     uint32_t texCount = (fvf & FVF_TEXCOUNT_MASK) >> FVF_TEXCOUNT_SHIFT;
     if (texCount > 8)
         return false;
@@ -39,45 +19,19 @@ bool DeclaratorFromFVF(uint32_t fvf, std::vector<VertexElement>& out) {
     if (fvf & ~known)
         return false;
     uint32_t position = fvf & FVF_POSITION_MASK;
-    if (position == FVF_XYZ) {
-        add(DECLTYPE_FLOAT3, DECLUSAGE_POSITION, 0);
-    } else if (position == FVF_XYZW) {
-        add(DECLTYPE_FLOAT4, DECLUSAGE_POSITION, 0);
-    } else if (position == FVF_XYZRHW) {
-        add(DECLTYPE_FLOAT4, DECLUSAGE_POSITIONT, 0);
-    } else if (position >= FVF_XYZB1 && position <= FVF_XYZB5 && !(position & 0x4000)) {
-        add(DECLTYPE_FLOAT3, DECLUSAGE_POSITION, 0);
-        int betas = static_cast<int>((position - FVF_XYZB1) / 2 + 1);
-        bool lastIsIndices = fvf & (FVF_LASTBETA_UBYTE4 | FVF_LASTBETA_D3DCOLOR);
-        int weights = lastIsIndices ? betas - 1 : betas;
-        if (weights > 0)
-            add(static_cast<uint8_t>(DECLTYPE_FLOAT1 + weights - 1), DECLUSAGE_BLENDWEIGHT, 0);
-        if (lastIsIndices)
-            add(fvf & FVF_LASTBETA_UBYTE4 ? DECLTYPE_UBYTE4 : DECLTYPE_D3DCOLOR, DECLUSAGE_BLENDINDICES, 0);
-    } else if (position != 0) {
+    bool blended = position >= FVF_XYZB1 && position <= FVF_XYZB5 && !(position & 0x4000);
+    if (position != 0 && position != FVF_XYZ && position != FVF_XYZW && position != FVF_XYZRHW && !blended)
         return false;
-    }
-    if (fvf & FVF_NORMAL)
-        add(DECLTYPE_FLOAT3, DECLUSAGE_NORMAL, 0);
-    if (fvf & FVF_PSIZE)
-        add(DECLTYPE_FLOAT1, DECLUSAGE_PSIZE, 0);
-    if (fvf & FVF_DIFFUSE)
-        add(DECLTYPE_D3DCOLOR, DECLUSAGE_COLOR, 0);
-    if (fvf & FVF_SPECULAR)
-        add(DECLTYPE_D3DCOLOR, DECLUSAGE_COLOR, 1);
-    for (uint32_t i = 0; i < texCount; ++i)
-        add(TexCoordType(fvf, static_cast<int>(i)), DECLUSAGE_TEXCOORD, static_cast<uint8_t>(i));
+    // The last-beta flags describe the last blend weight, so they need one.
+    if (!blended && (fvf & (FVF_LASTBETA_UBYTE4 | FVF_LASTBETA_D3DCOLOR)))
+        return false;
+    out = gfx::DeclarationFromFvf(fvf);
     return true;
 }
 
 uint32_t GetFVFVertexSize(uint32_t fvf) {
     std::vector<VertexElement> elements;
-    if (!DeclaratorFromFVF(fvf, elements))
-        return 0;
-    uint32_t size = 0;
-    for (const auto& e : elements)
-        size += DeclTypeSize(e.type);
-    return size;
+    return DeclaratorFromFVF(fvf, elements) ? gfx::FvfVertexSize(fvf) : 0;
 }
 
 uint32_t FVFFromDeclarator(std::span<const VertexElement> declaration) {

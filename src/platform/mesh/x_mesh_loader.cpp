@@ -230,8 +230,13 @@ void Load(const XFileData& data, uint32_t options, MeshRef& mesh, std::vector<ui
     if (triangles.empty())
         Bad("Mesh without faces");
 
-    uint32_t fvf = FVF_XYZ | (m.hasNormals ? FVF_NORMAL : 0) | (m.hasColors ? FVF_DIFFUSE : 0) |
-                   (m.texCoords.empty() ? 0 : FVF_TEX1);
+    uint32_t fvf = FVF_XYZ;
+    if (m.hasNormals)
+        fvf |= FVF_NORMAL;
+    if (m.hasColors)
+        fvf |= FVF_DIFFUSE;
+    if (!m.texCoords.empty())
+        fvf |= FVF_TEX1;
     const uint32_t outVertices = static_cast<uint32_t>(pointOf.size());
     const uint32_t outFaces = static_cast<uint32_t>(triangles.size() / 3);
     HResult hr = Mesh::CreateFVF(outFaces, outVertices, options, fvf, mesh.Out());
