@@ -2,6 +2,8 @@
 
 #include "scripts/value.h"
 
+#include <cctype>
+
 namespace AnimStruct {
 
 std::string TrimText(const std::string& text) {
@@ -47,7 +49,8 @@ std::string EscapedString(const std::string& text) {
             out += "\\\\";
             break;
         case '/':
-            out += "\\/";
+            // Not "\/": a slash before "*" or "/" would still open a comment.
+            out += "\\x2F";
             break;
         case '\n':
             out += "\\n";
@@ -71,7 +74,14 @@ bool UnescapeString(const std::string& text, std::string& result) {
         char c = text[i];
         if (c == '\\' && i + 2 < text.size()) {
             char next = text[++i];
-            out += next == 'n' ? '\n' : next == 'r' ? '\r' : next;
+            if (next == 'x' && i + 3 < text.size() &&
+                std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
+                std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
+                out += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
+                i += 2;
+            } else {
+                out += next == 'n' ? '\n' : next == 'r' ? '\r' : next;
+            }
         } else {
             out += c;
         }

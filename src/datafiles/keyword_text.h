@@ -21,8 +21,8 @@ std::string WrittenValueText(const scripts::CValue* value);
 
 // True for a text that the reader would cut or lose: comment openers and line breaks.
 bool NeedsEscapedForm(const std::string& text);
-// The escaped string form: a backslash, the text in double quotes with "\\", "\/", "\n" and
-// "\r" in place of backslash, slash, line feed and carriage return.
+// The escaped string form: a backslash, then the text in double quotes with "\\", "\x2F", "\n"
+// and "\r" in place of backslash, slash, line feed and carriage return.
 std::string EscapedString(const std::string& text);
 // Reads the escaped form back; false when the text is not one.
 bool UnescapeString(const std::string& text, std::string& result);
