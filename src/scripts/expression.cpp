@@ -226,7 +226,7 @@ void CAssignment::collectConstants(ExpressionSet& set) {
 
 CValue* CAssignment::evaluate(CContext* context) {
     // The grammar accepts any target; only variables, properties and list elements take values.
-    auto* target = dynamic_cast<CAssignable*>(m_left);
+    CAssignable* target = m_left->asAssignable();
     if (!target)
         throw CScriptException("Can't assign to " + m_left->text(), this);
     CValue* store = m_right->evaluate(context);
@@ -249,6 +249,15 @@ CValue* CAssignment::evaluate(CContext* context) {
         ReleaseUnlessResult(left, result);
         ReleaseUnlessResult(store, result);
         store = result;
+    }
+    if (m_resultUnused) {
+        try {
+            target->assign(store, context);
+        } catch (...) {
+            g_valuePool->release(store);
+            throw;
+        }
+        return g_valuePool->newNull();
     }
     CValue* copy = g_valuePool->clone(store);
     try {
@@ -345,21 +354,23 @@ void CSpecialUnaryOperator::collectConstants(ExpressionSet& set) {
 }
 
 CValue* CSpecialUnaryOperator::evaluate(CContext* context) {
-    auto* target = dynamic_cast<CAssignable*>(m_operand);
+    CAssignable* target = m_operand->asAssignable();
     if (!target)
         throw CScriptException("Can't assign to " + m_operand->text(), this);
     ValueHolder v(m_operand->evaluate(context));
     bool inc = m_op == UOP_PREINC || m_op == UOP_POSTINC;
     bool prefix = m_op == UOP_PREINC || m_op == UOP_PREDEC;
     ValueHolder result;
-    if (!prefix)
+    if (!prefix && !m_resultUnused)
         result.reset(g_valuePool->clone(v.get()));
     if (inc)
         v->increment();
     else
         v->decrement();
-    if (prefix)
+    if (prefix && !m_resultUnused)
         result.reset(g_valuePool->clone(v.get()));
+    if (m_resultUnused)
+        result.reset(g_valuePool->newNull());
     target->assign(v.get(), context);
     v.release();
     return result.release();
@@ -670,7 +681,7 @@ void CProperty::setOwner(CExecutable* owner) {
 
 // ---- variable ----
 
-CVariable::CVariable(const std::string& name) : m_name(name), m_key(ToLower(name)) {}
+CVariable::CVariable(const std::string& name) : m_name(name), m_key(name) {}
 
 CValue* CVariable::evaluate(CContext* context) {
     try {

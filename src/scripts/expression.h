@@ -1,6 +1,7 @@
 #pragma once
 // Expression nodes: evaluated directly from the tree. All type rules live in the values; the
 // nodes evaluate operands, dispatch to the left operand's operation and give back temporaries.
+#include "scripts/namespace.h"
 #include "scripts/node.h"
 #include "scripts/value.h"
 
@@ -83,6 +84,10 @@ public:
     CExecutable* getOwner() const { return m_owner; }
     virtual void setOwner(CExecutable* owner) { m_owner = owner; }
 
+    virtual class CAssignable* asAssignable() { return nullptr; }
+    // Set by a statement that throws the result away, so assignments need not copy it.
+    void setResultUnused() { m_resultUnused = true; }
+
     CExpression* getParent() const { return m_parent; }
     void setParent(CExpression* parent) { m_parent = parent; }
     std::string text() const {
@@ -97,10 +102,12 @@ protected:
 
     CExpression* m_parent = nullptr;
     CExecutable* m_owner = nullptr;
+    bool m_resultUnused = false;
 };
 
 class CAssignable : public CExpression {
 public:
+    CAssignable* asAssignable() override { return this; }
     // Takes the value over when it succeeds; when it throws, the value stays the caller's.
     virtual void assign(CValue* value, CContext* context) = 0;
 };
@@ -262,7 +269,7 @@ public:
 
 private:
     std::string m_name;
-    std::string m_key;
+    PreparedName m_key;
 };
 
 class CConstant : public CExpression {

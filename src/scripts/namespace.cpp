@@ -7,13 +7,16 @@ namespace scripts {
 
 CContext* g_globalContext = nullptr;
 
+PreparedName::PreparedName(const std::string& name)
+    : key(ToLower(name)), hash(CStringHashCompare::Hash(key)) {}
+
 CNamespace::~CNamespace() {
     for (auto& [key, entry] : m_variables)
         ReleaseValue(entry.value);
     m_variables.clear();
 }
 
-const VariableEntry* CNamespace::find(const std::string& key) const {
+const VariableEntry* CNamespace::find(const PreparedName& key) const {
     for (const CNamespace* ns = this; ns; ns = ns->m_parent) {
         auto it = ns->m_variables.find(key);
         if (it != ns->m_variables.end())
@@ -22,29 +25,30 @@ const VariableEntry* CNamespace::find(const std::string& key) const {
     return nullptr;
 }
 
-void CNamespace::declareLower(const std::string& key, const std::string& name, bool readOnly, CValue* value) {
-    auto [it, inserted] = m_variables.try_emplace(key);
-    if (!inserted)
+void CNamespace::declareLower(const PreparedName& key, const std::string& name, bool readOnly,
+                              CValue* value) {
+    if (m_variables.find(key) != m_variables.end())
         throw CScriptException("Variable " + name + " already exists.");
+    auto it = m_variables.try_emplace(key.key).first;
     it->second.readOnly = readOnly;
     it->second.name = name;
     it->second.value = value;
 }
 
 void CNamespace::declareVariable(const std::string& name, bool readOnly, CValue* value) {
-    declareLower(ToLower(name), name, readOnly, value);
+    declareLower(PreparedName(name), name, readOnly, value);
 }
 
 bool CNamespace::hasVariable(const std::string& name) const {
-    return find(ToLower(name)) != nullptr;
+    return find(PreparedName(name)) != nullptr;
 }
 
 bool CNamespace::isReadOnly(const std::string& name) const {
-    const VariableEntry* e = find(ToLower(name));
+    const VariableEntry* e = find(PreparedName(name));
     return e && e->readOnly;
 }
 
-CValue* CNamespace::getValueLower(const std::string& key, const std::string& name) const {
+CValue* CNamespace::getValueLower(const PreparedName& key, const std::string& name) const {
     const VariableEntry* e = find(key);
     if (!e)
         throw CScriptException(FormatText("Undeclared variable %s", name.c_str()));
@@ -52,10 +56,10 @@ CValue* CNamespace::getValueLower(const std::string& key, const std::string& nam
 }
 
 CValue* CNamespace::getValue(const std::string& name) const {
-    return getValueLower(ToLower(name), name);
+    return getValueLower(PreparedName(name), name);
 }
 
-void CNamespace::setValueLower(const std::string& key, const std::string& name, CValue* value) {
+void CNamespace::setValueLower(const PreparedName& key, const std::string& name, CValue* value) {
     auto* e = const_cast<VariableEntry*>(find(key));
     if (!e)
         throw CScriptException("Can't set value, unknown variable " + name);
@@ -67,7 +71,7 @@ void CNamespace::setValueLower(const std::string& key, const std::string& name, 
 }
 
 void CNamespace::setValue(const std::string& name, CValue* value) {
-    setValueLower(ToLower(name), name, value);
+    setValueLower(PreparedName(name), name, value);
 }
 
 void CNamespace::addNames(std::set<std::string>& names) const {

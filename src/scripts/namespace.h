@@ -5,8 +5,31 @@
 
 #include <set>
 #include <string>
+#include <unordered_map>
 
 namespace scripts {
+
+// A lower-cased name with its text hash, computed once where a name is used over and over.
+struct PreparedName {
+    PreparedName() = default;
+    explicit PreparedName(const std::string& name);
+    std::string key;
+    std::size_t hash = 0;
+};
+
+// The variables of a scope: the engine's text hash; keys are lower-cased before they get here,
+// so equal keys are equal bytes. Lookups may pass a prepared name and skip hashing.
+struct VariableKeyHash {
+    using is_transparent = void;
+    std::size_t operator()(const std::string& key) const { return CStringHashCompare::Hash(key); }
+    std::size_t operator()(const PreparedName& name) const { return name.hash; }
+};
+struct VariableKeyEqual {
+    using is_transparent = void;
+    bool operator()(const std::string& a, const std::string& b) const { return a == b; }
+    bool operator()(const PreparedName& a, const std::string& b) const { return a.key == b; }
+    bool operator()(const std::string& a, const PreparedName& b) const { return a == b.key; }
+};
 
 struct VariableEntry {
     bool readOnly = false;
@@ -30,21 +53,22 @@ public:
     void setValue(const std::string& name, CValue* value);
     std::set<std::string>* getVariableNames() const;
 
-    // The same operations for a name already lower-cased; the name as written is for messages.
-    CValue* getValueLower(const std::string& key, const std::string& name) const;
-    void setValueLower(const std::string& key, const std::string& name, CValue* value);
-    void declareLower(const std::string& key, const std::string& name, bool readOnly, CValue* value);
+    // The same operations for a prepared name; the name as written is for messages.
+    CValue* getValueLower(const PreparedName& key, const std::string& name) const;
+    void setValueLower(const PreparedName& key, const std::string& name, CValue* value);
+    void declareLower(const PreparedName& key, const std::string& name, bool readOnly, CValue* value);
 
     CNamespace* getParent() const { return m_parent; }
     void setParent(CNamespace* parent) { m_parent = parent; }
-    const CTextHashMap<VariableEntry>& variables() const { return m_variables; }
+    using VariableMap = std::unordered_map<std::string, VariableEntry, VariableKeyHash, VariableKeyEqual>;
+    const VariableMap& variables() const { return m_variables; }
 
 private:
-    const VariableEntry* find(const std::string& key) const;
+    const VariableEntry* find(const PreparedName& key) const;
     void addNames(std::set<std::string>& names) const;
 
     CNamespace* m_parent = nullptr;
-    CTextHashMap<VariableEntry> m_variables;
+    VariableMap m_variables;
 };
 
 class CContext {

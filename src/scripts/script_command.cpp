@@ -20,7 +20,7 @@ void CScriptCommand::setBody(CBlock* body) {
 
 void CScriptCommand::addParameter(const std::string& name) {
     m_parameters.push_back(name);
-    m_parameterKeys.push_back(ToLower(name));
+    m_parameterKeys.emplace_back(name);
 }
 
 CValue* CScriptCommand::call(ValueList* args) {

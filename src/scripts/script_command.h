@@ -1,6 +1,7 @@
 #pragma once
 // A function defined in a script, callable through the command repository like a native command.
 #include "scripts/command.h"
+#include "scripts/namespace.h"
 
 #include <string>
 #include <vector>
@@ -30,7 +31,7 @@ public:
 private:
     CBlock* m_body = nullptr;
     std::vector<std::string> m_parameters;
-    std::vector<std::string> m_parameterKeys;
+    std::vector<PreparedName> m_parameterKeys;
     std::string m_name;
     std::string m_scriptName;
     CNamespace* m_scriptNamespace = nullptr;

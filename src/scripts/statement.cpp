@@ -187,7 +187,7 @@ std::string& CBlock::appendText(std::string& text) const {
 // ---- declarations ----
 
 CDeclaration::CDeclaration(const std::string& name, ValueType type, CExpression* init, bool isConst)
-    : m_name(name), m_key(ToLower(name)), m_type(type), m_init(init), m_const(isConst) {
+    : m_name(name), m_key(name), m_type(type), m_init(init), m_const(isConst) {
     adopt(init);
 }
 
@@ -312,6 +312,8 @@ std::string& CListDeclaration::appendText(std::string& text) const {
 
 CExpressionStatement::CExpressionStatement(CExpression* e) : m_expression(e) {
     adopt(e);
+    if (e)
+        e->setResultUnused();
 }
 CExpressionStatement::~CExpressionStatement() {
     delete m_expression;

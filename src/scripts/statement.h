@@ -1,6 +1,7 @@
 #pragma once
 // Statement nodes: each executes itself in a context and reports how it ended.
 #include "core/string_helpers.h"
+#include "scripts/namespace.h"
 #include "scripts/node.h"
 #include "scripts/value.h"
 
@@ -109,7 +110,7 @@ protected:
     void declare(CContext* context, CValue* value);
 
     std::string m_name;
-    std::string m_key;
+    PreparedName m_key;
     ValueType m_type;
     CExpression* m_init;
     bool m_const;

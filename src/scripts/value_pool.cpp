@@ -7,11 +7,9 @@ namespace scripts {
 CValuePool* g_valuePool = nullptr;
 
 CValuePool::~CValuePool() {
-    for (auto& q : m_free) {
-        for (CValue* v : q)
-            delete v;
-        q.clear();
-    }
+    for (auto& q : m_free)
+        while (q.count)
+            delete q.pop();
 }
 
 CIntValue* CValuePool::newInt(std::int32_t value) {
@@ -153,11 +151,11 @@ void CValuePool::release(CValue* value) {
     default:
         break;
     }
-    if (type < 0 || type >= kValueTypeCount || m_free[type].size() >= kMaxFree) {
+    if (type < 0 || type >= kValueTypeCount || m_free[type].full()) {
         delete value;
         return;
     }
-    m_free[type].push_back(value);
+    m_free[type].push(value);
 }
 
 std::string& CValuePool::printStatistics(std::string& text) const {
@@ -165,7 +163,7 @@ std::string& CValuePool::printStatistics(std::string& text) const {
         "Int values:%d\n",    "Float values:%d\n", "String values:%d\n", "Bool values:%d\n",
         "Object values:%d\n", "List values:%d\n",  "Null values:%d\n"};
     for (int i = 0; i < kValueTypeCount; ++i)
-        text += FormatText(kFormats[i], static_cast<int>(m_free[i].size()));
+        text += FormatText(kFormats[i], static_cast<int>(m_free[i].count));
     return text;
 }
 

@@ -3,7 +3,6 @@
 // temporaries of expression evaluation are recycled rather than allocated.
 #include "scripts/value.h"
 
-#include <deque>
 #include <string>
 
 namespace scripts {
@@ -31,19 +30,33 @@ public:
     void release(CValue* value);
     std::string& printStatistics(std::string& text) const;
 
-    std::size_t freeCount(int type) const { return m_free[type].size(); }
+    std::size_t freeCount(int type) const { return m_free[type].count; }
 
 private:
+    // A first-in first-out queue of at most kMaxFree values in a ring.
+    struct FreeList {
+        CValue* items[kMaxFree] = {};
+        std::size_t head = 0;
+        std::size_t count = 0;
+        bool full() const { return count >= kMaxFree; }
+        void push(CValue* v) {
+            items[(head + count) % kMaxFree] = v;
+            ++count;
+        }
+        CValue* pop() {
+            CValue* v = items[head];
+            head = (head + 1) % kMaxFree;
+            --count;
+            return v;
+        }
+    };
+
     CValue* take(int type) {
-        auto& q = m_free[type];
-        if (q.empty())
-            return nullptr;
-        CValue* v = q.front();
-        q.pop_front();
-        return v;
+        FreeList& q = m_free[type];
+        return q.count ? q.pop() : nullptr;
     }
 
-    std::deque<CValue*> m_free[kValueTypeCount];
+    FreeList m_free[kValueTypeCount];
 };
 
 extern CValuePool* g_valuePool;

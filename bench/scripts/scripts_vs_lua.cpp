@@ -1,0 +1,125 @@
+// Runs equivalent programs through our script interpreter and through lua5.4 and prints each
+// time with the ratio. Lua reports its own elapsed CPU time, so its start-up is not counted.
+#include "core/memory_stream.h"
+#include "scripts/command.h"
+#include "scripts/internal_command_wrapper.h"
+#include "scripts/loader.h"
+#include "scripts/map.h"
+#include "scripts/namespace.h"
+#include "scripts/script_exception.h"
+#include "scripts/statement.h"
+#include "scripts/value_pool.h"
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+namespace {
+
+// "newMap" for the map program.
+class CBenchWrapper : public scripts::CCommandWrapper {
+public:
+    void registerCommands() override {
+        scripts::g_commandRepository->addCommand(new scripts::CNativeCommand("newMap", 1, 0, this));
+    }
+    scripts::CValue* execute(int, scripts::ValueList*) override {
+        return scripts::g_valuePool->newObject(new scripts::CMap());
+    }
+};
+
+struct Program {
+    const char* name;
+    const char* script;
+    const char* lua;
+};
+
+const Program kPrograms[] = {
+    {"arithmetic loop",
+     "run() { int s = 0; for (int i = 0; i < 1000000; i++) { s = (s + (i % 1000) * (i % 1000)) % 1000003; } "
+     "return s; }",
+     "local s = 0 for i = 0, 999999 do s = (s + (i % 1000) * (i % 1000)) % 1000003 end return s"},
+    {"recursive calls",
+     "fib(n) { if (n < 2) return n; return fib(n - 1) + fib(n - 2); }\r\nrun() { return fib(24); }",
+     "local function fib(n) if n < 2 then return n end return fib(n - 1) + fib(n - 2) end return fib(24)"},
+    {"float math",
+     "run() { float x = 0.0; for (int i = 0; i < 300000; i++) { x = x + SQRT(i) * 0.5; } return x; }",
+     "local x = 0.0 for i = 0, 299999 do x = x + math.sqrt(i) * 0.5 end return x"},
+    {"string building",
+     "run() { string s = \"\"; for (int i = 0; i < 20000; i++) { s += \"ab\"; } return LENGTH(s); }",
+     "local t = {} for i = 1, 20000 do t[#t + 1] = 'ab' end return #table.concat(t)"},
+    {"list indexing",
+     "run() { list l[1000]; int s = 0; for (int k = 0; k < 200; k++) for (int i = 0; i < 1000; i++) { l[i] = "
+     "l[i] + i; s += l[i]; } return s; }",
+     "local l = {} for i = 0, 999 do l[i] = 0 end local s = 0 for k = 1, 200 do for i = 0, 999 do l[i] = "
+     "l[i] + i "
+     "s = s + l[i] end end return s"},
+    {"map objects",
+     "run() { object m = newMap(); for (int i = 0; i < 50000; i++) { m.put(\"k\" + i % 100, i); } return "
+     "m.size(); }",
+     "local m = {} local n = 0 for i = 0, 49999 do local k = 'k' .. (i % 100) if m[k] == nil then n = n + 1 "
+     "end "
+     "m[k] = i end return n"},
+};
+
+double RunScript(const Program& p) {
+    std::string text = std::string(p.script) + "\r\n";
+    CMemoryStream stream;
+    stream.Write(text.data(), static_cast<std::uint32_t>(text.size()));
+    stream.Seek(0, 0);
+    scripts::LoadScript(&stream, p.name);
+    scripts::CCommandInterface* run = scripts::g_commandRepository->findCommand("run");
+    auto start = std::chrono::steady_clock::now();
+    scripts::ValueHolder result(run->call(nullptr));
+    auto end = std::chrono::steady_clock::now();
+    std::printf("    ours: %s\n", result->toString().c_str());
+    return std::chrono::duration<double>(end - start).count();
+}
+
+double RunLua(const Program& p) {
+    std::string code = std::string("local t0 = os.clock() local r = (function() ") + p.lua +
+                       " end)() io.write(string.format('%.6f %s', os.clock() - t0, tostring(r)))";
+    std::string command = "lua5.4 -e \"" + code + "\"";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return -1.0;
+    char buffer[256] = {};
+    std::size_t n = std::fread(buffer, 1, sizeof buffer - 1, pipe);
+    buffer[n] = 0;
+    pclose(pipe);
+    double seconds = -1.0;
+    char result[200] = {};
+    if (std::sscanf(buffer, "%lf %199s", &seconds, result) < 1)
+        return -1.0;
+    std::printf("    lua:  %s\n", result);
+    return seconds;
+}
+
+} // namespace
+
+int main() {
+    for (const Program& p : kPrograms) {
+        scripts::g_valuePool = new scripts::CValuePool();
+        scripts::g_commandRepository = new scripts::CCommandRepository();
+        scripts::RegisterCommandWrapper(new scripts::CInternalCommandWrapper());
+        scripts::RegisterCommandWrapper(new CBenchWrapper());
+        std::printf("%s\n", p.name);
+        double ours = -1.0;
+        try {
+            ours = RunScript(p);
+        } catch (const COurException& e) {
+            std::printf("    error: %s\n", e.GetMessage().c_str());
+        }
+        double lua = RunLua(p);
+        if (ours >= 0 && lua > 0)
+            std::printf("    ours %.4f s, lua %.4f s, ratio %.1f\n", ours, lua, ours / lua);
+        else
+            std::printf("    ours %.4f s, lua unavailable\n", ours);
+        delete scripts::g_commandRepository;
+        scripts::g_commandRepository = nullptr;
+        scripts::ShutdownScripts();
+        scripts::ClearLoadedScripts();
+        delete scripts::g_valuePool;
+        scripts::g_valuePool = nullptr;
+    }
+    return 0;
+}
