@@ -53,8 +53,9 @@ TEST(EnginePasses, AnErrorCodeKeepsACrashCopyAndShowsItsName) {
 
 TEST(EnginePasses, CodeHundredRestartsWithWasRestarted) {
     EngineRun run;
-    WriteGame(run, "init()\n{\n  if (wasRestarted)\n  {\n    print(\"second pass\");\n    exit(0);\n  }\n"
-                   "  print(\"first pass\");\n  exit(100);\n}\n");
+    // "exit" only posts the quit message: the script goes on to its end.
+    WriteGame(run, "init()\n{\n  if (getGlobalVariable(\"wasRestarted\"))\n  {\n    print(\"second pass\");\n    exit(0);\n  }\n"
+                   "  else\n  {\n    print(\"first pass\");\n    exit(100);\n  }\n}\n");
     EngineResult r = run.Run();
     EXPECT_EQ(r.exitCode, 0) << r.stderrText;
     auto first = qaxtest::LinesFrom(r.log, "first pass");
@@ -76,8 +77,10 @@ TEST(EnginePasses, ParametersReachTheScripts) {
     for (const Case& c : cases) {
         EngineRun run;
         const std::string script =
-            "init()\n{\n  string s = CmdLine + \" \" + CmdParamsCount + \" \" + #CmdParams;\n"
-            "  for (int i = 0; i < #CmdParams; i++)\n    s = s + \" \" + CmdParams[i];\n"
+            "init()\n{\n  list p = getGlobalVariable(\"CmdParams\");\n"
+            "  string s = getGlobalVariable(\"CmdLine\") + \" \" + getGlobalVariable(\"CmdParamsCount\");\n"
+            "  s = s + \" \" + #p;\n"
+            "  for (int i = 0; i < #p; i++)\n    s = s + \" \" + p[i];\n"
             "  print(s);\n  exit(0);\n}\n";
         WriteGame(run, script);
         run.WriteData("my.vscr", script);

@@ -7,7 +7,11 @@ using qaxtest::EngineRun;
 namespace {
 
 // A Data folder whose start script keeps the engine running until it is stopped.
-void WriteIdleGame(EngineRun& run) { run.WriteData("start.vscr", "init()\n{\n}\n"); }
+void WriteIdleGame(EngineRun& run) {
+    run.WriteData("errorMessages.dat", "ERROR_MULTIPLE_INSTANCES=Already running.\n");
+    run.WriteData("qax-qv.ini", "Width=640\nHeight=480\n");
+    run.WriteData("start.vscr", "init()\n{\n}\n");
+}
 
 TEST(EngineStartup, ASecondInstanceIsRefusedAndLeavesTheFirstOnesLogAlone) {
     EngineRun run;
@@ -18,7 +22,7 @@ TEST(EngineStartup, ASecondInstanceIsRefusedAndLeavesTheFirstOnesLogAlone) {
 
     qaxtest::EngineResult second = run.RunSecond();
     EXPECT_EQ(second.exitCode, 1);
-    EXPECT_NE(second.stderrText.find("[Error]"), std::string::npos) << second.stderrText;
+    EXPECT_NE(second.stderrText.find("[Error] Already running."), std::string::npos) << second.stderrText;
     EXPECT_EQ(run.ReadFile("console.txt"), before);
 
     qaxtest::EngineResult first = run.Wait(std::chrono::milliseconds(1)); // killed
