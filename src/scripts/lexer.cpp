@@ -269,15 +269,22 @@ void CLexAn::nextToken(Token& token) {
         token.text = "<EOI>";
         return;
     }
+    // Operator texts are at most three characters; they are copied by hand because the
+    // compiler's overlap check misreads a string assignment from a literal here.
+    auto setText = [&](const char* text) {
+        token.text.clear();
+        for (const char* p = text; *p; ++p)
+            token.text.push_back(*p);
+    };
     auto single = [&](int id, const char* text) {
         token.id = id;
-        token.text = text;
+        setText(text);
         readChar();
     };
     // After the first character: the longest token the characters form.
     auto choose = [&](int id, const char* text) {
         token.id = id;
-        token.text = text;
+        setText(text);
     };
     char c = m_char;
     switch (c) {

@@ -96,3 +96,39 @@ TEST_F(DebuggerTest, ListVariablesShareTheirList) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(StatementTextTest, TextsForInspection) {
+    test::ScriptRunner runner;
+    runner.Load("f(a) {\r\n  const int x = a + 1;\r\n  bool b;\r\n  if (x) return x; else return;\r\n"
+                "  while (a) break;\r\n  do continue; while (a);\r\n  for (int i = 0; i < 2; i++) ;\r\n"
+                "  list l[2];\r\n}\r\n");
+    auto* f = dynamic_cast<scripts::CScriptCommand*>(scripts::g_commandRepository->findCommand("f"));
+    ASSERT_NE(f, nullptr);
+    // Texts follow the statements' own forms: a group of declarations adds ";\n" per declaration
+    // and its block adds another.
+    EXPECT_EQ(f->getBody()->text(),
+              "{\nconst int x=a+1;\n;\n;\nboolean b;\n;\n;\nif (x)\nreturn x;\nelse\nreturn;\n;\n"
+              "while (a)\nbreak;\n;\ndo\ncontinue;\nwhile (a)\n;\nfor (int i=0;i<2;i++)\n;\n;\n"
+              "list l[2];\n;\n}\n");
+}
+
+TEST(StatementTextTest, ObjectClassChecks) {
+    test::ScriptRunner runner;
+    scripts::ValueHolder map(scripts::g_valuePool->newObject(new scripts::CMap()));
+    EXPECT_NE(map->toObject("SCRIPTS::cmap"), nullptr);
+    try {
+        map->toObject("scripts::CVector");
+        FAIL();
+    } catch (const scripts::CScriptException& e) {
+        EXPECT_EQ(e.GetMessage(), "Invalid class, expected scripts::CVector found scripts::CMap");
+    }
+    scripts::ValueHolder none(scripts::g_valuePool->newObject(nullptr));
+    EXPECT_EQ(none->toObject("anything"), nullptr);
+    // A method without arguments accepts an absent argument list.
+    scripts::ValueHolder size(map->toObject()->invoke(3005, nullptr));
+    EXPECT_EQ(size->toInt(), 0);
+}
+
+} // namespace

@@ -1,0 +1,37 @@
+// Script streams: closing and copying their whole content into files.
+#include "script_fixture.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+TEST_F(DataScriptTest, StreamsAreSavedWholeAndClosedOnce) {
+    data.Put("out.bin", "an older and longer content");
+    runner.Load(R"(
+object s;
+open() { s = memoryStream("abc\ndef"); streamText(s); s.saveToFile("out.bin"); s.saveToFile("copy.bin"); }
+close() { s.close(); }
+save() { s.saveToFile("late.bin"); }
+count() { s.saveToFile(); }
+)");
+    EXPECT_EQ(CallError("open"), "<no error>");
+    EXPECT_EQ(data.Get("out.bin"), "abc\ndef");
+    EXPECT_EQ(data.Get("copy.bin"), "abc\ndef");
+    EXPECT_EQ(CallError("count"), "Invalid parameter count for method game::CScriptStream.savetofile needed:1 found:0");
+    EXPECT_EQ(CallError("close"), "<no error>");
+    EXPECT_EQ(CallError("close"), "CScriptStream::SaveToFile::Stream is already closed.");
+    EXPECT_EQ(CallError("save"), "CScriptStream::SaveToFile::Stream is closed.");
+    EXPECT_FALSE(std::filesystem::exists(data.Path() / "Data" / "late.bin"));
+}
+
+TEST_F(DataScriptTest, AFailedSaveKeepsTheOldFile) {
+    data.Put("keep.bin", "old");
+    std::filesystem::create_directories(data.Path() / "Data" / "keep.bin.tmp");
+    runner.Load(R"(
+save() { object s = memoryStream("new"); s.saveToFile("keep.bin"); }
+)");
+    EXPECT_NE(CallError("save"), "<no error>");
+    EXPECT_EQ(data.Get("keep.bin"), "old");
+}
+
+} // namespace

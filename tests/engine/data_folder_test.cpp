@@ -1,0 +1,110 @@
+#include "engine/engine_run.h"
+
+#include <gtest/gtest.h>
+#include <cstdlib>
+#include <filesystem>
+
+namespace fs = std::filesystem;
+using qaxtest::EngineResult;
+using qaxtest::EngineRun;
+
+namespace {
+
+bool Contains(const std::vector<std::string>& log, const std::string& line) {
+    for (const std::string& l : log)
+        if (l == line)
+            return true;
+    return false;
+}
+
+std::string PrintingScript(const std::string& text) {
+    return "init()\n{\n  print(\"" + text + "\");\n  exit(0);\n}\n";
+}
+
+// Builds a pack from a folder of the run with the pack tool.
+void MakePack(EngineRun& run, const std::string& folder, const std::string& pack) {
+    std::string command = std::string(QAX_TOOLS_DIR) + "/qaxpack '" + (run.Folder() / folder).string() + "' '" +
+                          (run.DataFolder() / pack).string() + "' > /dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+}
+
+void WriteFile(const fs::path& path, const std::string& text) {
+    fs::create_directories(path.parent_path());
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    std::string crlf;
+    for (char c : text) {
+        if (c == '\n')
+            crlf += '\r';
+        crlf += c;
+    }
+    std::fwrite(crlf.data(), 1, crlf.size(), f);
+    std::fclose(f);
+}
+
+void WriteBasics(EngineRun& run) {
+    run.WriteData("errorMessages.dat", "ERROR_SAFE_FAILED=No safe settings.\nINTERNAL_ERROR_OCCURED_P1=Error {0}\n");
+    run.WriteData("qax-qv.ini", "Width=640\nHeight=480\n");
+}
+
+TEST(EngineDataFolder, PatchesWinOverPacksAndPacksOverLooseFiles) {
+    EngineRun run;
+    WriteBasics(run);
+    run.WriteData("start.vscr", PrintingScript("from disk"));
+    WriteFile(run.Folder() / "system" / "start.vscr", PrintingScript("from system pack"));
+    WriteFile(run.Folder() / "patch" / "start.vscr", PrintingScript("from patch"));
+    MakePack(run, "system", "system.vbg");
+    EngineResult r = run.Run();
+    EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+    EXPECT_TRUE(Contains(r.log, "from system pack")) << run.ReadFile("console.txt");
+
+    MakePack(run, "patch", "patch2.vbg");
+    r = run.Run();
+    EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+    EXPECT_TRUE(Contains(r.log, "from patch")) << run.ReadFile("console.txt");
+}
+
+TEST(EngineDataFolder, ABadPackIsLoggedAndSkipped) {
+    EngineRun run;
+    WriteBasics(run);
+    run.WriteData("start.vscr", PrintingScript("still running"));
+    run.WriteData("sound.vbg", "this is not a pack", true);
+    EngineResult r = run.Run();
+    EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+    EXPECT_TRUE(Contains(r.log, "still running"));
+    auto afterPacks = qaxtest::LinesFrom(r.log, "Loading packs");
+    bool named = false;
+    for (const std::string& l : afterPacks)
+        if (l.find("sound.vbg") != std::string::npos)
+            named = true;
+    EXPECT_TRUE(named) << run.ReadFile("console.txt");
+}
+
+TEST(EngineDataFolder, SafeModeReadsTheSafeFileAndWritesItBackAsTheMainOne) {
+    struct Case {
+        std::vector<std::string> args;
+        bool mainFileThere;
+    };
+    for (const Case& c : {Case{{"/safe"}, true}, Case{{}, false}}) {
+        EngineRun run;
+        WriteBasics(run);
+        if (!c.mainFileThere)
+            fs::remove(run.DataFolder() / "qax-qv.ini");
+        run.WriteData("qax-safe.ini", "Width=800\nheight=600\n// comment\n");
+        run.WriteData("start.vscr", PrintingScript("safe"));
+        EngineResult r = run.Run(c.args);
+        EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+        EXPECT_TRUE(Contains(r.log, "Loading configuration from data\\qax-safe.ini") || !c.mainFileThere);
+        EXPECT_EQ(run.ReadFile("Data/qax-qv.ini"), "height=600\r\nwidth=800\r\n");
+    }
+}
+
+TEST(EngineDataFolder, NoConfigurationAtAllEndsWithAnError) {
+    EngineRun run;
+    run.WriteData("errorMessages.dat", "ERROR_SAFE_FAILED=No safe settings.\nINTERNAL_ERROR_OCCURED_P1=Error {0}\n");
+    run.WriteData("start.vscr", PrintingScript("unreachable"));
+    EngineResult r = run.Run();
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.stderrText.find("No safe settings."), std::string::npos) << r.stderrText;
+}
+
+} // namespace

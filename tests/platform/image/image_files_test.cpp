@@ -1,0 +1,206 @@
+#include "platform/image/dds.h"
+#include "platform/image/dxt.h"
+#include "platform/image/image.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+using namespace plat::image;
+
+namespace {
+
+// 8x8: red top half, blue bottom half, with a half-transparent green texel at (1, 1).
+std::vector<std::uint32_t> Pattern(bool withAlpha) {
+    std::vector<std::uint32_t> px(64);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            px[y * 8 + x] = y < 4 ? 0xffff0000u : 0xff0000ffu;
+    if (withAlpha)
+        px[9] = 0x8000ff00u;
+    return px;
+}
+
+::testing::AssertionResult Near(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b, int tol) {
+    if (a.size() != b.size())
+        return ::testing::AssertionFailure() << "sizes " << a.size() << " and " << b.size();
+    for (std::size_t i = 0; i < a.size(); ++i)
+        for (int s = 0; s < 32; s += 8)
+            if (std::abs(int((a[i] >> s) & 255) - int((b[i] >> s) & 255)) > tol)
+                return ::testing::AssertionFailure()
+                       << "texel " << i << ": " << std::hex << a[i] << " vs " << b[i];
+    return ::testing::AssertionSuccess();
+}
+
+std::vector<std::uint32_t> Decode(const std::vector<std::uint8_t>& file, ImageInfo* info = nullptr) {
+    Image img;
+    std::string error;
+    EXPECT_TRUE(LoadImage(file.data(), file.size(), &img, info, &error)) << error;
+    return img.ToArgb(0);
+}
+
+} // namespace
+
+TEST(ImageFiles, EveryWriterRoundTrips) {
+    struct Case {
+        const char* name;
+        FileFormat kind;
+        Format ddsFormat;
+        bool alpha;
+        int tolerance;
+    } cases[] = {
+        {"png", IFF_PNG, FMT_UNKNOWN, true, 0},
+        {"bmp 32", IFF_BMP, FMT_UNKNOWN, true, 0},
+        {"tga", IFF_TGA, FMT_UNKNOWN, true, 0},
+        {"jpeg", IFF_JPG, FMT_UNKNOWN, false, 40},
+        {"dds argb", IFF_DDS, FMT_A8R8G8B8, true, 0},
+        {"dds xrgb", IFF_DDS, FMT_X8R8G8B8, false, 0},
+        {"dds 565", IFF_DDS, FMT_R5G6B5, false, 4},
+        {"dds 1555", IFF_DDS, FMT_A1R5G5B5, false, 4},
+        {"dds 4444", IFF_DDS, FMT_A4R4G4B4, true, 9},
+        {"dds dxt1", IFF_DDS, FMT_DXT1, false, 8},
+        {"dds dxt3", IFF_DDS, FMT_DXT3, true, 9},
+        {"dds dxt5", IFF_DDS, FMT_DXT5, true, 8},
+    };
+    for (const Case& c : cases) {
+        auto px = Pattern(c.alpha);
+        std::vector<std::uint8_t> file;
+        ASSERT_TRUE(SaveArgb(c.kind, px.data(), 8, 8, c.ddsFormat, true, file)) << c.name;
+        ImageInfo info;
+        auto back = Decode(file, &info);
+        EXPECT_EQ(info.width, 8u) << c.name;
+        EXPECT_EQ(info.height, 8u) << c.name;
+        if (c.kind == IFF_DDS) {
+            EXPECT_EQ(info.format, c.ddsFormat) << c.name;
+        }
+        EXPECT_TRUE(Near(back, px, c.tolerance)) << c.name;
+    }
+    // 24-bit BMP drops alpha.
+    auto px = Pattern(true);
+    std::vector<std::uint8_t> file;
+    ASSERT_TRUE(SaveArgb(IFF_BMP, px.data(), 8, 8, FMT_UNKNOWN, false, file));
+    EXPECT_EQ(Decode(file)[9] >> 24, 0xffu);
+}
+
+TEST(ImageFiles, DdsKeepsLevelsAndRejectsDamage) {
+    Image img;
+    img.width = 8;
+    img.height = 4;
+    img.format = FMT_DXT5;
+    for (unsigned i = 0; i < 4; ++i)
+        img.levels.emplace_back(LevelBytes(FMT_DXT5, img.LevelWidth(i), img.LevelHeight(i)), std::uint8_t(i));
+    std::vector<std::uint8_t> file;
+    ASSERT_TRUE(SaveDds(img, file));
+    EXPECT_EQ(file.size(), 128u + 32 + 16 + 16 + 16);
+    ImageInfo info;
+    ASSERT_TRUE(GetImageInfo(file.data(), file.size(), &info));
+    EXPECT_EQ(info.mipLevels, 4u);
+    EXPECT_EQ(info.format, FMT_DXT5);
+    EXPECT_EQ(info.fileFormat, IFF_DDS);
+    Image back;
+    std::string error;
+    ASSERT_TRUE(LoadImage(file.data(), file.size(), &back, nullptr, &error));
+    ASSERT_EQ(back.levels.size(), 4u);
+    EXPECT_EQ(back.levels[3], img.levels[3]);
+
+    std::vector<std::uint8_t> cut(file.begin(), file.begin() + 140);
+    EXPECT_FALSE(LoadImage(cut.data(), cut.size(), &back, nullptr, &error));
+    EXPECT_FALSE(error.empty());
+    std::vector<std::uint8_t> junk(200, 7);
+    EXPECT_FALSE(LoadImage(junk.data(), junk.size(), &back, nullptr, &error));
+    EXPECT_FALSE(GetImageInfo(junk.data(), 3, &info));
+}
+
+TEST(ImageFiles, DxtBlocksEncodeTransparencyAndAlphaLevels) {
+    std::uint32_t in[16], out[16];
+    for (int i = 0; i < 16; ++i)
+        in[i] = i < 8 ? 0xff102030u : 0x00000000u;
+    std::uint8_t block[16];
+    EncodeDxtBlock(DxtKind::Dxt1, in, block);
+    DecodeDxtBlock(DxtKind::Dxt1, block, out);
+    EXPECT_EQ(out[15], 0u);
+    EXPECT_EQ(out[0] >> 24, 0xffu);
+    for (int i = 0; i < 16; ++i)
+        in[i] = std::uint32_t(i * 17) << 24 | 0xffffff;
+    EncodeDxtBlock(DxtKind::Dxt5, in, block);
+    DecodeDxtBlock(DxtKind::Dxt5, block, out);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_NEAR(int(out[i] >> 24), i * 17, 19) << i;
+}
+
+TEST(ImageFiles, ResizeAndColourKey) {
+    std::vector<std::uint32_t> px = {0xff000000, 0xffffffff, 0xffffffff, 0xff000000};
+    auto small = ResizeArgb(px.data(), 2, 2, 1, 1);
+    EXPECT_EQ(small[0], 0xff808080u);
+    auto big = ResizeArgb(px.data(), 2, 2, 4, 4);
+    EXPECT_EQ(big[0], 0xff000000u);
+    EXPECT_EQ(big[3], 0xffffffffu);
+    std::vector<std::uint32_t> keyed = {0xff00d8f4, 0xff00d8f5, 0x7f00d8f4};
+    ApplyColorKey(keyed, 0xff00d8f4);
+    EXPECT_EQ(keyed, (std::vector<std::uint32_t>{0, 0xff00d8f5, 0x7f00d8f4}));
+}
+
+// Files written by another tool.
+class ForeignFiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (std::system("command -v convert > /dev/null 2>&1") != 0)
+            GTEST_SKIP() << "ImageMagick convert is not installed";
+        m_dir = std::filesystem::temp_directory_path() /
+                ("qax_image_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+                 std::to_string(reinterpret_cast<std::uintptr_t>(this)));
+        std::filesystem::create_directories(m_dir);
+    }
+    void TearDown() override {
+        if (!m_dir.empty())
+            std::filesystem::remove_all(m_dir);
+    }
+    // Red top half, blue bottom half, 8x8.
+    std::string Make(const std::string& name, const std::string& options = "") {
+        std::string path = (m_dir / name).string();
+        std::string cmd = "convert -size 8x8 xc:red -fill blue -draw 'rectangle 0,4 7,7' " + options + " '" + path +
+                          "' > /dev/null 2>&1";
+        EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
+        return path;
+    }
+    std::filesystem::path m_dir;
+};
+
+TEST_F(ForeignFiles, AreReadTopRowFirst) {
+    struct Case {
+        const char* name;
+        const char* options;
+        int tolerance;
+    } cases[] = {
+        {"a.png", "", 0},
+        {"b.bmp", "", 0},
+        {"c.tga", "-orient TopLeft", 0},
+        {"c_rle.tga", "-orient TopLeft -compress RLE", 0},
+        {"d.jpg", "-quality 95", 40},
+        {"e.dds", "-define dds:compression=none -define dds:mipmaps=0", 0},
+        {"f.dds", "-define dds:compression=dxt1 -define dds:mipmaps=0", 8},
+        {"g.dds", "-define dds:compression=dxt5 -define dds:mipmaps=0", 8},
+    };
+    auto expected = Pattern(false);
+    for (const Case& c : cases) {
+        Image img;
+        ImageInfo info;
+        std::string error;
+        std::string path = Make(c.name, c.options);
+        ASSERT_TRUE(LoadImageFile(path, &img, &info, &error)) << c.name << ": " << error;
+        EXPECT_EQ(info.width, 8u);
+        auto px = img.ToArgb(0);
+        for (auto& p : px)
+            p |= 0xff000000u;
+        EXPECT_TRUE(Near(px, expected, c.tolerance)) << c.name;
+    }
+    Image img;
+    ImageInfo info;
+    std::string error;
+    ASSERT_TRUE(LoadImageFile(Make("h.dds", "-define dds:compression=dxt1 -define dds:mipmaps=3"), &img, &info, &error));
+    EXPECT_EQ(info.format, FMT_DXT1);
+    EXPECT_EQ(info.mipLevels, 4u);
+    EXPECT_EQ(img.levels.size(), 4u);
+}

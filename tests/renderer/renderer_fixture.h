@@ -1,0 +1,118 @@
+#pragma once
+// A renderer on a small headless window over a data folder of its own, shared by the tests of a
+// suite (making a device is the slow part).
+#include "core/config.h"
+#include "core/console.h"
+#include "core/file_system.h"
+#include "platform/window/message_queue.h"
+#include "renderer/graphic.h"
+#include "renderer/texture_manager.h"
+#include "sample_images.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <unistd.h>
+
+// The configuration from a map, with the getters' conversions.
+class MemoryConfig : public config::CConfig {
+public:
+    std::map<std::string, std::string> values;
+
+    std::string& Find(const std::string& key) {
+        auto it = values.find(ToLower(key));
+        if (it == values.end())
+            throw config::CNotFoundException("missing " + key);
+        return it->second;
+    }
+    std::uint32_t getUInt(const std::string& k, std::uint32_t& v) override {
+        return v = static_cast<std::uint32_t>(std::stoul(Find(k)));
+    }
+    int getInt(const std::string& k, int& v) override { return v = std::stoi(Find(k)); }
+    bool getBool(const std::string& k, bool& v) override { return v = ToLower(Find(k)) == "true"; }
+    void getString(const std::string& k, std::string& v) override { v = Find(k); }
+    long getInt(const std::string& k, long& v) override { return v = std::stol(Find(k)); }
+    void setUInt(const std::string& k, std::uint32_t v) override { values[ToLower(k)] = std::to_string(v); }
+    void setInt(const std::string& k, int v) override { values[ToLower(k)] = std::to_string(v); }
+    void setBool(const std::string& k, bool v) override { values[ToLower(k)] = v ? "true" : "false"; }
+    void setString(const std::string& k, const std::string& v) override { values[ToLower(k)] = v; }
+    void setInt(const std::string& k, long v) override { values[ToLower(k)] = std::to_string(v); }
+    bool hasKey(const std::string& k) override { return values.count(ToLower(k)) != 0; }
+};
+
+inline void FillRendererConfig(MemoryConfig& c, int width, int height) {
+    const std::pair<const char*, std::string> keys[] = {
+        {"Width", std::to_string(width)}, {"Height", std::to_string(height)}, {"Format", "0"},
+        {"TypeOfAcceleration", "0"}, {"RefreshRate", "60"}, {"ScissorTesting", "true"},
+        {"CompressedTextures", "false"}, {"AntialiasLevel", "0"}, {"TextureDetail", "1"},
+        {"DblClickDelay", "400"}, {"TooltipDelay", "700"}, {"tooltipFont", "font.vfn"},
+        {"tooltipFontSize", "17"}, {"tooltipCornerTexture", "c.dds"}, {"tooltipTopTexture", "t.dds"},
+        {"tooltipBackTexture", "b.dds"}, {"tooltipFontColor", "4294967295"}, {"tooltipMaxTime", "5000"},
+        {"btnRepeatStartDelay", "400"}, {"btnRepeatDelaySlow", "150"}, {"btnRepeatDelayFast", "50"},
+        {"btnRepeatSlowCount", "5"}, {"DefaultClickSound", "sounds\\click.wav"}};
+    for (auto& [k, v] : keys)
+        c.values[ToLower(k)] = v;
+}
+
+class RendererSuite : public ::testing::Test {
+public:
+    static constexpr int kWidth = 320, kHeight = 240;
+
+    static void SetUpTestSuite() {
+        folder = std::filesystem::temp_directory_path() /
+                 ("qax_render1_" + std::to_string(getpid()) + "_" +
+                  ::testing::UnitTest::GetInstance()->current_test_suite()->name());
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder / "Data");
+        WriteData("error.dds", sample::Encode(sample::ErrorPixels(), 32, 32));
+        WriteData("cursor.dds", sample::Encode(sample::CursorPixels(), 32, 32));
+        fileSystem = new CFileSystem("Data", (folder / "qax").string());
+        g_fileSystem = fileSystem;
+        config = new MemoryConfig();
+        FillRendererConfig(*config, kWidth, kHeight);
+        config::g_config = config;
+        graphic = new graphic::CGraphic();
+        graphic::g_graphic = graphic;
+        initResult = graphic->Init(107, 108);
+    }
+
+    static void TearDownTestSuite() {
+        delete graphic;
+        graphic = nullptr;
+        config::g_config = nullptr;
+        delete config;
+        g_fileSystem = nullptr;
+        delete fileSystem;
+        std::error_code ec;
+        std::filesystem::remove_all(folder, ec);
+    }
+
+    static void WriteData(const std::string& name, const std::vector<std::uint8_t>& bytes) {
+        auto path = folder / "Data" / name;
+        std::filesystem::create_directories(path.parent_path());
+        plat::image::WriteFile(path.string(), bytes);
+    }
+
+    // Draws a frame and reads the back buffer.
+    static int Frame() {
+        plat::window::DrainMessages();
+        return graphic->RenderFrame();
+    }
+    static std::uint32_t Pixel(int x, int y) {
+        std::vector<std::uint32_t> pixels;
+        unsigned w = 0, h = 0;
+        graphic->GetDevice()->ReadBackBuffer(pixels, w, h);
+        if (x < 0 || y < 0 || unsigned(x) >= w || unsigned(y) >= h)
+            return 0xdeadbeefu;
+        return pixels[static_cast<std::size_t>(y) * w + x];
+    }
+
+    static inline std::filesystem::path folder;
+    static inline CFileSystem* fileSystem = nullptr;
+    static inline MemoryConfig* config = nullptr;
+    static inline graphic::CGraphic* graphic = nullptr;
+    static inline int initResult = -1;
+};
