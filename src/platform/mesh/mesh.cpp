@@ -11,9 +11,6 @@
 namespace plat::mesh {
 
 namespace {
-MeshDrawHook g_drawHook = nullptr;
-void* g_drawContext = nullptr;
-
 constexpr uint32_t kMax16BitVertices = 65536;
 
 std::vector<VertexElement> Trimmed(std::span<const VertexElement> declaration) {
@@ -31,13 +28,15 @@ bool IsFloatType(uint8_t type) {
 }
 } // namespace
 
-void SetMeshDrawHook(MeshDrawHook hook, void* context) {
-    g_drawHook = hook;
-    g_drawContext = context;
+Mesh::~Mesh() {
+    gfx::SafeRelease(vertexBuffer_);
+    gfx::SafeRelease(indexBuffer_);
+    gfx::SafeRelease(vertexDeclaration_);
+    gfx::SafeRelease(device_);
 }
 
 HResult Mesh::Make(uint32_t faces, uint32_t vertices, uint32_t options,
-                   std::vector<VertexElement> declaration, Mesh** out) {
+                   std::vector<VertexElement> declaration, gfx::Device* device, Mesh** out) {
     if (!out)
         return kResultInvalidCall;
     *out = nullptr;
@@ -66,6 +65,10 @@ HResult Mesh::Make(uint32_t faces, uint32_t vertices, uint32_t options,
         mesh->vertexData_.assign(static_cast<size_t>(vertexBytes), 0);
         mesh->indexData_.assign(static_cast<size_t>(indexBytes), 0);
         mesh->attributes_.assign(faces, 0);
+        if (device) {
+            device->AddRef();
+            mesh->device_ = device;
+        }
     } catch (const std::bad_alloc&) {
         delete mesh;
         return kResultOutOfMemory;
@@ -74,19 +77,20 @@ HResult Mesh::Make(uint32_t faces, uint32_t vertices, uint32_t options,
     return kResultOk;
 }
 
-HResult Mesh::CreateFVF(uint32_t faces, uint32_t vertices, uint32_t options, uint32_t fvf, Mesh** out) {
+HResult Mesh::CreateFVF(uint32_t faces, uint32_t vertices, uint32_t options, uint32_t fvf,
+                        gfx::Device* device, Mesh** out) {
     std::vector<VertexElement> declaration;
     if (!DeclaratorFromFVF(fvf, declaration)) {
         if (out)
             *out = nullptr;
         return kResultInvalidCall;
     }
-    return Make(faces, vertices, options, std::move(declaration), out);
+    return Make(faces, vertices, options, std::move(declaration), device, out);
 }
 
 HResult Mesh::Create(uint32_t faces, uint32_t vertices, uint32_t options,
-                     std::span<const VertexElement> declaration, Mesh** out) {
-    return Make(faces, vertices, options, Trimmed(declaration), out);
+                     std::span<const VertexElement> declaration, gfx::Device* device, Mesh** out) {
+    return Make(faces, vertices, options, Trimmed(declaration), device, out);
 }
 
 uint32_t Mesh::AddRef() {
@@ -100,10 +104,12 @@ uint32_t Mesh::Release() {
     return left;
 }
 
-HResult Mesh::LockVertexBuffer(uint32_t, void** data) {
+HResult Mesh::LockVertexBuffer(uint32_t flags, void** data) {
     if (!data)
         return kResultInvalidCall;
     ++vertexLocks_;
+    if (!(flags & LOCK_READONLY))
+        vertexDirty_ = true;
     *data = vertexData_.data();
     return kResultOk;
 }
@@ -115,10 +121,12 @@ HResult Mesh::UnlockVertexBuffer() {
     return kResultOk;
 }
 
-HResult Mesh::LockIndexBuffer(uint32_t, void** data) {
+HResult Mesh::LockIndexBuffer(uint32_t flags, void** data) {
     if (!data)
         return kResultInvalidCall;
     ++indexLocks_;
+    if (!(flags & LOCK_READONLY))
+        indexDirty_ = true;
     *data = indexData_.data();
     return kResultOk;
 }
@@ -199,14 +207,15 @@ int Mesh::ElementOffset(uint8_t usage, uint8_t index, uint8_t* type) const {
     return -1;
 }
 
-HResult Mesh::CloneTo(uint32_t options, std::vector<VertexElement> declaration, Mesh** out) const {
+HResult Mesh::CloneTo(uint32_t options, std::vector<VertexElement> declaration, gfx::Device* device,
+                      Mesh** out) const {
     if (!out)
         return kResultInvalidCall;
     *out = nullptr;
     if (!(options & MESH_32BIT) && (options_ & MESH_32BIT) && vertices_ > kMax16BitVertices)
         return kResultInvalidCall;
     Mesh* copy = nullptr;
-    HResult r = Make(faces_, vertices_, options, std::move(declaration), &copy);
+    HResult r = Make(faces_, vertices_, options, std::move(declaration), device, &copy);
     if (Failed(r))
         return r;
     // Plan the copy once: for each new element, the matching old one.
@@ -251,18 +260,19 @@ HResult Mesh::CloneTo(uint32_t options, std::vector<VertexElement> declaration, 
     return kResultOk;
 }
 
-HResult Mesh::CloneMeshFVF(uint32_t options, uint32_t fvf, Mesh** out) const {
+HResult Mesh::CloneMeshFVF(uint32_t options, uint32_t fvf, gfx::Device* device, Mesh** out) const {
     std::vector<VertexElement> declaration;
     if (!DeclaratorFromFVF(fvf, declaration)) {
         if (out)
             *out = nullptr;
         return kResultInvalidCall;
     }
-    return CloneTo(options, std::move(declaration), out);
+    return CloneTo(options, std::move(declaration), device, out);
 }
 
-HResult Mesh::CloneMesh(uint32_t options, std::span<const VertexElement> declaration, Mesh** out) const {
-    return CloneTo(options, Trimmed(declaration), out);
+HResult Mesh::CloneMesh(uint32_t options, std::span<const VertexElement> declaration, gfx::Device* device,
+                        Mesh** out) const {
+    return CloneTo(options, Trimmed(declaration), device, out);
 }
 
 HResult Mesh::OptimizeInplace(uint32_t flags, const uint32_t* adjacencyIn, uint32_t* adjacencyOut,
@@ -338,6 +348,7 @@ HResult Mesh::OptimizeInplace(uint32_t flags, const uint32_t* adjacencyIn, uint3
     }
     indexData_ = std::move(indices);
     attributes_ = std::move(attributes);
+    vertexDirty_ = indexDirty_ = true;
     if (faceRemap)
         std::copy(order.begin(), order.end(), faceRemap);
     if (vertexRemap)
@@ -473,10 +484,116 @@ HResult Mesh::GenerateAdjacency(float epsilon, uint32_t* adjacency) const {
     return ConvertPointRepsToAdjacency(reps.data(), adjacency);
 }
 
-HResult Mesh::DrawSubset(uint32_t attribId) const {
-    if (!g_drawHook)
+HResult Mesh::GetDevice(gfx::Device** device) const {
+    if (!device || !device_)
         return kResultInvalidCall;
-    return g_drawHook(*this, attribId, g_drawContext);
+    device_->AddRef();
+    *device = device_;
+    return kResultOk;
+}
+
+HResult Mesh::SyncBuffers() const {
+    if (!device_)
+        return kResultInvalidCall;
+    const uint32_t vertexBytes = static_cast<uint32_t>(vertexData_.size());
+    const uint32_t indexBytes = static_cast<uint32_t>(indexData_.size());
+    const gfx::Pool pool =
+        (options_ & MESH_SYSTEMMEM) == MESH_SYSTEMMEM ? gfx::POOL_SYSTEMMEM : gfx::POOL_MANAGED;
+    if (vertexBuffer_ && vertexBuffer_->Desc().size != vertexBytes)
+        gfx::SafeRelease(vertexBuffer_);
+    if (!vertexBuffer_) {
+        HResult hr = device_->CreateVertexBuffer(vertexBytes, 0, fvf_, pool, &vertexBuffer_);
+        if (Failed(hr))
+            return hr;
+        vertexDirty_ = true;
+    }
+    if (!indexBuffer_) {
+        HResult hr = device_->CreateIndexBuffer(
+            indexBytes, 0, (options_ & MESH_32BIT) ? image::FMT_INDEX32 : image::FMT_INDEX16, pool,
+            &indexBuffer_);
+        if (Failed(hr))
+            return hr;
+        indexDirty_ = true;
+    }
+    void* data = nullptr;
+    if (vertexDirty_ && Succeeded(vertexBuffer_->Lock(0, 0, &data, 0))) {
+        std::memcpy(data, vertexData_.data(), vertexBytes);
+        vertexBuffer_->Unlock();
+        vertexDirty_ = false;
+    }
+    if (indexDirty_ && Succeeded(indexBuffer_->Lock(0, 0, &data, 0))) {
+        std::memcpy(data, indexData_.data(), indexBytes);
+        indexBuffer_->Unlock();
+        indexDirty_ = false;
+    }
+    return kResultOk;
+}
+
+HResult Mesh::GetVertexBuffer(gfx::VertexBuffer** buffer) const {
+    if (!buffer)
+        return kResultInvalidCall;
+    HResult hr = SyncBuffers();
+    if (Failed(hr))
+        return hr;
+    vertexBuffer_->AddRef();
+    *buffer = vertexBuffer_;
+    return kResultOk;
+}
+
+HResult Mesh::GetIndexBuffer(gfx::IndexBuffer** buffer) const {
+    if (!buffer)
+        return kResultInvalidCall;
+    HResult hr = SyncBuffers();
+    if (Failed(hr))
+        return hr;
+    indexBuffer_->AddRef();
+    *buffer = indexBuffer_;
+    return kResultOk;
+}
+
+HResult Mesh::DrawSubset(uint32_t attribId) const {
+    HResult hr = SyncBuffers();
+    if (Failed(hr))
+        return hr;
+    if (fvf_) {
+        hr = device_->SetFVF(fvf_);
+    } else {
+        if (!vertexDeclaration_) {
+            std::vector<VertexElement> elements = declaration_;
+            elements.push_back(DeclEnd());
+            hr = device_->CreateVertexDeclaration(elements.data(), &vertexDeclaration_);
+            if (Failed(hr))
+                return hr;
+        }
+        hr = device_->SetVertexDeclaration(vertexDeclaration_);
+    }
+    if (Failed(hr))
+        return hr;
+    if (Failed(hr = device_->SetStreamSource(0, vertexBuffer_, 0, stride_)) ||
+        Failed(hr = device_->SetIndices(indexBuffer_)))
+        return hr;
+    auto draw = [&](uint32_t faceStart, uint32_t faceCount, uint32_t vertexStart, uint32_t vertexCount) {
+        return device_->DrawIndexedPrimitive(gfx::PT_TRIANGLELIST, 0, vertexStart, vertexCount, faceStart * 3,
+                                             faceCount);
+    };
+    if (!table_.empty()) {
+        for (const AttributeRange& range : table_)
+            if (range.AttribId == attribId && range.FaceCount > 0)
+                return draw(range.FaceStart, range.FaceCount, range.VertexStart, range.VertexCount);
+        return kResultOk;
+    }
+    for (uint32_t f = 0; f < faces_;) {
+        if (attributes_[f] != attribId) {
+            ++f;
+            continue;
+        }
+        uint32_t start = f;
+        while (f < faces_ && attributes_[f] == attribId)
+            ++f;
+        if (Failed(hr = draw(start, f - start, 0, vertices_)))
+            return hr;
+    }
+    return kResultOk;
 }
 
 } // namespace plat::mesh

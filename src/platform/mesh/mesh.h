@@ -3,10 +3,13 @@
 // format code or a declaration, 16- or 32-bit indices, one attribute per face and an attribute
 // table of subsets. Data is kept in memory; it is locked for reading and writing as buffers are.
 // Meshes are shared by reference count: creation gives a count of one, Release frees at zero.
+// A mesh made for a device (which it holds a reference to) also has device buffers, made on first
+// use and refreshed from the mesh's data when it changed; a mesh without a device is data only.
 #include <cstdint>
 #include <span>
 #include <vector>
 
+#include "platform/gfx/device.h"
 #include "platform/mesh/result_codes.h"
 #include "platform/mesh/vertex_format.h"
 
@@ -37,18 +40,19 @@ struct AttributeRange {
     bool operator==(const AttributeRange&) const = default;
 };
 
-class Mesh;
-
-// Draws a subset; the renderer installs the device's implementation (the mesh layer does not
-// own the device). Answers a result code.
-using MeshDrawHook = HResult (*)(const Mesh& mesh, uint32_t attribId, void* context);
-void SetMeshDrawHook(MeshDrawHook hook, void* context);
-
 class Mesh {
 public:
-    static HResult CreateFVF(uint32_t faces, uint32_t vertices, uint32_t options, uint32_t fvf, Mesh** out);
+    static HResult CreateFVF(uint32_t faces, uint32_t vertices, uint32_t options, uint32_t fvf,
+                             gfx::Device* device, Mesh** out);
+    static HResult CreateFVF(uint32_t faces, uint32_t vertices, uint32_t options, uint32_t fvf, Mesh** out) {
+        return CreateFVF(faces, vertices, options, fvf, nullptr, out);
+    }
     static HResult Create(uint32_t faces, uint32_t vertices, uint32_t options,
-                          std::span<const VertexElement> declaration, Mesh** out);
+                          std::span<const VertexElement> declaration, gfx::Device* device, Mesh** out);
+    static HResult Create(uint32_t faces, uint32_t vertices, uint32_t options,
+                          std::span<const VertexElement> declaration, Mesh** out) {
+        return Create(faces, vertices, options, declaration, nullptr, out);
+    }
 
     Mesh(const Mesh&) = delete;
     Mesh& operator=(const Mesh&) = delete;
@@ -78,8 +82,16 @@ public:
 
     // New elements are zero; elements present in both layouts are copied (float vectors of
     // another width are widened with zeros or cut).
-    HResult CloneMeshFVF(uint32_t options, uint32_t fvf, Mesh** out) const;
-    HResult CloneMesh(uint32_t options, std::span<const VertexElement> declaration, Mesh** out) const;
+    // The clone is made for the given device; the short forms keep this mesh's device.
+    HResult CloneMeshFVF(uint32_t options, uint32_t fvf, gfx::Device* device, Mesh** out) const;
+    HResult CloneMesh(uint32_t options, std::span<const VertexElement> declaration, gfx::Device* device,
+                      Mesh** out) const;
+    HResult CloneMeshFVF(uint32_t options, uint32_t fvf, Mesh** out) const {
+        return CloneMeshFVF(options, fvf, device_, out);
+    }
+    HResult CloneMesh(uint32_t options, std::span<const VertexElement> declaration, Mesh** out) const {
+        return CloneMesh(options, declaration, device_, out);
+    }
 
     // Attribute sorting is stable and keeps the vertex order; compacting drops unused vertices
     // and keeps the order of the others. Vertex-cache and strip ordering leave the order as it
@@ -93,6 +105,14 @@ public:
     // Null point representatives mean each vertex stands for itself.
     HResult ConvertPointRepsToAdjacency(const uint32_t* pointReps, uint32_t* adjacency) const;
 
+    // Each adds a reference for the caller. The buffers fail without a device.
+    HResult GetDevice(gfx::Device** device) const;
+    HResult GetVertexBuffer(gfx::VertexBuffer** buffer) const;
+    HResult GetIndexBuffer(gfx::IndexBuffer** buffer) const;
+
+    // Sets the layout, stream 0 and the indices on the device and draws the faces of the
+    // attribute: the attribute table's range when the table has one, else every run of faces
+    // with that attribute.
     HResult DrawSubset(uint32_t attribId) const;
 
     // Direct access for the mesh functions and the drawing code.
@@ -100,7 +120,10 @@ public:
     // False when any index is outside the vertex range (the data came from a caller).
     bool IndicesValid() const;
     std::span<const uint8_t> VertexData() const { return vertexData_; }
-    std::span<uint8_t> VertexData() { return vertexData_; }
+    std::span<uint8_t> VertexData() {
+        vertexDirty_ = true;
+        return vertexData_;
+    }
     std::span<const uint8_t> IndexData() const { return indexData_; }
     std::span<const uint32_t> Attributes() const { return attributes_; }
     // Offset of an element in a vertex, or -1 when the layout has none of that usage and index.
@@ -108,10 +131,12 @@ public:
 
 private:
     Mesh() = default;
-    ~Mesh() = default;
+    ~Mesh();
     static HResult Make(uint32_t faces, uint32_t vertices, uint32_t options,
-                        std::vector<VertexElement> declaration, Mesh** out);
-    HResult CloneTo(uint32_t options, std::vector<VertexElement> declaration, Mesh** out) const;
+                        std::vector<VertexElement> declaration, gfx::Device* device, Mesh** out);
+    HResult CloneTo(uint32_t options, std::vector<VertexElement> declaration, gfx::Device* device,
+                    Mesh** out) const;
+    HResult SyncBuffers() const;
 
     uint32_t refs_ = 1;
     uint32_t faces_ = 0;
@@ -127,6 +152,13 @@ private:
     int vertexLocks_ = 0;
     int indexLocks_ = 0;
     int attributeLocks_ = 0;
+
+    gfx::Device* device_ = nullptr;
+    mutable gfx::VertexBuffer* vertexBuffer_ = nullptr;
+    mutable gfx::IndexBuffer* indexBuffer_ = nullptr;
+    mutable gfx::VertexDeclaration* vertexDeclaration_ = nullptr;
+    mutable bool vertexDirty_ = true;
+    mutable bool indexDirty_ = true;
 };
 
 // Holds one reference to a mesh and releases it when it goes.
