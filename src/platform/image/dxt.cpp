@@ -76,26 +76,27 @@ int ColourDistance(std::uint32_t a, std::uint32_t b) {
 
 void EncodeColour(const std::uint32_t in[16], bool dxt1, std::uint8_t* out) {
     bool transparent = false;
-    // The end points are the extremes along the block's widest channel range.
-    int lo[3] = {255, 255, 255}, hi[3] = {0, 0, 0};
+    // The end points are the two texels farthest apart.
+    int opaque[16], count = 0;
     for (int i = 0; i < 16; ++i) {
-        if (dxt1 && (in[i] >> 24) < 128) {
+        if (dxt1 && (in[i] >> 24) < 128)
             transparent = true;
-            continue;
-        }
-        for (int c = 0; c < 3; ++c) {
-            int v = int((in[i] >> (8 * c)) & 255);
-            lo[c] = std::min(lo[c], v);
-            hi[c] = std::max(hi[c], v);
-        }
+        else
+            opaque[count++] = i;
     }
-    if (lo[0] > hi[0]) { // every texel transparent
+    if (count == 0) { // every texel transparent
         std::memset(out, 0, 4);
         std::memset(out + 4, 0xff, 4);
         return;
     }
-    std::uint32_t cMax = 0xff000000u | std::uint32_t(hi[2]) << 16 | std::uint32_t(hi[1]) << 8 | hi[0];
-    std::uint32_t cMin = 0xff000000u | std::uint32_t(lo[2]) << 16 | std::uint32_t(lo[1]) << 8 | lo[0];
+    std::uint32_t cMax = in[opaque[0]], cMin = in[opaque[0]];
+    int far = -1;
+    for (int i = 0; i < count; ++i)
+        for (int j = i + 1; j < count; ++j) {
+            int d = ColourDistance(in[opaque[i]], in[opaque[j]]);
+            if (d > far)
+                far = d, cMax = in[opaque[i]], cMin = in[opaque[j]];
+        }
     std::uint16_t c0 = ArgbTo565(cMax), c1 = ArgbTo565(cMin);
     if (transparent) {
         if (c0 > c1)

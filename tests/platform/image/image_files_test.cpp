@@ -23,7 +23,8 @@ std::vector<std::uint32_t> Pattern(bool withAlpha) {
     return px;
 }
 
-::testing::AssertionResult Near(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b, int tol) {
+::testing::AssertionResult Near(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b,
+                                int tol) {
     if (a.size() != b.size())
         return ::testing::AssertionFailure() << "sizes " << a.size() << " and " << b.size();
     for (std::size_t i = 0; i < a.size(); ++i)
@@ -51,18 +52,12 @@ TEST(ImageFiles, EveryWriterRoundTrips) {
         bool alpha;
         int tolerance;
     } cases[] = {
-        {"png", IFF_PNG, FMT_UNKNOWN, true, 0},
-        {"bmp 32", IFF_BMP, FMT_UNKNOWN, true, 0},
-        {"tga", IFF_TGA, FMT_UNKNOWN, true, 0},
-        {"jpeg", IFF_JPG, FMT_UNKNOWN, false, 40},
-        {"dds argb", IFF_DDS, FMT_A8R8G8B8, true, 0},
-        {"dds xrgb", IFF_DDS, FMT_X8R8G8B8, false, 0},
-        {"dds 565", IFF_DDS, FMT_R5G6B5, false, 4},
-        {"dds 1555", IFF_DDS, FMT_A1R5G5B5, false, 4},
-        {"dds 4444", IFF_DDS, FMT_A4R4G4B4, true, 9},
-        {"dds dxt1", IFF_DDS, FMT_DXT1, false, 8},
-        {"dds dxt3", IFF_DDS, FMT_DXT3, true, 9},
-        {"dds dxt5", IFF_DDS, FMT_DXT5, true, 8},
+        {"png", IFF_PNG, FMT_UNKNOWN, true, 0},       {"bmp 32", IFF_BMP, FMT_UNKNOWN, true, 0},
+        {"tga", IFF_TGA, FMT_UNKNOWN, true, 0},       {"jpeg", IFF_JPG, FMT_UNKNOWN, false, 40},
+        {"dds argb", IFF_DDS, FMT_A8R8G8B8, true, 0}, {"dds xrgb", IFF_DDS, FMT_X8R8G8B8, false, 0},
+        {"dds 565", IFF_DDS, FMT_R5G6B5, false, 4},   {"dds 1555", IFF_DDS, FMT_A1R5G5B5, false, 4},
+        {"dds 4444", IFF_DDS, FMT_A4R4G4B4, true, 9}, {"dds dxt1", IFF_DDS, FMT_DXT1, false, 8},
+        {"dds dxt3", IFF_DDS, FMT_DXT3, true, 9},     {"dds dxt5", IFF_DDS, FMT_DXT5, true, 8},
     };
     for (const Case& c : cases) {
         auto px = Pattern(c.alpha);
@@ -160,8 +155,8 @@ protected:
     // Red top half, blue bottom half, 8x8.
     std::string Make(const std::string& name, const std::string& options = "") {
         std::string path = (m_dir / name).string();
-        std::string cmd = "convert -size 8x8 xc:red -fill blue -draw 'rectangle 0,4 7,7' " + options + " '" + path +
-                          "' > /dev/null 2>&1";
+        std::string cmd = "convert -size 8x8 xc:red -fill blue -draw 'rectangle 0,4 7,7' " + options + " '" +
+                          path + "' > /dev/null 2>&1";
         EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
         return path;
     }
@@ -199,7 +194,8 @@ TEST_F(ForeignFiles, AreReadTopRowFirst) {
     Image img;
     ImageInfo info;
     std::string error;
-    ASSERT_TRUE(LoadImageFile(Make("h.dds", "-define dds:compression=dxt1 -define dds:mipmaps=3"), &img, &info, &error));
+    ASSERT_TRUE(LoadImageFile(Make("h.dds", "-define dds:compression=dxt1 -define dds:mipmaps=3"), &img,
+                              &info, &error));
     EXPECT_EQ(info.format, FMT_DXT1);
     EXPECT_EQ(info.mipLevels, 4u);
     EXPECT_EQ(img.levels.size(), 4u);

@@ -1,0 +1,242 @@
+#include "platform/image/image.h"
+
+#include "platform/image/dds.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_NO_HDR
+#define STBI_NO_PIC
+#define STBI_NO_PNM
+#define STBI_NO_PSD
+#define STBI_NO_GIF
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#include <stb_image.h>
+#include <stb_image_write.h>
+#pragma GCC diagnostic pop
+
+namespace plat::image {
+
+namespace {
+
+bool Fail(std::string* error, const std::string& text) {
+    if (error)
+        *error = text;
+    return false;
+}
+
+FileFormat Sniff(const std::uint8_t* p, std::size_t size) {
+    if (size >= 4 && std::memcmp(p, "DDS ", 4) == 0)
+        return IFF_DDS;
+    if (size >= 8 && std::memcmp(p, "\x89PNG", 4) == 0)
+        return IFF_PNG;
+    if (size >= 3 && p[0] == 0xff && p[1] == 0xd8 && p[2] == 0xff)
+        return IFF_JPG;
+    if (size >= 2 && p[0] == 'B' && p[1] == 'M')
+        return IFF_BMP;
+    return IFF_TGA; // no signature: stb_image recognises it by its header
+}
+
+void AppendBytes(void* context, void* data, int size) {
+    auto* out = static_cast<std::vector<std::uint8_t>*>(context);
+    auto* p = static_cast<std::uint8_t*>(data);
+    out->insert(out->end(), p, p + size);
+}
+
+} // namespace
+
+std::vector<std::uint32_t> Image::ToArgb(unsigned level) const {
+    std::vector<std::uint32_t> out;
+    if (level >= levels.size() || !IsConvertible(format))
+        return out;
+    unsigned w = LevelWidth(level), h = LevelHeight(level);
+    out.resize(std::size_t(w) * h);
+    plat::image::ToArgb(format, levels[level].data(), RowPitch(format, w), w, h, out.data());
+    return out;
+}
+
+bool GetImageInfo(const void* data, std::size_t size, ImageInfo* info) {
+    if (!data || !info || size == 0)
+        return false;
+    const auto* p = static_cast<const std::uint8_t*>(data);
+    if (IsDds(data, size))
+        return ReadDdsInfo(data, size, info, nullptr);
+    int w = 0, h = 0, comp = 0;
+    if (size > 0x7fffffff || !stbi_info_from_memory(p, int(size), &w, &h, &comp))
+        return false;
+    info->width = unsigned(w);
+    info->height = unsigned(h);
+    info->depth = 1;
+    info->mipLevels = 1;
+    info->format = (comp == 2 || comp == 4) ? FMT_A8R8G8B8 : FMT_X8R8G8B8;
+    info->fileFormat = Sniff(p, size);
+    return true;
+}
+
+bool LoadImage(const void* data, std::size_t size, Image* image, ImageInfo* info, std::string* error) {
+    if (!data || !image || size == 0)
+        return Fail(error, "no image data");
+    ImageInfo local;
+    ImageInfo& inf = info ? *info : local;
+    if (IsDds(data, size)) {
+        if (!ReadDdsInfo(data, size, &inf, error))
+            return false;
+        return ReadDds(data, size, image, error);
+    }
+    if (!GetImageInfo(data, size, &inf))
+        return Fail(error, "unknown image format");
+    int w = 0, h = 0, comp = 0;
+    stbi_uc* rgba = stbi_load_from_memory(static_cast<const stbi_uc*>(data), int(size), &w, &h, &comp, 4);
+    if (!rgba)
+        return Fail(error, std::string("cannot decode image: ") + stbi_failure_reason());
+    image->width = unsigned(w);
+    image->height = unsigned(h);
+    image->format = FMT_A8R8G8B8;
+    image->levels.assign(1, std::vector<std::uint8_t>(std::size_t(w) * h * 4));
+    std::uint8_t* out = image->levels[0].data();
+    for (std::size_t i = 0; i < std::size_t(w) * h; ++i) {
+        out[i * 4 + 0] = rgba[i * 4 + 2];
+        out[i * 4 + 1] = rgba[i * 4 + 1];
+        out[i * 4 + 2] = rgba[i * 4 + 0];
+        out[i * 4 + 3] = rgba[i * 4 + 3];
+    }
+    stbi_image_free(rgba);
+    return true;
+}
+
+bool ReadFile(const std::string& path, std::vector<std::uint8_t>& data) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad();
+}
+
+bool WriteFile(const std::string& path, const std::vector<std::uint8_t>& data) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (!out)
+        return false;
+    out.write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
+    return bool(out.flush());
+}
+
+bool LoadImageFile(const std::string& path, Image* image, ImageInfo* info, std::string* error) {
+    std::vector<std::uint8_t> data;
+    if (!ReadFile(path, data))
+        return Fail(error, "cannot read " + path);
+    return LoadImage(data.data(), data.size(), image, info, error);
+}
+
+std::vector<std::uint32_t> ResizeArgb(const std::uint32_t* src, unsigned w, unsigned h, unsigned nw,
+                                      unsigned nh) {
+    std::vector<std::uint32_t> out(std::size_t(nw) * nh);
+    if (w == nw && h == nh) {
+        std::copy(src, src + std::size_t(w) * h, out.begin());
+        return out;
+    }
+    auto channel = [](std::uint32_t c, int s) { return float((c >> s) & 255); };
+    for (unsigned y = 0; y < nh; ++y) {
+        for (unsigned x = 0; x < nw; ++x) {
+            float acc[4] = {0, 0, 0, 0};
+            if (nw <= w && nh <= h) {
+                // Average the source texels the target texel covers.
+                unsigned x0 = x * w / nw, x1 = std::max(x0 + 1, (x + 1) * w / nw);
+                unsigned y0 = y * h / nh, y1 = std::max(y0 + 1, (y + 1) * h / nh);
+                float n = 0;
+                for (unsigned sy = y0; sy < y1; ++sy)
+                    for (unsigned sx = x0; sx < x1; ++sx) {
+                        std::uint32_t c = src[std::size_t(sy) * w + sx];
+                        for (int k = 0; k < 4; ++k)
+                            acc[k] += channel(c, 8 * k);
+                        n += 1;
+                    }
+                for (float& a : acc)
+                    a /= n;
+            } else {
+                float fx = std::clamp((float(x) + 0.5f) * float(w) / float(nw) - 0.5f, 0.0f, float(w - 1));
+                float fy = std::clamp((float(y) + 0.5f) * float(h) / float(nh) - 0.5f, 0.0f, float(h - 1));
+                unsigned ix = unsigned(fx), iy = unsigned(fy);
+                unsigned ix1 = std::min(ix + 1, w - 1), iy1 = std::min(iy + 1, h - 1);
+                float tx = fx - float(ix), ty = fy - float(iy);
+                std::uint32_t c00 = src[std::size_t(iy) * w + ix], c10 = src[std::size_t(iy) * w + ix1];
+                std::uint32_t c01 = src[std::size_t(iy1) * w + ix], c11 = src[std::size_t(iy1) * w + ix1];
+                for (int k = 0; k < 4; ++k) {
+                    float top = channel(c00, 8 * k) * (1 - tx) + channel(c10, 8 * k) * tx;
+                    float bottom = channel(c01, 8 * k) * (1 - tx) + channel(c11, 8 * k) * tx;
+                    acc[k] = top * (1 - ty) + bottom * ty;
+                }
+            }
+            std::uint32_t c = 0;
+            for (int k = 0; k < 4; ++k)
+                c |= std::uint32_t(std::clamp(std::lround(acc[k]), 0L, 255L)) << (8 * k);
+            out[std::size_t(y) * nw + x] = c;
+        }
+    }
+    return out;
+}
+
+void ApplyColorKey(std::vector<std::uint32_t>& argb, std::uint32_t key) {
+    if (key == 0)
+        return;
+    for (std::uint32_t& c : argb)
+        if (c == key)
+            c = 0;
+}
+
+bool SaveArgb(FileFormat kind, const std::uint32_t* argb, unsigned w, unsigned h, Format ddsFormat,
+              bool keepAlpha, std::vector<std::uint8_t>& out) {
+    out.clear();
+    if (!argb || w == 0 || h == 0)
+        return false;
+    if (kind == IFF_DDS) {
+        Image img;
+        img.width = w;
+        img.height = h;
+        img.format = IsConvertible(ddsFormat) ? ddsFormat : FMT_A8R8G8B8;
+        img.levels.assign(1, std::vector<std::uint8_t>(LevelBytes(img.format, w, h)));
+        FromArgb(img.format, argb, w, h, img.levels[0].data(), RowPitch(img.format, w));
+        return WriteDds(img, out);
+    }
+    int comp = (kind == IFF_JPG || ((kind == IFF_BMP || kind == IFF_DIB) && !keepAlpha)) ? 3 : 4;
+    std::vector<std::uint8_t> pixels(std::size_t(w) * h * std::size_t(comp));
+    for (std::size_t i = 0; i < std::size_t(w) * h; ++i) {
+        std::uint32_t c = argb[i];
+        pixels[i * comp + 0] = std::uint8_t(c >> 16);
+        pixels[i * comp + 1] = std::uint8_t(c >> 8);
+        pixels[i * comp + 2] = std::uint8_t(c);
+        if (comp == 4)
+            pixels[i * comp + 3] = std::uint8_t(c >> 24);
+    }
+    int ok = 0;
+    switch (kind) {
+    case IFF_PNG:
+        ok = stbi_write_png_to_func(AppendBytes, &out, int(w), int(h), comp, pixels.data(), int(w) * comp);
+        break;
+    case IFF_JPG:
+        ok = stbi_write_jpg_to_func(AppendBytes, &out, int(w), int(h), comp, pixels.data(), 95);
+        break;
+    case IFF_TGA:
+        ok = stbi_write_tga_to_func(AppendBytes, &out, int(w), int(h), comp, pixels.data());
+        break;
+    case IFF_BMP:
+    case IFF_DIB:
+        ok = stbi_write_bmp_to_func(AppendBytes, &out, int(w), int(h), comp, pixels.data());
+        break;
+    default:
+        return false;
+    }
+    return ok != 0;
+}
+
+bool SaveDds(const Image& image, std::vector<std::uint8_t>& out) {
+    return WriteDds(image, out);
+}
+
+} // namespace plat::image
