@@ -3,6 +3,7 @@
 // suite (making a device is the slow part).
 #include "core/config.h"
 #include "core/console.h"
+#include "core/exceptions.h"
 #include "core/file_system.h"
 #include "platform/window/message_queue.h"
 #include "renderer/graphic.h"

@@ -75,8 +75,20 @@ TEST(XFileReader, ReadsTheCubeInTextBinaryAndCompressedFormAlike) {
     }
 }
 
+int CountFrames(const XFileData& d) {
+    int n = d.GetType() == TID_D3DRMFrame ? 1 : 0;
+    for (size_t i = 0; i < d.GetChildren(); ++i)
+        if (!d.GetChild(i)->IsReference())
+            n += CountFrames(*d.GetChild(i));
+    return n;
+}
+
 TEST(XFileReader, ReadsFramesAndTheAnimationSetOfAnExportedCharacter) {
     auto e = Parse(ReadTestFile("BCN_Epileptic.X"));
+    int allFrames = 0;
+    for (size_t i = 0; i < e->GetChildren(); ++i)
+        allFrames += CountFrames(*e->GetChild(i));
+    EXPECT_EQ(allFrames, 57);
     int frames = 0, sets = 0;
     const XFileData* set = nullptr;
     for (size_t i = 0; i < e->GetChildren(); ++i) {
@@ -91,6 +103,14 @@ TEST(XFileReader, ReadsFramesAndTheAnimationSetOfAnExportedCharacter) {
     EXPECT_GE(frames, 1);
     ASSERT_NE(set, nullptr);
     EXPECT_EQ(set->GetName(), "Epileptisch");
+    // One animation per frame, each naming its frame by reference.
+    ASSERT_EQ(set->GetChildren(), 57u);
+    for (size_t i = 0; i < set->GetChildren(); ++i) {
+        const XFileData* ref = set->GetChild(i)->GetChild(0);
+        ASSERT_TRUE(ref->IsReference());
+        EXPECT_TRUE(ref->IsResolved());
+        EXPECT_EQ(ref->GetType(), TID_D3DRMFrame) << ref->GetName();
+    }
     const XFileData* animation = set->GetChild(0);
     ASSERT_EQ(animation->GetType(), TID_D3DRMAnimation);
     EXPECT_EQ(animation->GetName(), "Anim-Epileptisch-Torso");
