@@ -651,6 +651,25 @@ std::unique_ptr<XFileEnumObject> XFile::CreateEnumObject(std::string_view file) 
     return parser.ParseFile();
 }
 
+HResult XFile::CreateEnumObject(std::string_view file, std::unique_ptr<XFileEnumObject>* out,
+                                std::string* error) const {
+    if (!out)
+        return kResultInvalidCall;
+    out->reset();
+    try {
+        *out = CreateEnumObject(file);
+        return kResultOk;
+    } catch (const XFileError& e) {
+        if (error)
+            *error = e.what();
+        return kResultInvalidData;
+    } catch (const std::bad_alloc&) {
+        if (error)
+            *error = "X file: out of memory";
+        return kResultOutOfMemory;
+    }
+}
+
 void XDataReader::Need(size_t bytes) const {
     if (data_.size() - at_ < bytes)
         throw XFileError("data object shorter than its contents");

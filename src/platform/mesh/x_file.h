@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/mesh/guid.h"
+#include "platform/mesh/result_codes.h"
 #include "platform/mesh/x_template.h"
 
 namespace plat::mesh {
@@ -71,6 +72,9 @@ public:
     // Parses a whole file held in memory. Throws XFileError for anything it cannot accept; the
     // templates a file declares are used for that file only.
     std::unique_ptr<XFileEnumObject> CreateEnumObject(std::string_view file) const;
+    // The same without exceptions: kResultInvalidData with the reason in *error when given.
+    HResult CreateEnumObject(std::string_view file, std::unique_ptr<XFileEnumObject>* out,
+                             std::string* error) const;
 
     const XTemplateRegistry& Templates() const { return templates_; }
 

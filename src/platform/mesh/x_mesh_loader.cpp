@@ -179,8 +179,8 @@ void ReadChildren(const XFileData& data, Loaded& m) {
     }
 }
 
-void Load(const XFileData& data, uint32_t options, MeshRef& mesh, std::vector<uint32_t>* adjacency,
-          std::vector<ExtendedMaterial>* materials) {
+void Load(const XFileData& data, uint32_t options, gfx::Device* device, MeshRef& mesh,
+          std::vector<uint32_t>* adjacency, std::vector<ExtendedMaterial>* materials) {
     if (data.GetType() != TID_D3DRMMesh)
         Bad("the data object is not a mesh");
     Loaded m;
@@ -239,7 +239,7 @@ void Load(const XFileData& data, uint32_t options, MeshRef& mesh, std::vector<ui
         fvf |= FVF_TEX1;
     const uint32_t outVertices = static_cast<uint32_t>(pointOf.size());
     const uint32_t outFaces = static_cast<uint32_t>(triangles.size() / 3);
-    HResult hr = Mesh::CreateFVF(outFaces, outVertices, options, fvf, mesh.Out());
+    HResult hr = Mesh::CreateFVF(outFaces, outVertices, options, fvf, device, mesh.Out());
     if (Failed(hr))
         Bad("cannot create a mesh of " + std::to_string(outFaces) + " faces and " +
             std::to_string(outVertices) + " vertices" +
@@ -285,7 +285,7 @@ void Load(const XFileData& data, uint32_t options, MeshRef& mesh, std::vector<ui
 
 } // namespace
 
-HResult LoadMeshFromXof(const XFileData& data, uint32_t options, Mesh** mesh,
+HResult LoadMeshFromXof(const XFileData& data, uint32_t options, gfx::Device* device, Mesh** mesh,
                         std::vector<uint32_t>* adjacency, std::vector<ExtendedMaterial>* materials,
                         std::string* error) {
     if (!mesh)
@@ -293,7 +293,7 @@ HResult LoadMeshFromXof(const XFileData& data, uint32_t options, Mesh** mesh,
     *mesh = nullptr;
     try {
         MeshRef loaded;
-        Load(data, options, loaded, adjacency, materials);
+        Load(data, options, device, loaded, adjacency, materials);
         *mesh = loaded.Detach();
         return kResultOk;
     } catch (const XFileError& e) {
