@@ -1,11 +1,11 @@
+#include "datafiles/anim_keywords.h"
 #include "datafiles/directory.h"
-#include "datafiles/keyword.h"
 
 namespace AnimStruct {
 
-// A plain tree's blocks are read as option leaves until the animation root keyword takes over.
+// A plain tree's key lines are the root entries of animation descriptions.
 CDirectory* CDirectory::createNew(const std::string& key, const std::string&) {
-    auto* node = new COptiKeyword();
+    auto* node = new CRootKeyword();
     node->SetName(key);
     return node;
 }

@@ -17,7 +17,8 @@ count() { s.saveToFile(); }
     EXPECT_EQ(CallError("open"), "<no error>");
     EXPECT_EQ(data.Get("out.bin"), "abc\ndef");
     EXPECT_EQ(data.Get("copy.bin"), "abc\ndef");
-    EXPECT_EQ(CallError("count"), "Invalid parameter count for method game::CScriptStream.savetofile needed:1 found:0");
+    EXPECT_EQ(CallError("count"),
+              "Invalid parameter count for method game::CScriptStream.savetofile needed:1 found:0");
     EXPECT_EQ(CallError("close"), "<no error>");
     EXPECT_EQ(CallError("close"), "CScriptStream::SaveToFile::Stream is already closed.");
     EXPECT_EQ(CallError("save"), "CScriptStream::SaveToFile::Stream is closed.");

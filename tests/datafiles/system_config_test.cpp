@@ -20,8 +20,9 @@ protected:
 };
 
 TEST_F(SystemConfigTest, PropertiesComeFromTheConfigurationOrTheirDefaults) {
-    Open("Width = 1024\r\nheight=768\r\ncompressedTextures=TRUE\r\ntooltipFont=arial\r\ncenterCamera=false\r\n"
-         "subtitleFontSize=20\r\n");
+    Open(
+        "Width = 1024\r\nheight=768\r\ncompressedTextures=TRUE\r\ntooltipFont=arial\r\ncenterCamera=false\r\n"
+        "subtitleFontSize=20\r\n");
     Lines out = Run(R"(
 init() {
     object s = createObject("CSystemConfig");
