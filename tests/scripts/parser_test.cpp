@@ -157,6 +157,8 @@ TEST(ParserErrorTest, GrammarErrors) {
         {"init() { ++5; }", "Syntax error:identifier expected before 5.000000 at 1:12 test.vscr"},
         {"init() {", "Syntax error:} expected before <EOI> at 1:8 test.vscr"},
         {"init() { x = $; }", "Syntax error:Invalid character in expression  at 1:14 test.vscr"},
+        {"int\nx = 1;", "Syntax error:( expected before = at 2:3 test.vscr"}, // lines join: intx
+        {"string s = \"ab\ncd;", "Syntax error:unterminated string constant at 2:2 test.vscr"},
         {"init() { 1 ^ 2; }", "Syntax error:; expected before ^ at 1:12 test.vscr"},
     };
     for (const Case& c : cases) {

@@ -146,6 +146,12 @@ TEST_F(StatementTest, FailedLoadKeepsWhatRanBefore) {
     EXPECT_FALSE(scripts::IsScriptLoaded("test.vscr"));
     EXPECT_TRUE(scripts::g_commandRepository->findNamespace("test.vscr")->hasVariable("A"));
     EXPECT_FALSE(scripts::g_commandRepository->findNamespace("test.vscr")->hasVariable("c"));
+    // Loading the name again declares into the namespace registered first.
+    runner.Load("int c = a + 2;");
+    EXPECT_TRUE(scripts::IsScriptLoaded("test.vscr"));
+    EXPECT_EQ(runner.Call("f"), "1");
+    scripts::ValueHolder c(scripts::g_commandRepository->findNamespace("test.vscr")->getValue("c"));
+    EXPECT_EQ(c->toInt(), 3);
 }
 
 TEST_F(StatementTest, EngineCallWithoutArgumentsAndStackTrace) {
