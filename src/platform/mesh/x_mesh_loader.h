@@ -18,8 +18,14 @@ namespace plat::mesh {
 // it gives them. Adjacency (3 entries per triangle) joins triangles across edges between the same
 // file vertices. A mesh without a material list has no materials and attribute 0 on every face.
 // Malformed data answers kResultInvalidData, with the reason in *error when given.
-HResult LoadMeshFromXof(const XFileData& data, uint32_t options, Mesh** mesh,
+// The mesh is made for the device (null: a mesh without device buffers).
+HResult LoadMeshFromXof(const XFileData& data, uint32_t options, gfx::Device* device, Mesh** mesh,
                         std::vector<uint32_t>* adjacency, std::vector<ExtendedMaterial>* materials,
                         std::string* error = nullptr);
+inline HResult LoadMeshFromXof(const XFileData& data, uint32_t options, Mesh** mesh,
+                               std::vector<uint32_t>* adjacency, std::vector<ExtendedMaterial>* materials,
+                               std::string* error = nullptr) {
+    return LoadMeshFromXof(data, options, nullptr, mesh, adjacency, materials, error);
+}
 
 } // namespace plat::mesh
