@@ -207,4 +207,17 @@ TEST(XFileReader, RefusesMalformedFilesWithAClearError) {
     }
 }
 
+TEST(XFileReader, AnswersACodeWhenAskedWithoutExceptions) {
+    XFile file;
+    file.RegisterStandardTemplates();
+    std::unique_ptr<XFileEnumObject> out;
+    std::string error;
+    EXPECT_EQ(file.CreateEnumObject("xof 0303txt 0032\nHeader { 1; }", &out, &error), kResultInvalidData);
+    EXPECT_FALSE(out);
+    EXPECT_NE(error.find("expected an integer"), std::string::npos) << error;
+    EXPECT_EQ(file.CreateEnumObject("xof 0303txt 0032\nHeader { 1; 2; 3; }", &out, &error), kResultOk);
+    ASSERT_TRUE(out);
+    EXPECT_EQ(out->GetChildren(), 1u);
+}
+
 } // namespace
