@@ -191,6 +191,9 @@ CValue* CDirectory::AnalyzeValue(const std::string& raw) {
     std::string text = TrimText(raw);
     if (text.empty())
         return g_valuePool->newString("");
+    std::string unescaped;
+    if (UnescapeString(text, unescaped))
+        return g_valuePool->newString(std::move(unescaped));
     if (text == "0" || text == "-0" || text == "+0")
         return g_valuePool->newInt(0);
     std::int32_t integer = scripts::ParseLeadingInt(text);

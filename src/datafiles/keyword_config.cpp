@@ -14,9 +14,7 @@ std::string QuotedValueText(const CValue* value) {
     if (!value || value->getType() != scripts::VT_STRING)
         return AnimStruct::WrittenValueText(value);
     std::string text = value->toString();
-    if (AnimStruct::NeedsEscapedForm(text))
-        return AnimStruct::EscapedString(text);
-    return "\"" + text + "\"";
+    return AnimStruct::NeedsEscapedForm(text) ? AnimStruct::EscapedString(text) : "\"" + text + "\"";
 }
 
 CDirectory* CConfigKeyword::createNew(const std::string& key, const std::string&) {

@@ -25,6 +25,8 @@ std::string WrittenValueText(const scripts::CValue* value) {
     if (!value)
         return {};
     std::string text = value->toString();
+    if (value->getType() == scripts::VT_STRING && NeedsEscapedForm(text))
+        return EscapedString(text);
     if (value->getType() != scripts::VT_FLOAT || text.find('.') != std::string::npos)
         return text;
     // "inf" and "nan" have no digits to extend.

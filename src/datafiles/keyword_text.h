@@ -16,7 +16,7 @@ std::string TrimText(const std::string& text);
 std::string WrittenName(const std::string& name);
 
 // The text form of a value; a float always shows a "." so it reads back as a float (2 is "2.0",
-// 1e+06 is "1.0e+06").
+// 1e+06 is "1.0e+06"), and a string the reader could not take as it stands is in escaped form.
 std::string WrittenValueText(const scripts::CValue* value);
 
 // True for a text that the reader would cut or lose: comment openers and line breaks.

@@ -1,6 +1,7 @@
 #include "core/data_folder.h"
 #include "datafiles/anim_exceptions.h"
 #include "datafiles/keyword.h"
+#include "datafiles/keyword_config.h"
 #include "keyword_fixture.h"
 #include "scripts/map.h"
 #include "scripts/vector.h"
@@ -226,6 +227,7 @@ TEST_F(KeywordTest, WrittenTreesReadBackTheSame) {
         Load<COptiKeyword>("top\n{\n  \"my key\" 5\n  big 1000000.0\n  half 2.0\n  text some words\n}\n");
     CDirectory* top = root->GetSub("top");
     EXPECT_EQ(Source(top->GetSub("big")), "1e+06");
+    top->GetSub("text")->SetValue(scripts::g_valuePool->newString("a//b /*c*/ \\ \r\nd"));
     std::string text = Saved(top);
     Tree again = Load<COptiKeyword>(text);
     CDirectory* copy = again->GetSub("top");
@@ -234,7 +236,7 @@ TEST_F(KeywordTest, WrittenTreesReadBackTheSame) {
     EXPECT_EQ(copy->GetSub("big")->GetValue()->getType(), scripts::VT_FLOAT) << text;
     EXPECT_EQ(Source(copy->GetSub("big")), "1e+06");
     EXPECT_EQ(copy->GetSub("half")->GetValue()->getType(), scripts::VT_FLOAT);
-    EXPECT_EQ(Source(copy->GetSub("text")), "\"some words\"");
+    EXPECT_EQ(copy->GetSub("text")->GetValue()->toString(), "a//b /*c*/ \\ \r\nd");
 }
 
 TEST_F(KeywordTest, VectorNodesWriteTheirElementsInNumberOrder) {
@@ -242,4 +244,37 @@ TEST_F(KeywordTest, VectorNodesWriteTheirElementsInNumberOrder) {
         "v\n{\n  10 c\n  2 b\n  0 a\n  1 x\n  zzz 1\n  otherData o\n  className CVector\n}\n");
     EXPECT_EQ(Saved(root->GetSub("v")),
               "v \r\n{\r\n0 a\r\n1 x\r\n2 b\r\nclassName CVector\r\notherData o\r\n}  //v \r\n");
+}
+
+TEST_F(KeywordTest, ConfigurationValuesKeepStringsApart) {
+    const Typed cases[] = {
+        {"\"12\"", scripts::VT_STRING, "\"12\""},
+        {"\"\"", scripts::VT_STRING, "\"\""},
+        {"\"a \"b\"", scripts::VT_STRING, "\"a \"b\""},
+        {"-0.0", scripts::VT_FLOAT, "0"},
+        {"00", scripts::VT_FLOAT, "0"},
+        {"0-0", scripts::VT_STRING, "\"0-0\""},
+        {"12", scripts::VT_INT, "12"},
+        {"1.5", scripts::VT_FLOAT, "1.5"},
+        {"1.0e+06", scripts::VT_FLOAT, "1e+06"},
+        {"true", scripts::VT_BOOL, "true"},
+        {"[1, \"a\"]", scripts::VT_LIST, "[1,\"a\"]"},
+        {"plain", scripts::VT_STRING, "\"plain\""},
+        {"\\\"a\\x2F\\x2Fb\"", scripts::VT_STRING, "\"a//b\""},
+    };
+    game::CObjectLoaderKeyword node;
+    for (const Typed& c : cases) {
+        scripts::ValueHolder value(node.AnalyzeValue(c.text));
+        EXPECT_EQ(value->getType(), c.type) << c.text;
+        EXPECT_EQ(value->sourceText(), c.source) << c.text;
+    }
+    for (const char* text : {"\"open", "\""}) {
+        try {
+            scripts::ValueHolder value(node.AnalyzeValue(text));
+            ADD_FAILURE() << text;
+        } catch (const AnimStruct::CException& e) {
+            EXPECT_EQ(e.GetMessage(),
+                      std::string("CObjectLoaderKeyword::AnalyzeValue::Expecting \" at the end of ") + text);
+        }
+    }
 }
