@@ -20,7 +20,7 @@ std::string Mutate(const std::string& input, std::mt19937& rng) {
     };
     const int edits = 1 + static_cast<int>(pick(4));
     for (int e = 0; e < edits && !s.empty(); ++e) {
-        switch (pick(6)) {
+        switch (pick(9)) {
         case 0:
             s[pick(s.size())] = static_cast<char>(pick(256));
             break;
@@ -40,6 +40,14 @@ std::string Mutate(const std::string& input, std::mt19937& rng) {
             size_t at = pick(s.size());
             if (at + 4 <= s.size())
                 std::memcpy(s.data() + at, &v, 4);
+            break;
+        }
+        case 6:
+        case 7: {
+            // Text numbers changed in place keep the syntax and reach the mesh checks.
+            size_t at = s.find_first_of("0123456789", pick(s.size()));
+            if (at != std::string::npos)
+                s[at] = static_cast<char>('0' + pick(10));
             break;
         }
         default: {
