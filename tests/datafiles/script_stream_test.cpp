@@ -7,16 +7,19 @@ using Lines = std::vector<std::string>;
 
 TEST_F(DataScriptTest, StreamsAreSavedWholeAndClosedOnce) {
     data.Put("out.bin", "an older and longer content");
+    std::filesystem::create_directories(data.Path() / "Data" / "saves");
     runner.Load(R"(
 object s;
-open() { s = memoryStream("abc\ndef"); streamText(s); s.saveToFile("out.bin"); s.saveToFile("copy.bin"); }
+open() {
+    s = memoryStream("abc\ndef"); streamText(s); s.saveToFile("out.bin"); s.saveToFile("Saves\\Copy.bin");
+}
 close() { s.close(); }
 save() { s.saveToFile("late.bin"); }
 count() { s.saveToFile(); }
 )");
     EXPECT_EQ(CallError("open"), "<no error>");
     EXPECT_EQ(data.Get("out.bin"), "abc\ndef");
-    EXPECT_EQ(data.Get("copy.bin"), "abc\ndef");
+    EXPECT_EQ(data.Get("saves/Copy.bin"), "abc\ndef");
     EXPECT_EQ(CallError("count"),
               "Invalid parameter count for method game::CScriptStream.savetofile needed:1 found:0");
     EXPECT_EQ(CallError("close"), "<no error>");
