@@ -323,8 +323,7 @@ Device::~Device() {
     if (m_context) {
         FlushDeletes();
         m_programs.reset();
-        for (auto& [id, p] : m_overridePrograms)
-            (void)p;
+        m_overridePrograms.clear();
         glDeleteVertexArrays(1, &m_vao);
         glDeleteBuffers(1, &m_streamBuffer);
         glDeleteBuffers(1, &m_streamIndexBuffer);
@@ -362,8 +361,6 @@ void Device::FlushDeletes() {
         switch (kind) {
         case 0:
             glDeleteTextures(1, &name);
-            for (auto& t : m_textures)
-                (void)t;
             break;
         case 1:
             glDeleteBuffers(1, &name);
@@ -375,9 +372,12 @@ void Device::FlushDeletes() {
             glDeleteFramebuffers(1, &name);
             break;
         case 4:
+            if (m_programs)
+                m_programs->ForgetShader(name);
             glDeleteShader(name);
             break;
         default:
+            m_overridePrograms.erase(name);
             glDeleteProgram(name);
             break;
         }

@@ -541,7 +541,26 @@ GlProgram* FfpPrograms::Get(unsigned userVertex, const FfpVertexState* vs, unsig
     }
     GlProgram* raw = program.get();
     m_programs[key] = std::move(program);
+    if (userVertex)
+        m_byShader[userVertex].push_back(key);
+    if (userFragment)
+        m_byShader[userFragment].push_back(key);
     return raw;
+}
+
+void FfpPrograms::ForgetShader(unsigned shader) {
+    auto it = m_byShader.find(shader);
+    if (it == m_byShader.end())
+        return;
+    for (const std::string& key : it->second) {
+        auto p = m_programs.find(key);
+        if (p != m_programs.end()) {
+            if (p->second && p->second->id)
+                glDeleteProgram(p->second->id);
+            m_programs.erase(p);
+        }
+    }
+    m_byShader.erase(it);
 }
 
 } // namespace plat::gfx

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace plat::gfx {
 
@@ -62,10 +63,14 @@ public:
     GlProgram* Get(unsigned userVertex, const FfpVertexState* vs, unsigned userFragment,
                    const FfpFragmentState* fs);
 
+    // Drops the programs built with a user shader that is being deleted.
+    void ForgetShader(unsigned shader);
+
 private:
     unsigned StageFor(bool vertex, const std::string& key, const std::string& body);
     std::unordered_map<std::string, unsigned> m_stages;
     std::unordered_map<std::string, std::unique_ptr<GlProgram>> m_programs;
+    std::unordered_map<unsigned, std::vector<std::string>> m_byShader;
 };
 
 } // namespace plat::gfx

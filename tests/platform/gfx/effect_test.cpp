@@ -1,0 +1,171 @@
+#include "platform/gfx/effect.h"
+#include "platform/gfx/shader.h"
+
+#include "gfx_fixture.h"
+
+#include <map>
+
+using namespace gfxtest;
+using namespace plat::math;
+
+namespace {
+
+const char* kEffect = R"(
+// Tint and transform set by semantic.
+float4x4 World : WORLD;
+float4 Tint : TINTCOLOR < string UIName = "tint"; float Scale = 2.5; > = 1, 1, 1, 1;
+float Fade = 1.0;
+#include "helpers.fxh"
+
+technique Broken < string Level = "high"; > {
+    pass P0 {
+        vertex {{ void main() { gl_Position = this is not glsl; } }}
+        pixel {{ void main() { fragColor = Tint; } }}
+    }
+}
+
+technique Plain {
+    pass P0 {
+        CullMode = None;
+        ZEnable = false;
+        vertex {{ void main() { gl_Position = vec4(aPosition.xyz, 1.0) * World; vTexCoord[0] = aTexCoord0; } }}
+        pixel {{ void main() { fragColor = Shade(texture(sTex0, vTexCoord[0].xy)); } }}
+    }
+}
+)";
+
+const char* kHelpers = R"(
+shared {{
+vec4 Shade(vec4 c) { return c * Tint * Fade; }
+}}
+)";
+
+class MapInclude : public EffectInclude {
+public:
+    std::map<std::string, std::string> files;
+    HRESULT Open(IncludeType, const char* name, const void*, const void** data, unsigned* bytes) override {
+        auto it = files.find(name);
+        if (it == files.end())
+            return ERR_NOTAVAILABLE;
+        *data = it->second.data();
+        *bytes = unsigned(it->second.size());
+        return S_OK;
+    }
+    HRESULT Close(const void*) override { return S_OK; }
+};
+
+struct UvVertex {
+    float x, y, z, u, v;
+};
+
+} // namespace
+
+TEST_F(GfxTest, EffectFallsBackToTheNextValidTechniqueAndTakesParametersBySemantic) {
+    MapInclude include;
+    include.files["helpers.fxh"] = kHelpers;
+    Effect* fx = nullptr;
+    std::string messages;
+    ASSERT_EQ(Effect::Create(device, kEffect, std::strlen(kEffect), &include, &fx, &messages), S_OK)
+        << messages;
+    EXPECT_FALSE(messages.empty()); // the broken technique's compiler output
+    EffectDesc desc;
+    fx->GetDesc(&desc);
+    EXPECT_EQ(desc.techniques, 2u);
+    EXPECT_EQ(desc.parameters, 3u);
+    FxHandle broken = fx->GetTechnique(0);
+    EXPECT_EQ(fx->ValidateTechnique(broken), E_FAIL);
+    FxHandle valid = nullptr;
+    ASSERT_EQ(fx->FindNextValidTechnique(nullptr, &valid), S_OK);
+    EXPECT_EQ(valid, fx->GetTechniqueByName("Plain"));
+    TechniqueDesc td;
+    fx->GetTechniqueDesc(valid, &td);
+    EXPECT_STREQ(td.name, "Plain");
+    EXPECT_EQ(td.passes, 1u);
+    const char* level = nullptr;
+    ASSERT_EQ(fx->GetString(fx->GetAnnotationByName(broken, "Level"), &level), S_OK);
+    EXPECT_STREQ(level, "high");
+    float scale = 0;
+    fx->GetFloat(fx->GetAnnotationByName(fx->GetParameterByName(nullptr, "Tint"), "Scale"), &scale);
+    EXPECT_FLOAT_EQ(scale, 2.5f);
+
+    // Half-size quad moved to the right by the WORLD matrix; tinted by TINTCOLOR.
+    FxHandle world = fx->GetParameterBySemantic(nullptr, "WORLD");
+    FxHandle tint = fx->GetParameterBySemantic(nullptr, "TintColor");
+    ASSERT_NE(world, nullptr);
+    ASSERT_NE(tint, nullptr);
+    Matrix m = MatrixScaling(0.5f, 1, 1) * MatrixTranslation(0.5f, 0, 0);
+    fx->SetMatrix(world, &m);
+    Vector4 t(1, 0.5f, 0, 1);
+    fx->SetVector(tint, &t);
+    Texture* white = SolidTexture(0xffffffff);
+    device->SetTexture(0, white);
+
+    device->Clear(0, nullptr, CLEAR_TARGET | CLEAR_ZBUFFER, 0xff000000, 1.0f, 0);
+    ASSERT_EQ(fx->SetTechnique(valid), S_OK);
+    unsigned passes = 0;
+    ASSERT_EQ(fx->Begin(&passes, 0), S_OK);
+    ASSERT_EQ(passes, 1u);
+    ASSERT_EQ(fx->BeginPass(0), S_OK);
+    std::uint32_t cull = 0;
+    device->GetRenderState(RS_CULLMODE, &cull);
+    EXPECT_EQ(cull, CULL_NONE);
+    // Counter-clockwise: drawn only because the pass turned culling off.
+    UvVertex quad[4] = {{-1, 1, 0.5f, 0, 0}, {-1, -1, 0.5f, 0, 1}, {1, 1, 0.5f, 1, 0}, {1, -1, 0.5f, 1, 1}};
+    device->SetFVF(FVF_XYZ | FVF_TEX1);
+    ASSERT_EQ(device->DrawPrimitiveUP(PT_TRIANGLESTRIP, 2, quad, sizeof(UvVertex)), S_OK);
+    fx->EndPass();
+    fx->End();
+    EXPECT_EQ(Pixel(10, 32), 0xff000000u);
+    EXPECT_TRUE(ColorNear(Pixel(48, 32), 0xffff8000));
+    device->GetRenderState(RS_CULLMODE, &cull);
+    EXPECT_EQ(cull, CULL_CCW);
+    EXPECT_EQ(fx->BeginPass(0), ERR_INVALIDCALL);
+    fx->Release();
+    white->Release();
+
+    // A missing include fails the creation with a message.
+    include.files.clear();
+    messages.clear();
+    EXPECT_EQ(Effect::Create(device, kEffect, std::strlen(kEffect), &include, &fx, &messages),
+              ERR_INVALIDDATA);
+    EXPECT_NE(messages.find("helpers.fxh"), std::string::npos);
+    const char* bad = "float4 x; technique T { pass { Nonsense = 3; } }";
+    EXPECT_EQ(Effect::Create(device, bad, std::strlen(bad), nullptr, &fx, &messages), ERR_INVALIDDATA);
+}
+
+TEST_F(GfxTest, UserShadersCombineWithTheFixedFunctionStages) {
+    std::string errors;
+    VertexShader* vs = nullptr;
+    // Moves the geometry by constant c0 and passes the vertex colour on.
+    ASSERT_EQ(
+        device->CreateVertexShader("void main() { gl_Position = vec4(aPosition.xyz + vsConst[0].xyz, 1.0); "
+                                   "vColor0 = aColor0; }",
+                                   &vs, &errors),
+        S_OK)
+        << errors;
+    PixelShader* ps = nullptr;
+    ASSERT_EQ(device->CreatePixelShader(
+                  "void main() { fragColor = vec4(vColor0.b, vColor0.g, vColor0.r, 1.0); }", &ps, &errors),
+              S_OK)
+        << errors;
+    EXPECT_EQ(device->CreatePixelShader("void main() { nope }", &ps, &errors), ERR_INVALIDCALL);
+    EXPECT_FALSE(errors.empty());
+
+    device->Clear(0, nullptr, CLEAR_TARGET | CLEAR_ZBUFFER, 0xff000000, 1.0f, 0);
+    device->SetRenderState(RS_LIGHTING, 0);
+    ColorVertex tri[3] = {{-1, 1, 0.5f, 0xffff0000}, {0, 1, 0.5f, 0xffff0000}, {-1, 0, 0.5f, 0xffff0000}};
+    device->SetFVF(FVF_XYZ | FVF_DIFFUSE);
+    const float shift[4] = {1, 0, 0, 0};
+    device->SetVertexShaderConstantF(0, shift, 1);
+    device->SetVertexShader(vs); // with the fixed-function pixel stage
+    device->DrawPrimitiveUP(PT_TRIANGLELIST, 1, tri, sizeof(ColorVertex));
+    EXPECT_EQ(Pixel(36, 4), 0xffff0000u);
+    EXPECT_EQ(Pixel(4, 4), 0xff000000u);
+    device->SetVertexShader(nullptr);
+    device->SetPixelShader(ps); // with the fixed-function vertex stage
+    device->DrawPrimitiveUP(PT_TRIANGLELIST, 1, tri, sizeof(ColorVertex));
+    EXPECT_EQ(Pixel(4, 4), 0xff0000ffu);
+    device->SetPixelShader(nullptr);
+    vs->Release();
+    ps->Release();
+}
