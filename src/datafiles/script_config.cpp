@@ -1,6 +1,7 @@
 #include "datafiles/script_config.h"
 
 #include "core/file_system.h"
+#include "core/memory_stream.h"
 #include "core/stream.h"
 #include "datafiles/anim_exceptions.h"
 #include "datafiles/directory.h"
@@ -104,6 +105,9 @@ void CScriptConfig::saveToStream(CStream* stream) {
     CDirectory* node = savedNode();
     stream->Seek(0, 0);
     node->save(stream);
+    // Bytes of an earlier, longer save would otherwise be read back as part of the tree.
+    if (auto* memory = dynamic_cast<CMemoryStream*>(stream); memory && memory->Tell() < memory->GetSize())
+        memory->SetSize(memory->Tell());
 }
 
 CValue* CScriptConfig::walkForValue(const std::string& path, bool failing) {

@@ -347,8 +347,14 @@ TEST_F(ObjectFactoryTest, VectorsEndAtTheFirstMissingElement) {
     f.loadSavegameFromStream(s);
     object m = f.create("spot");
     print("" + m.getClassName() + " " + m.x + " " + m.y);
+    f.clearSavegame();
+    f.saveObject(n, "p");
+    f.saveSavegameToStream(s);
+    print(streamText(s));
 )"));
-    EXPECT_EQ(out, (Lines{"3 1 two 12", "scripts::CVector{12,7}", "script::C3DVector 0 2.5"}));
+    EXPECT_EQ(out, (Lines{"3 1 two 12", "scripts::CVector{12,7}", "script::C3DVector 0 2.5",
+                          "config\r\n{\r\np\r\n{\r\n    className \"C3DVector\"\r\n    x 0.0\r\n    y 2.5\r\n"
+                          "    z 0.0\r\n}  //p\r\n}  //config\r\n"}));
 }
 
 TEST_F(ObjectFactoryTest, InitFunctionGetsTheFactory) {
