@@ -17,6 +17,10 @@ struct CallFrame {
 
 extern std::vector<CallFrame> g_callStack;
 
+// Script calls nest at most this deep: a runaway recursion ends in a script error instead of
+// overflowing the thread's stack.
+constexpr std::size_t kMaxCallDepth = 1000;
+
 void PushCallFrame(const std::string& name, CExpression* expression, CNamespace* ns);
 void PopCallFrame();
 // Where the node is (when given), then every call site in progress, innermost first.

@@ -407,6 +407,13 @@ std::string& AppendArguments(std::string& text, const std::vector<CExpression*>&
     return text;
 }
 
+void CheckCallDepth(const CExpression* node) {
+    if (g_callStack.size() >= kMaxCallDepth)
+        throw CScriptException(FormatText("Call stack overflow, more than %d calls in progress",
+                                          static_cast<int>(kMaxCallDepth)),
+                               node);
+}
+
 void EvaluateArguments(const std::vector<CExpression*>& exprs, ValueList& values, CContext* context) {
     values.reserve(exprs.size());
     for (CExpression* e : exprs)
@@ -438,6 +445,7 @@ CValue* CCommandCall::evaluate(CContext* context) {
         }
         command = m_cachedCommand;
         EvaluateArguments(m_args, args.values, context);
+        CheckCallDepth(this);
     } catch (CScriptException& e) {
         e.FillTrace(this);
         throw;
@@ -503,6 +511,7 @@ CValue* CMethodCall::evaluate(CContext* context) {
     CScriptObject* object = objectValue->toObject();
     if (!object)
         throw CScriptException("Object is null", this);
+    CheckCallDepth(this);
     PushCallFrame(callerName(), this, context ? context->getNamespace() : nullptr);
     ValueListHolder args;
     CValue* result;

@@ -530,10 +530,10 @@ CExpression* CSynAn::parseUnary() {
             value = new CIntValue(FloatToInt(v));
         else
             value = new CFloatValue(v);
-        auto* node = new CConstant(value);
-        Place(node, m_token);
+        std::unique_ptr<CConstant> node(new CConstant(value));
+        Place(node.get(), m_token);
         advance();
-        return node;
+        return node.release();
     }
     case T_STRING:
     case T_TRUE:
@@ -546,10 +546,10 @@ CExpression* CSynAn::parseUnary() {
             value = new CNullValue();
         else
             value = new CBoolValue(m_token.id == T_TRUE);
-        auto* node = new CConstant(value);
-        Place(node, m_token);
+        std::unique_ptr<CConstant> node(new CConstant(value));
+        Place(node.get(), m_token);
         advance();
-        return node;
+        return node.release();
     }
     case T_IDENTIFIER: {
         std::string name = m_token.text;
@@ -565,10 +565,11 @@ CExpression* CSynAn::parseUnary() {
         if (m_token.id == T_INC || m_token.id == T_DEC) {
             auto* variable = new CVariable(name);
             Place(variable, m_token);
-            auto* node = new CSpecialUnaryOperator(m_token.id == T_INC ? "X++" : "X--", variable);
-            Place(node, m_token);
+            std::unique_ptr<CExpression> node(
+                new CSpecialUnaryOperator(m_token.id == T_INC ? "X++" : "X--", variable));
+            Place(node.get(), m_token);
             advance();
-            return node;
+            return node.release();
         }
         auto* variable = new CVariable(name);
         Place(variable, m_token);

@@ -86,6 +86,9 @@ TEST_F(ExpressionTest, OperatorAndConversionErrors) {
         {"", "Syntax error:Invalid character in expression <EOI> at 1:0 <console>"},
         {"1 $ 2", "<no error>"}, // tokens after the expression are not examined
         {"$", "Syntax error:Invalid character in expression  at 1:1 <console>"},
+        // Lexical errors right after an operand (the operand must not be lost).
+        {"1 \"ab", "Syntax error:unterminated string constant at 1:4 <console>"},
+        {"x++ 0xg", "Syntax error:Wrong chaarcter in hexa constant g at 1:6 <console>"},
         {"1 // 2", "Syntax error:Invalid character in expression / at 1:4 <console>"},
     };
     for (const Case& c : cases)

@@ -154,6 +154,24 @@ TEST_F(StatementTest, FailedLoadKeepsWhatRanBefore) {
     EXPECT_EQ(c->toInt(), 3);
 }
 
+TEST_F(StatementTest, RunawayRecursionIsAScriptError) {
+    runner.Load(
+        "down(n) { return down(n + 1); }\r\ndeep(n) { if (n == 0) return 0; return deep(n - 1) + 1; }");
+    std::string message;
+    try {
+        runner.Call("down");
+    } catch (const scripts::CScriptException& e) {
+        message = e.GetMessage();
+    } catch (const COurException& e) {
+        message = "wrong class: " + e.GetMessage();
+    }
+    EXPECT_EQ(message, "Missing parameters for command down");
+    scripts::g_globalContext->getNamespace()->declareVariable("n", false, scripts::g_valuePool->newInt(0));
+    EXPECT_EQ(runner.EvalError("down(n)"), "Call stack overflow, more than 1000 calls in progress");
+    EXPECT_TRUE(scripts::g_callStack.empty());
+    EXPECT_EQ(runner.Eval("deep(900)"), "900");
+}
+
 TEST_F(StatementTest, EngineCallWithoutArgumentsAndStackTrace) {
     runner.Load("f(a) { }\r\ninner() { return GETSTACKTRACE(); }\r\nouter() {\r\n  return inner();\r\n}");
     EXPECT_EQ(runner.Call("outer"), "\"    inner (test.vscr 2:31) \n    outer (test.vscr 4:15) \n\"");
