@@ -78,6 +78,26 @@ TEST_F(MeshDrawTest, DrawsOnlyTheFacesOfTheSubset) {
     vb->Release();
 }
 
+TEST_F(MeshDrawTest, DrawsAMeshMadeFromADeclaration) {
+    MeshRef halves = MakeHalves(device);
+    // An extra element no format code describes: the mesh draws through a vertex declaration.
+    const VertexElement layout[] = {{0, 0, DECLTYPE_FLOAT4, 0, DECLUSAGE_POSITIONT, 0},
+                                    {0, 16, DECLTYPE_D3DCOLOR, 0, DECLUSAGE_COLOR, 0},
+                                    {0, 20, DECLTYPE_FLOAT3, 0, DECLUSAGE_TANGENT, 0},
+                                    kDeclEnd};
+    MeshRef mesh;
+    ASSERT_EQ(halves->CloneMesh(plat::mesh::MESH_MANAGED, layout, mesh.Out()), S_OK);
+    EXPECT_EQ(mesh->GetFVF(), 0u);
+    device->SetRenderState(RS_LIGHTING, 0);
+    device->SetRenderState(RS_CULLMODE, CULL_NONE);
+    device->Clear(0, nullptr, CLEAR_TARGET | CLEAR_ZBUFFER, 0xff000000, 1.0f, 0);
+    device->BeginScene();
+    ASSERT_EQ(mesh->DrawSubset(0), S_OK);
+    device->EndScene();
+    EXPECT_EQ(Pixel(8, 32) & 0xffffff, 0xff0000u);
+    EXPECT_EQ(Pixel(56, 32) & 0xffffff, 0x000000u);
+}
+
 TEST(MeshWithoutDevice, HasNoBuffersToDraw) {
     MeshRef mesh;
     ASSERT_EQ(Mesh::CreateFVF(1, 3, plat::mesh::MESH_MANAGED, 0x112, mesh.Out()), S_OK);

@@ -130,24 +130,38 @@ TEST(Mesh, TangentsInPlaceFollowTheTextureAxes) {
         {0, 0, DECLTYPE_FLOAT3, 0, DECLUSAGE_POSITION, 0},  {0, 12, DECLTYPE_FLOAT3, 0, DECLUSAGE_NORMAL, 0},
         {0, 24, DECLTYPE_FLOAT2, 0, DECLUSAGE_TEXCOORD, 0}, {0, 32, DECLTYPE_FLOAT3, 0, DECLUSAGE_TANGENT, 0},
         {0, 44, DECLTYPE_FLOAT3, 0, DECLUSAGE_BINORMAL, 0}, DeclEnd()};
-    MeshRef source = MakeMesh(Square(), kSquareFaces);
-    MeshRef mesh;
-    ASSERT_EQ(source->CloneMesh(MESH_MANAGED, layout, mesh.Out()), kResultOk);
-    ASSERT_EQ(ComputeTangentFrameEx(mesh.Get(), 0, 0, 0, 0,
-                                    TANGENT_CALCULATE_NORMALS | TANGENT_GENERATE_IN_PLACE, nullptr, 0.01f,
-                                    0.25f, 0.01f),
-              kResultOk);
-    EXPECT_EQ(mesh->GetNumVertices(), 4u);
-    for (uint32_t i = 0; i < 4; ++i) {
-        const uint8_t* vertex = mesh->VertexData().data() + size_t{i} * 56;
-        Vector3 n, t, b;
-        std::memcpy(&n, vertex + 12, 12);
-        std::memcpy(&t, vertex + 32, 12);
-        std::memcpy(&b, vertex + 44, 12);
-        ExpectNear(n, {0, 1, 0}); // u runs along x, v along z
-        ExpectNear(t, {1, 0, 0});
-        ExpectNear(b, {0, 0, 1});
+    // u along x and v along z, then u along z and v along x: the frame follows the mapping.
+    struct Mapping {
+        bool swap;
+        Vector3 tangent, binormal;
+    };
+    for (const Mapping& mapping :
+         {Mapping{false, {1, 0, 0}, {0, 0, 1}}, Mapping{true, {0, 0, 1}, {1, 0, 0}}}) {
+        SCOPED_TRACE(mapping.swap);
+        std::vector<Vertex> square = Square();
+        if (mapping.swap)
+            for (Vertex& v : square)
+                std::swap(v.u, v.v);
+        MeshRef source = MakeMesh(square, kSquareFaces);
+        MeshRef mesh;
+        ASSERT_EQ(source->CloneMesh(MESH_MANAGED, layout, mesh.Out()), kResultOk);
+        ASSERT_EQ(ComputeTangentFrameEx(mesh.Get(), 0, 0, 0, 0,
+                                        TANGENT_CALCULATE_NORMALS | TANGENT_GENERATE_IN_PLACE, nullptr, 0.01f,
+                                        0.25f, 0.01f),
+                  kResultOk);
+        EXPECT_EQ(mesh->GetNumVertices(), 4u);
+        for (uint32_t i = 0; i < 4; ++i) {
+            const uint8_t* vertex = mesh->VertexData().data() + size_t{i} * 56;
+            Vector3 n, t, b;
+            std::memcpy(&n, vertex + 12, 12);
+            std::memcpy(&t, vertex + 32, 12);
+            std::memcpy(&b, vertex + 44, 12);
+            ExpectNear(n, {0, 1, 0});
+            ExpectNear(t, mapping.tangent);
+            ExpectNear(b, mapping.binormal);
+        }
     }
+    MeshRef mesh = MakeMesh(Square(), kSquareFaces);
     EXPECT_EQ(ComputeTangentFrameEx(mesh.Get(), 0, 0, 0, 0, TANGENT_CALCULATE_NORMALS, nullptr, 0, 0, 0),
               kResultInvalidCall);
 }
