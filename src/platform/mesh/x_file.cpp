@@ -510,7 +510,7 @@ private:
             Fail("data objects nested too deeply", typeToken.offset);
         auto object = std::make_unique<XFileData>();
         object->templateName_ = std::string(typeToken.text);
-        if (tok_.Peek().kind == XToken::Name)
+        if (IsNameLike(tok_.Peek()))
             object->name_ = std::string(tok_.Next().text);
         if (tok_.Peek().kind == XToken::Guid)
             tok_.Next();
@@ -545,11 +545,18 @@ private:
         return object;
     }
 
+    // Exporters write names such as "01" too: in text they read as numbers, yet where only a
+    // name can stand they are taken as one.
+    bool IsNameLike(const XTokenValue& t) const {
+        return t.kind == XToken::Name ||
+               (!tok_.IsBinary() && (t.kind == XToken::Integer || t.kind == XToken::Real) && !t.text.empty());
+    }
+
     std::unique_ptr<XFileData> ParseReference() {
         XTokenValue open = tok_.Next();
         auto ref = std::make_unique<XFileData>();
         ref->reference_ = true;
-        if (tok_.Peek().kind == XToken::Name)
+        if (IsNameLike(tok_.Peek()))
             ref->name_ = std::string(tok_.Next().text);
         if (tok_.Peek().kind == XToken::Guid)
             tok_.Next();

@@ -175,6 +175,7 @@ XTokenValue XTokenizer::ReadText() {
         auto r = std::from_chars(first, last, integer);
         if (r.ec == std::errc() && r.ptr == last) {
             t.kind = XToken::Integer;
+            t.text = word;
             t.integer = integer;
             // "-0" keeps its sign where a float is read.
             t.real = integer == 0 && c == '-' ? -0.0 : static_cast<double>(integer);
@@ -184,6 +185,7 @@ XTokenValue XTokenizer::ReadText() {
         auto f = std::from_chars(first, last, real);
         if (f.ec == std::errc() && f.ptr == last) {
             t.kind = XToken::Real;
+            t.text = word;
             t.real = real;
             return t;
         }

@@ -146,6 +146,17 @@ TEST(XFileReader, PassesOverObjectsOfUnknownTemplates) {
     EXPECT_EQ(r.ReadU32(), 1u);
 }
 
+TEST(XFileReader, NamesThatLookLikeNumbers) {
+    auto e = Parse("xof 0303txt 0032\n"
+                   "Frame 01 { }\n"
+                   "AnimationSet { Animation { { 01 } } }\n");
+    ASSERT_EQ(e->GetChildren(), 2u);
+    EXPECT_EQ(e->GetChild(0)->GetName(), "01");
+    const XFileData* ref = e->GetChild(1)->GetChild(0)->GetChild(0);
+    EXPECT_TRUE(ref->IsResolved());
+    EXPECT_EQ(ref->GetName(), "01");
+}
+
 TEST(XFileReader, UsesTemplatesTheFileDeclares) {
     auto e = Parse("xof 0303txt 0032\n"
                    "template Pair { <11111111-2222-3333-4444-555555555555> DWORD n; array FLOAT v[n][2]; }\n"
