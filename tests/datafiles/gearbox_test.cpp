@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <memory>
 
 using States::CGearbox;
@@ -182,4 +184,48 @@ TEST_F(GearboxTest, FailuresOfTheScriptAndTheAnimation) {
     gearbox->setNewState("missing");
     EXPECT_EQ(ErrorOf([&] { gearbox->nextFrame(); }), "Command not found soldier_missing");
     ::testing::internal::GetCapturedStdout();
+}
+
+// The demo character of the sample data, built sheets and script as shipped.
+TEST_F(GearboxTest, SampleCharacterWalksAndTurns) {
+    const std::filesystem::path sample = std::filesystem::path(QAX_SOURCE_DIR) / "data" / "sprites" / "scout";
+    std::filesystem::create_directories(data.Path() / "Data" / "sprites" / "scout");
+    for (const char* name : {"scout.txt", "scout.vscr"})
+        std::filesystem::copy_file(sample / name, data.Path() / "Data" / "sprites" / "scout" / name);
+
+    ::testing::internal::CaptureStdout();
+    gearbox = std::make_unique<CGearbox>("sprites\\scout\\scout.vscr", "sprites\\scout\\scout.txt", "scout",
+                                         "direction_0");
+    for (const char* part : {"legs", "body", "body.head", "arm"})
+        gearbox->addPart(part);
+    EXPECT_EQ(gearbox->getState(), "idle");
+    // Facing right the arm is drawn last, in front of the body.
+    EXPECT_EQ(Parts(), (Lines{"legs", "body", "body.head", "arm"}));
+    std::unique_ptr<std::vector<States::CRenderRecord>> list(gearbox->getRenderList());
+    for (const auto& record : *list) {
+        std::string file = record.fileName;
+        std::replace(file.begin(), file.end(), '\\', '/');
+        EXPECT_TRUE(std::filesystem::exists(sample.parent_path().parent_path() / file)) << file;
+        EXPECT_GT(record.frameWidth, 0);
+    }
+
+    gearbox->addCommand("walk");
+    gearbox->nextFrame();
+    EXPECT_EQ(gearbox->getState(), "walk");
+    gearbox->nextFrame();
+    ASSERT_TRUE(gearbox->getFlag("moving"));
+    // Frames 2 and 3 of the walk swing the arm behind.
+    gearbox->nextFrame();
+    EXPECT_EQ(Parts(), (Lines{"arm", "legs", "body", "body.head"}));
+
+    gearbox->addCommand("turn");
+    gearbox->nextFrame();
+    EXPECT_EQ(gearbox->GetAnimationFace()->GetRequest().direction, "direction_4");
+    gearbox->addCommand("stop");
+    gearbox->nextFrame();
+    EXPECT_EQ(gearbox->getState(), "idle");
+    // Facing left while standing, the arm is behind.
+    EXPECT_EQ(Parts(), (Lines{"arm", "legs", "body", "body.head"}));
+    std::string debug = ::testing::internal::GetCapturedStdout();
+    EXPECT_NE(debug.find("Rendering state idle with images from idle frame"), std::string::npos);
 }
