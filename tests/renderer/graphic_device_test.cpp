@@ -92,7 +92,8 @@ TEST_F(GraphicDevice, StatisticsTextSwitchesAndDescribesTheDevice) {
     std::this_thread::sleep_for(std::chrono::milliseconds(600));
     Frame();
     const std::string& text = graphic->GetStatisticsText();
-    EXPECT_NE(text.find(" fps (320x240x32)\nHAL, HVP\nPerspective\nVERTEX_ELEMENTS_SEPARATE"), std::string::npos)
+    EXPECT_NE(text.find(" fps (320x240x32)\nHAL, HVP\nPerspective\nVERTEX_ELEMENTS_SEPARATE"),
+              std::string::npos)
         << text;
     EXPECT_GT(graphic->GetFPS(), 0.0f);
 }
@@ -225,19 +226,21 @@ TEST_F(GraphicDevice, ResetThroughLossAndResizeKeepsDrawing) {
 }
 
 TEST_F(GraphicDevice, MinimisedWindowSkipsFrames) {
-    graphic->HandleWindowMessage(*graphic->GetWindowHandle(), plat::window::WM_SIZE, plat::window::SIZE_MINIMIZED, 0);
+    graphic->HandleWindowMessage(*graphic->GetWindowHandle(), plat::window::WM_SIZE,
+                                 plat::window::SIZE_MINIMIZED, 0);
     EXPECT_FALSE(graphic->IsVisible());
     EXPECT_FALSE(graphic->IsActive());
     EXPECT_EQ(graphic->RenderFrame(), graphic::kFrameSkipped);
-    graphic->HandleWindowMessage(*graphic->GetWindowHandle(), plat::window::WM_SIZE, plat::window::SIZE_RESTORED,
-                                 0);
+    graphic->HandleWindowMessage(*graphic->GetWindowHandle(), plat::window::WM_SIZE,
+                                 plat::window::SIZE_RESTORED, 0);
     EXPECT_TRUE(graphic->IsActive());
     EXPECT_EQ(Frame(), 0);
-    graphic->HandleWindowMessage(*graphic->GetWindowHandle(), plat::window::WM_ACTIVATE, plat::window::WA_INACTIVE,
-                                 0);
+    graphic->HandleWindowMessage(*graphic->GetWindowHandle(), plat::window::WM_ACTIVATE,
+                                 plat::window::WA_INACTIVE, 0);
     EXPECT_FALSE(graphic->IsActive());
     EXPECT_TRUE(graphic->IsVisible());
-    graphic->HandleWindowMessage(*graphic->GetWindowHandle(), plat::window::WM_ACTIVATE, plat::window::WA_ACTIVE, 0);
+    graphic->HandleWindowMessage(*graphic->GetWindowHandle(), plat::window::WM_ACTIVATE,
+                                 plat::window::WA_ACTIVE, 0);
 }
 
 TEST_F(GraphicDevice, ListsTheWindowedModeLast) {

@@ -28,8 +28,8 @@ inline std::vector<std::uint32_t> ErrorPixels() {
     return p;
 }
 
-inline std::vector<std::uint8_t> Encode(const std::vector<std::uint32_t>& argb, unsigned width, unsigned height,
-                                        plat::image::FileFormat kind = plat::image::IFF_DDS,
+inline std::vector<std::uint8_t> Encode(const std::vector<std::uint32_t>& argb, unsigned width,
+                                        unsigned height, plat::image::FileFormat kind = plat::image::IFF_DDS,
                                         plat::image::Format ddsFormat = plat::image::FMT_A8R8G8B8) {
     std::vector<std::uint8_t> out;
     plat::image::SaveArgb(kind, argb.data(), width, height, ddsFormat, true, out);

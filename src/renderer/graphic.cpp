@@ -1,0 +1,234 @@
+#include "renderer/graphic.h"
+
+#include "core/config.h"
+#include "core/console.h"
+#include "forms/form.h"
+#include "platform/os/clock.h"
+#include "platform/window/message_queue.h"
+
+#include "renderer/light.h"
+#include "renderer/render_state_cache.h"
+#include "renderer/texture_manager.h"
+#include <cstring>
+
+namespace graphic {
+
+namespace gfx = plat::gfx;
+
+CGraphic* g_graphic = nullptr;
+
+namespace {
+// The object the static window procedure forwards to.
+CGraphic* s_windowProcTarget = nullptr;
+
+struct AxisVertex {
+    float x, y, z;
+    std::uint32_t color;
+};
+static_assert(sizeof(AxisVertex) == 16);
+} // namespace
+
+std::uint32_t PackColor(float r, float g, float b, float a) {
+    return gfx::ColorArgb(ColorChannelToByte(a), ColorChannelToByte(r), ColorChannelToByte(g),
+                          ColorChannelToByte(b));
+}
+
+CGraphic::CGraphic() {
+    s_windowProcTarget = this;
+    m_lastFpsUpdate = static_cast<float>(plat::os::MultimediaTime()) / 1000.0f;
+    g_inputRendererTarget = this;
+    // Managers of other areas (fonts, meshes, shadows, shaders, lighting, dragging, decals,
+    // instancing) and the render groups join here as they are built.
+    g_textureManager = new CTextureManager();
+}
+
+CGraphic::~CGraphic() {
+    // Device objects.
+    m_ready = false;
+    ReleaseDeviceObjects();
+    if (m_axesOn)
+        OnConsoleCommand("AxisOFF");
+    // Managers and groups: the lights and forms first, then the texture manager, whose textures
+    // they may still hold.
+    while (!g_lightList.empty())
+        delete g_lightList.back();
+    for (CForm* form : m_forms)
+        delete form;
+    m_forms.clear();
+    for (auto it = m_deferredForms.rbegin(); it != m_deferredForms.rend(); ++it)
+        delete *it;
+    m_deferredForms.clear();
+    if (m_backgroundTexture && g_textureManager)
+        g_textureManager->ReleaseTexture(m_backgroundName, false);
+    m_backgroundTexture = nullptr;
+    delete g_textureManager;
+    g_textureManager = nullptr;
+    gfx::SafeRelease(m_device);
+    DestroyDirect3D();
+    if (m_window) {
+        m_window->Destroy();
+        m_window = nullptr;
+    }
+    m_clipStack.clear();
+    if (g_inputRendererTarget == this)
+        g_inputRendererTarget = nullptr;
+    if (s_windowProcTarget == this)
+        s_windowProcTarget = nullptr;
+    if (g_graphic == this)
+        g_graphic = nullptr;
+}
+
+void CGraphic::ReleaseDeviceObjects() {
+    ReleaseSprite();
+    for (auto& d : m_declarations)
+        gfx::SafeRelease(d);
+}
+
+void CGraphic::SetOverlayText(bool* visible, std::string* textB, std::string* textA) {
+    m_overlayVisible = visible;
+    m_overlayTextB = textB;
+    m_overlayTextA = textA;
+}
+
+void CGraphic::ReadConfiguration() {
+    config::CConfig* c = config::g_config;
+    int width = 0, height = 0, format = 0, refresh = 0, antialias = 0, detail = 0;
+    std::uint32_t acceleration = 0, value = 0;
+    bool flag = false;
+    c->getInt("Width", width);
+    c->getInt("Height", height);
+    c->getInt("Format", format);
+    c->getUInt("TypeOfAcceleration", acceleration);
+    c->getInt("RefreshRate", refresh);
+    m_scissorTesting = c->getBool("ScissorTesting", flag);
+    m_compressedTextures = c->getBool("CompressedTextures", flag);
+    m_antialiasLevel = c->getInt("AntialiasLevel", antialias);
+    c->getInt("TextureDetail", detail);
+    if (detail < 1) {
+        // The texture manager divides texture sizes by this value.
+        g_console->Printf("CGraphic::Init - TextureDetail %d is below 1, using 1", detail);
+        detail = 1;
+    }
+    m_textureDetail = detail;
+    m_dblClickDelay = c->getUInt("DblClickDelay", value);
+    FormSettings& s = m_formSettings;
+    s.tooltipDelay = static_cast<float>(c->getUInt("TooltipDelay", value));
+    c->getString("tooltipFont", s.tooltipFont);
+    s.tooltipFontSize = static_cast<float>(c->getUInt("tooltipFontSize", value));
+    c->getString("tooltipCornerTexture", s.tooltipCornerTexture);
+    c->getString("tooltipTopTexture", s.tooltipTopTexture);
+    c->getString("tooltipBackTexture", s.tooltipBackTexture);
+    s.tooltipFontColor = c->getUInt("tooltipFontColor", value);
+    s.tooltipMaxTime = c->getUInt("tooltipMaxTime", value);
+    if (c->hasKey("subtitleFont"))
+        c->getString("subtitleFont", s.subtitleFont);
+    if (c->hasKey("subtitleFontSize"))
+        s.subtitleFontSize = static_cast<float>(c->getUInt("subtitleFontSize", value));
+    s.btnRepeatStartDelay = static_cast<float>(c->getUInt("btnRepeatStartDelay", value));
+    s.btnRepeatDelaySlow = static_cast<float>(c->getUInt("btnRepeatDelaySlow", value));
+    s.btnRepeatDelayFast = static_cast<float>(c->getUInt("btnRepeatDelayFast", value));
+    s.btnRepeatSlowCount = c->getUInt("btnRepeatSlowCount", value);
+    c->getString("DefaultClickSound", s.defaultClickSound);
+    m_configWidth = width;
+    m_configHeight = height;
+    m_format = format;
+    m_typeOfAcceleration = acceleration;
+    m_refreshRate = refresh;
+}
+
+int CGraphic::Init(unsigned short largeIcon, unsigned short smallIcon) {
+    ReadConfiguration();
+    return CreateGraphicWindow(m_configWidth, m_configHeight, m_format, m_typeOfAcceleration, m_refreshRate,
+                               largeIcon, smallIcon);
+}
+
+void CGraphic::ExecuteConsoleCommand(const char* command) {
+    OnConsoleCommand(command ? command : "");
+}
+
+void CGraphic::OnConsoleCommand(const std::string& command) {
+    if (command == "StatusON")
+        m_statisticsOn = 1;
+    if (command == "StatusOFF")
+        m_statisticsOn = 0;
+    if (command == "StatusSwitch")
+        m_statisticsOn = !m_statisticsOn;
+    if (command == "AxisON" && m_device) {
+        // A second "AxisON" replaces the buffer instead of leaking it.
+        gfx::SafeRelease(m_axesBuffer);
+        if (gfx::Succeeded(m_device->CreateVertexBuffer(6 * sizeof(AxisVertex), gfx::USAGE_WRITEONLY,
+                                                        gfx::FVF_XYZ | gfx::FVF_DIFFUSE, gfx::POOL_MANAGED,
+                                                        &m_axesBuffer))) {
+            void* data = nullptr;
+            if (gfx::Succeeded(m_axesBuffer->Lock(0, 0, &data, 0))) {
+                const AxisVertex lines[6] = {{0, 0, 0, 0xffff0000u}, {10, 0, 0, 0xffff0000u},
+                                             {0, 0, 0, 0xff00ff00u}, {0, 10, 0, 0xff00ff00u},
+                                             {0, 0, 0, 0xff0000ffu}, {0, 0, 10, 0xff0000ffu}};
+                std::memcpy(data, lines, sizeof lines);
+                m_axesBuffer->Unlock();
+            }
+            m_axesOn = 1;
+            m_axesWorld = plat::math::MatrixIdentity();
+        }
+    }
+    if (command == "AxisOFF") {
+        m_axesOn = 0;
+        gfx::SafeRelease(m_axesBuffer);
+    }
+}
+
+std::intptr_t CGraphic::WindowProc(plat::window::Window& window, std::uint32_t message, std::uintptr_t wParam,
+                                   std::intptr_t lParam) {
+    if (s_windowProcTarget)
+        return s_windowProcTarget->HandleWindowMessage(window, message, wParam, lParam);
+    return 0;
+}
+
+std::intptr_t CGraphic::HandleWindowMessage(plat::window::Window&, std::uint32_t message,
+                                            std::uintptr_t wParam, std::intptr_t) {
+    using namespace plat::window;
+    switch (message) {
+    case WM_SIZE:
+        m_visible = !(wParam == SIZE_MINIMIZED || wParam == SIZE_MAXHIDE);
+        if (wParam == SIZE_RESTORED || wParam == SIZE_MAXIMIZED)
+            Resize();
+        return 0;
+    case WM_ACTIVATE:
+        m_active = LowWord(static_cast<std::intptr_t>(wParam)) != static_cast<int>(WA_INACTIVE);
+        return 0;
+    case WM_CLOSE:
+        plat::window::PostQuitMessage(0);
+        return 0;
+    case WM_SETCURSOR:
+        if (m_visible && m_ready && m_device)
+            m_device->ShowCursor(true);
+        return 1;
+    case WM_EXITSIZEMOVE:
+        Resize();
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+plat::window::Rect CGraphic::GetClientRect() const {
+    return m_window ? m_window->GetClientRectOnScreen() : plat::window::Rect{};
+}
+
+gfx::Texture* CGraphic::GetTexture(const std::string& name) {
+    return g_textureManager->GetTexture(name);
+}
+
+void CGraphic::PreloadTexture(const std::string& name) {
+    g_textureManager->RequestTexture(name, true, 0, true, false);
+}
+
+void CGraphic::ReleasePreloadedTexture(const std::string& name) {
+    g_textureManager->ReleaseTexture(name, true);
+}
+
+void CGraphic::DeleteTexture(const std::string& name) {
+    g_textureManager->DeleteTexture(name);
+}
+
+} // namespace graphic
