@@ -1,5 +1,7 @@
 // Declarations, control flow, functions and scopes, and the positions and traces of errors.
 #include "script_runner.h"
+#include "scripts/input_source.h"
+#include "scripts/parser.h"
 
 #include <gtest/gtest.h>
 
@@ -124,6 +126,8 @@ TEST(StatementErrorTest, RuntimeErrorsCarryPositionAndTrace) {
          "List index -1 out of bounds. listsize:3|    init (test.vscr 1:31) \n"},
         {"init() { list l = null; print(#l); }",
          "Can't calculate length of null list.|    init (test.vscr 1:30) \n"},
+        {"init() { for (int k = 0; k < 1; k++) {} k; }",
+         "Undeclared variable k(test.vscr 1:42) |    init (test.vscr 1:41) \n"},
         {"init() { nope(); }", "Command not found nope|    init (test.vscr 1:14) \n"},
         {"init() { 1 = 2; }", "Can't assign to 1|    init (test.vscr 1:12) \n"},
         {"init() { ++init(); }", "Can't assign to init()|    init (test.vscr 1:18) \n"},
@@ -152,6 +156,21 @@ TEST_F(StatementTest, FailedLoadKeepsWhatRanBefore) {
     EXPECT_EQ(runner.Call("f"), "1");
     scripts::ValueHolder c(scripts::g_commandRepository->findNamespace("test.vscr")->getValue("c"));
     EXPECT_EQ(c->toInt(), 3);
+}
+
+TEST_F(StatementTest, GlobalInitialiserErrorsNameNoFunction) {
+    scripts::CContext context(scripts::g_commandRepository->findNamespace("none"));
+    scripts::CNamespace ns;
+    context.setNamespace(&ns);
+    scripts::CSynAn parser(new scripts::CInputSource("int a = 1; int b = a / 0;"));
+    try {
+        parser.parseProgram(&context);
+        FAIL();
+    } catch (const scripts::CScriptException& e) {
+        EXPECT_EQ(e.GetMessage(), "Division by zero (<console> 1:12) ");
+        EXPECT_EQ(e.GetTrace(), "    <unknown> (<console> 1:16) \n");
+    }
+    EXPECT_TRUE(ns.hasVariable("a"));
 }
 
 TEST_F(StatementTest, RunawayRecursionIsAScriptError) {
