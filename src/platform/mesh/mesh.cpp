@@ -125,8 +125,10 @@ HResult Mesh::LockIndexBuffer(uint32_t flags, void** data) {
     if (!data)
         return kResultInvalidCall;
     ++indexLocks_;
-    if (!(flags & LOCK_READONLY))
+    if (!(flags & LOCK_READONLY)) {
         indexDirty_ = true;
+        indicesValid_ = -1;
+    }
     *data = indexData_.data();
     return kResultOk;
 }
@@ -189,11 +191,16 @@ uint32_t Mesh::GetIndex(uint32_t face, uint32_t corner) const {
 }
 
 bool Mesh::IndicesValid() const {
-    for (uint32_t f = 0; f < faces_; ++f)
-        for (uint32_t c = 0; c < 3; ++c)
-            if (GetIndex(f, c) >= vertices_)
-                return false;
-    return true;
+    if (indicesValid_ < 0 || indexLocks_ > 0) {
+        indicesValid_ = 1;
+        for (uint32_t f = 0; f < faces_ && indicesValid_; ++f)
+            for (uint32_t c = 0; c < 3; ++c)
+                if (GetIndex(f, c) >= vertices_) {
+                    indicesValid_ = 0;
+                    break;
+                }
+    }
+    return indicesValid_ == 1;
 }
 
 int Mesh::ElementOffset(uint8_t usage, uint8_t index, uint8_t* type) const {
@@ -349,6 +356,7 @@ HResult Mesh::OptimizeInplace(uint32_t flags, const uint32_t* adjacencyIn, uint3
     indexData_ = std::move(indices);
     attributes_ = std::move(attributes);
     vertexDirty_ = indexDirty_ = true;
+    indicesValid_ = -1;
     if (faceRemap)
         std::copy(order.begin(), order.end(), faceRemap);
     if (vertexRemap)

@@ -159,6 +159,8 @@ private:
     mutable gfx::VertexDeclaration* vertexDeclaration_ = nullptr;
     mutable bool vertexDirty_ = true;
     mutable bool indexDirty_ = true;
+    // Whether the indices were checked since they last changed (picking asks per ray).
+    mutable int indicesValid_ = -1;
 };
 
 // Holds one reference to a mesh and releases it when it goes.
