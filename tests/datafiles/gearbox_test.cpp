@@ -229,3 +229,26 @@ TEST_F(GearboxTest, SampleCharacterWalksAndTurns) {
     std::string debug = ::testing::internal::GetCapturedStdout();
     EXPECT_NE(debug.find("Rendering state idle with images from idle frame"), std::string::npos);
 }
+
+TEST_F(GearboxTest, FaceKeptByAScriptOutlivesItsGearboxSafely) {
+    data.Put("keeper.vscr", test::ScriptRunner::WithCrLf(R"(
+object kept;
+object keptAnim;
+keeper_init(gb, anim) { kept = gb; keptAnim = anim; }
+keeper_onFrame(gb, anim) { }
+askKept() { return kept.getState(); }
+)"));
+    ::testing::internal::CaptureStdout();
+    gearbox = std::make_unique<CGearbox>("keeper.vscr", "soldier.txt", "keeper", "direction_0");
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(runner.Call("askKept"), "\"init\"");
+    States::CScriptAnimation* face = gearbox->GetAnimationFace();
+    gearbox.reset();
+    std::string message = ErrorOf([&] { runner.Call("askKept"); });
+    EXPECT_EQ(message.rfind("CScriptGearbox::The gearbox of this object no longer exists.", 0), 0u)
+        << message;
+    // The animation face, still held by the script, no longer points into the gone description.
+    EXPECT_EQ(ErrorOf([&] { face->setProperty("anim", scripts::g_valuePool->newString("walk")); }),
+              "CScriptAnimation::The gearbox of this object no longer exists.");
+    EXPECT_EQ(face->GetAnimation(), nullptr);
+}

@@ -124,6 +124,27 @@ TEST(TargaLoad, TrueColourRunLengthInEveryOrigin) {
     }
 }
 
+TEST(TargaLoad, PacketsMayCrossRowsFromTheBottomUp) {
+    Header h;
+    h.width = 2;
+    h.height = 3;
+    h.descriptor = 0x08;
+    Bytes b = headerBytes(h);
+    // A raw packet over the bottom row and half the middle one, then a run over the rest.
+    b.push_back(0x02);
+    for (unsigned char v : {10, 20, 30})
+        append(b, pixel(v));
+    b.push_back(0x82);
+    append(b, pixel(40));
+    Image::CTargaFile file;
+    auto image = loadBytes(b, file);
+    Bytes expected;
+    for (unsigned char v : {40, 40, 30, 40, 10, 20})
+        append(expected, pixel(v));
+    EXPECT_EQ(pixelsOf(*image), expected);
+    EXPECT_TRUE(file.atEnd());
+}
+
 TEST(TargaLoad, KeepsOriginIdentificationAndStopsAtTheLastPixel) {
     Header h;
     h.idLength = 3;
