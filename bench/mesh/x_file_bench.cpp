@@ -101,11 +101,11 @@ void BM_StdParseText(benchmark::State& state) {
                     ++q;
                 if (std::memchr(p, '.', static_cast<size_t>(q - p)) ||
                     std::memchr(p, 'e', static_cast<size_t>(q - p))) {
-                    float f;
+                    float f = 0;
                     std::from_chars(p, q, f);
                     floats.push_back(f);
                 } else {
-                    uint32_t i;
+                    uint32_t i = 0;
                     std::from_chars(p, q, i);
                     ints.push_back(i);
                 }

@@ -374,6 +374,7 @@ private:
         std::vector<CompiledMember> members;
         XPrimitive flat = XPrimitive::None; // all members this one plain type, no arrays
         uint32_t flatCount = 0;
+        bool holdsValues = true; // false when no member ever reads a value
     };
 
     const Compiled& Compile(const XTemplate& def, size_t offset) {
@@ -417,6 +418,11 @@ private:
             if (cm.primitive != c.flat || !cm.dimensions.empty() || cm.primitive == XPrimitive::String)
                 c.flat = XPrimitive::None;
         c.flatCount = c.flat == XPrimitive::None ? 0 : static_cast<uint32_t>(c.members.size());
+        // A template that reads nothing would let nested arrays of it spin without using input.
+        c.holdsValues = false;
+        for (const CompiledMember& cm : c.members)
+            if (!cm.nested || cm.nested == &c || cm.nested->holdsValues)
+                c.holdsValues = true;
         return c;
     }
 
@@ -482,6 +488,8 @@ private:
                          offset);
             }
             const Compiled* nested = member.nested;
+            if (nested && !nested->holdsValues)
+                continue;
             XPrimitive run = nested ? nested->flat : member.primitive;
             uint64_t runLength = nested ? count * nested->flatCount : count;
             if (run == XPrimitive::Float && runLength > 0) {

@@ -196,6 +196,14 @@ TEST(XFileReader, RefusesMalformedFilesWithAClearError) {
                                      s += "Frame {";
                                  return s;
                              }()},
+        {"nested arrays of empty templates",
+         "xof 0303txt 0032\n"
+         "template E { <11111111-2222-3333-4444-000000000001> }\n"
+         "template F { <11111111-2222-3333-4444-000000000002> array E e[90]; }\n"
+         "template G { <11111111-2222-3333-4444-000000000003> array F f[90]; }\n"
+         "template H { <11111111-2222-3333-4444-000000000004> array G g[90]; }\n"
+         "template I { <11111111-2222-3333-4444-000000000005> array H h[90]; array I i[90]; DWORD x; }\n"
+         "I { }"},
         {"recursive template",
          "xof 0303txt 0032\ntemplate R { <11111111-2222-3333-4444-555555555555> R r; }\nR { }"},
         {"truncated binary", std::string("xof 0303bin 0032\x01\x00\x10\x00\x00\x00Hea", 25)},
