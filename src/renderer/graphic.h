@@ -18,8 +18,9 @@ class TInput;
 class CBitmapFont;
 
 namespace plat::gfx {
+class Direct3D;
 class Sprite;
-}
+} // namespace plat::gfx
 
 namespace graphic {
 
@@ -242,7 +243,7 @@ private:
     bool m_visible = false;
     bool m_active = false;
     bool m_ready = false;
-    bool m_d3dCreated = false;
+    plat::gfx::Direct3D* m_d3d = nullptr;
     plat::gfx::Device* m_device = nullptr;
     plat::gfx::Sprite* m_sprite = nullptr;
     plat::gfx::PresentParameters m_presentParams{};

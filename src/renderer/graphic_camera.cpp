@@ -1,6 +1,7 @@
 // The camera: orbit and look-at, projections, the frustum, projection of points, the mouse ray
 // and screenshots.
 #include "core/console.h"
+#include "platform/gfx/texture_io.h"
 #include "renderer/graphic.h"
 #include "renderer/texture_manager.h"
 
@@ -200,8 +201,8 @@ int CGraphic::SaveScreenToFile(const std::string& fileName, int imageFileFormat,
             surface = copy;
         }
     }
-    gfx::HRESULT hr =
-        SaveSurfaceToFile(fileName, static_cast<ImageFileFormat>(imageFileFormat), surface, rect);
+    gfx::HRESULT hr = gfx::SaveSurfaceToFile(fileName, static_cast<plat::image::FileFormat>(imageFileFormat),
+                                             surface, rect);
     surface->Release();
     return gfx::Failed(hr) ? kScreenshotFailed : 0;
 }

@@ -71,7 +71,7 @@ void CGraphic::ReadBackBufferDesc() {
 }
 
 int CGraphic::InitD3D() {
-    if (!m_d3dCreated && !CreateDirect3D())
+    if (!CreateDirect3D())
         return kNoDirect3D;
     gfx::Caps caps;
     AdapterCaps(&caps);
@@ -267,7 +267,7 @@ void CGraphic::GetDeviceCaps(gfx::Caps* caps) {
 }
 
 int CGraphic::ListGraphicModes(GraphicMode* records) {
-    if (!m_d3dCreated && !CreateDirect3D())
+    if (!CreateDirect3D())
         return -1;
     std::vector<gfx::DisplayMode> modes = AdapterModes(FMT_X8R8G8B8);
     std::vector<gfx::DisplayMode> more = AdapterModes(FMT_R5G6B5);

@@ -4,6 +4,7 @@
 #include "core/exceptions.h"
 #include "core/file_system.h"
 #include "core/stream.h"
+#include "platform/gfx/texture_io.h"
 #include "renderer/geometry.h"
 #include "renderer/graphic.h"
 #include "renderer/light.h"
@@ -69,8 +70,8 @@ gfx::HRESULT CTextureManager::LoadTextureFile(const std::string& name, gfx::Text
         if (!data.empty())
             stream->Read(data.data(), static_cast<std::uint32_t>(data.size()));
     }
-    graphic::ImageFileInfo info;
-    gfx::HRESULT hr = graphic::GetImageInfoFromFileInMemory(data.data(), data.size(), &info);
+    plat::image::ImageInfo info;
+    gfx::HRESULT hr = gfx::GetImageInfoFromFileInMemory(data.data(), data.size(), &info);
     if (gfx::Failed(hr))
         return hr;
     if (divisor == 0)
@@ -85,8 +86,9 @@ gfx::HRESULT CTextureManager::LoadTextureFile(const std::string& name, gfx::Text
         if (compressed != wanted)
             wanted = compressed;
     }
-    hr = graphic::CreateTextureFromFileInMemory(m_device, data.data(), data.size(), width, height,
-                                                mipMaps ? 0 : 1, wanted, kColorKey, texture);
+    hr = gfx::CreateTextureFromFileInMemoryEx(
+        m_device, data.data(), data.size(), width, height, mipMaps ? 0 : 1, 0, wanted, gfx::POOL_MANAGED,
+        gfx::FILTER_LINEAR, gfx::FILTER_LINEAR, kColorKey, nullptr, texture);
     if (gfx::Failed(hr)) {
         *texture = nullptr;
         return hr;
@@ -305,9 +307,10 @@ int CTextureManager::CopyTexture(gfx::Texture* source, gfx::Texture** copy, gfx:
         return 94;
     for (unsigned level = 0; level < source->GetLevelCount(); ++level) {
         gfx::Surface *from = nullptr, *to = nullptr;
-        bool ok = gfx::Succeeded(source->GetSurfaceLevel(level, &from)) &&
-                  gfx::Succeeded(created->GetSurfaceLevel(level, &to)) &&
-                  gfx::Succeeded(graphic::LoadSurfaceFromSurface(to, from));
+        bool ok =
+            gfx::Succeeded(source->GetSurfaceLevel(level, &from)) &&
+            gfx::Succeeded(created->GetSurfaceLevel(level, &to)) &&
+            gfx::Succeeded(gfx::LoadSurfaceFromSurface(to, nullptr, from, nullptr, gfx::FILTER_LINEAR, 0));
         gfx::SafeRelease(from);
         gfx::SafeRelease(to);
         if (!ok) {
@@ -328,7 +331,7 @@ int CTextureManager::CopySurface(gfx::Surface* surface, gfx::Surface** copy, gfx
     if (gfx::Failed(m_device->CreateOffscreenPlainSurface(desc.width, desc.height, format,
                                                           gfx::POOL_SYSTEMMEM, &created)))
         return 96;
-    if (gfx::Failed(graphic::LoadSurfaceFromSurface(created, surface))) {
+    if (gfx::Failed(gfx::LoadSurfaceFromSurface(created, nullptr, surface, nullptr, gfx::FILTER_LINEAR, 0))) {
         created->Release();
         return 96;
     }
@@ -381,7 +384,8 @@ int CTextureManager::CopyTextureRect(gfx::Texture* source, gfx::Texture* destina
                 BlitImage d{dd.width, dd.height, 4, to.pitch, static_cast<std::uint8_t*>(to.bits)};
                 BlitRect(s, d, sx, sy, width, height, dx, dy);
                 dstCopy->UnlockRect();
-                if (gfx::Succeeded(graphic::LoadSurfaceFromSurface(dstLevel, dstCopy)))
+                if (gfx::Succeeded(gfx::LoadSurfaceFromSurface(dstLevel, nullptr, dstCopy, nullptr,
+                                                               gfx::FILTER_LINEAR, 0)))
                     result = 0;
             }
             srcCopy->UnlockRect();
@@ -494,9 +498,10 @@ int CTextureManager::CompressTexture(gfx::Texture*& texture, int kind) {
             true);
     for (unsigned level = 0; level < texture->GetLevelCount(); ++level) {
         gfx::Surface *from = nullptr, *to = nullptr;
-        bool ok = gfx::Succeeded(texture->GetSurfaceLevel(level, &from)) &&
-                  gfx::Succeeded(created->GetSurfaceLevel(level, &to)) &&
-                  gfx::Succeeded(graphic::LoadSurfaceFromSurface(to, from));
+        bool ok =
+            gfx::Succeeded(texture->GetSurfaceLevel(level, &from)) &&
+            gfx::Succeeded(created->GetSurfaceLevel(level, &to)) &&
+            gfx::Succeeded(gfx::LoadSurfaceFromSurface(to, nullptr, from, nullptr, gfx::FILTER_LINEAR, 0));
         gfx::SafeRelease(from);
         gfx::SafeRelease(to);
         if (!ok) {
@@ -586,17 +591,17 @@ int CTextureManager::SaveTextureToFile(const std::string& name, gfx::Texture* te
     std::string lowered = ToLower(name);
     std::string path = g_fileSystem ? g_fileSystem->GetDiskPath(lowered) : lowered;
     std::string tail = lowered.size() >= 4 ? lowered.substr(lowered.size() - 4) : lowered;
-    graphic::ImageFileFormat fileFormat = tail == ".bmp"   ? graphic::IFF_BMP
-                                          : tail == ".png" ? graphic::IFF_PNG
-                                          : tail == ".jpg" ? graphic::IFF_JPG
-                                                           : graphic::IFF_DDS;
+    plat::image::FileFormat fileFormat = tail == ".bmp"   ? plat::image::IFF_BMP
+                                         : tail == ".png" ? plat::image::IFF_PNG
+                                         : tail == ".jpg" ? plat::image::IFF_JPG
+                                                          : plat::image::IFF_DDS;
     if (format == plat::image::FMT_UNKNOWN)
-        return gfx::Failed(graphic::SaveTextureToFile(path, fileFormat, texture)) ? 92 : 0;
+        return gfx::Failed(gfx::SaveTextureToFile(path, fileFormat, texture)) ? 92 : 0;
     gfx::Texture* copy = nullptr;
     if (CopyTexture(texture, &copy, format) == 0) {
-        gfx::HRESULT hr = graphic::SaveTextureToFile(path, fileFormat, copy);
+        gfx::HRESULT hr = gfx::SaveTextureToFile(path, fileFormat, copy);
         copy->Release();
         return gfx::Failed(hr) ? 92 : 0;
     }
-    return gfx::Failed(graphic::SaveTextureToFile(path, fileFormat, texture)) ? 92 : 93;
+    return gfx::Failed(gfx::SaveTextureToFile(path, fileFormat, texture)) ? 92 : 93;
 }

@@ -100,25 +100,3 @@ private:
 };
 
 extern CTextureManager* g_textureManager;
-
-// Image-file services in the role of the platform's texture library.
-namespace graphic {
-struct ImageFileInfo {
-    unsigned width = 0, height = 0;
-    plat::gfx::Format format = plat::image::FMT_UNKNOWN;
-};
-enum ImageFileFormat { IFF_BMP = 0, IFF_JPG = 1, IFF_TGA = 2, IFF_PNG = 3, IFF_DDS = 4 };
-plat::gfx::HRESULT GetImageInfoFromFileInMemory(const void* data, std::size_t size, ImageFileInfo* info);
-// width or height 0: the file's size; mipLevels 0: a full chain. Texels equal to the opaque
-// colour key become transparent black.
-plat::gfx::HRESULT CreateTextureFromFileInMemory(plat::gfx::Device* device, const void* data,
-                                                 std::size_t size, unsigned width, unsigned height,
-                                                 unsigned mipLevels, plat::gfx::Format format,
-                                                 std::uint32_t colorKey, plat::gfx::Texture** texture);
-// Copies and converts texels between surfaces of equal size.
-plat::gfx::HRESULT LoadSurfaceFromSurface(plat::gfx::Surface* destination, plat::gfx::Surface* source);
-plat::gfx::HRESULT SaveTextureToFile(const std::string& path, ImageFileFormat format,
-                                     plat::gfx::Texture* texture);
-plat::gfx::HRESULT SaveSurfaceToFile(const std::string& path, ImageFileFormat format,
-                                     plat::gfx::Surface* surface, const plat::gfx::Rect* rect);
-} // namespace graphic

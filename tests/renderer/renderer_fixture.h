@@ -12,11 +12,30 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+#include <link.h>
+
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
 #include <unistd.h>
+
+// Keeps the GL driver libraries mapped until exit, so that the leak checker can name (and the
+// suppression list can match) allocations the driver never frees.
+inline void PinGraphicsLibraries() {
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, std::size_t, void*) {
+            const char* name = info->dlpi_name;
+            if (name && *name &&
+                (std::strstr(name, "mesa") || std::strstr(name, "gallium") || std::strstr(name, "dri") ||
+                 std::strstr(name, "EGL") || std::strstr(name, "GL") || std::strstr(name, "LLVM")))
+                dlopen(name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+            return 0;
+        },
+        nullptr);
+}
 
 // The configuration from a map, with the getters' conversions.
 class MemoryConfig : public config::CConfig {
@@ -92,6 +111,7 @@ public:
         graphic = new graphic::CGraphic();
         graphic::g_graphic = graphic;
         initResult = graphic->Init(107, 108);
+        PinGraphicsLibraries();
     }
 
     static void TearDownTestSuite() {
