@@ -26,7 +26,7 @@ constexpr uint32_t MESHOPT_VERTEXCACHE = 0x04000000;
 constexpr uint32_t MESHOPT_STRIPREORDER = 0x08000000;
 constexpr uint32_t MESHOPT_IGNOREVERTS = 0x10000000;
 
-constexpr uint32_t LOCK_READONLY = 0x10;
+using gfx::LOCK_READONLY;
 
 // Marks a face edge without a neighbour in adjacency arrays.
 constexpr uint32_t kNoAdjacentFace = 0xFFFFFFFF;

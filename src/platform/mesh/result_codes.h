@@ -8,11 +8,11 @@ namespace plat::mesh {
 
 using HResult = gfx::HRESULT;
 
-constexpr HResult kResultOk = 0;
-constexpr HResult kResultInvalidCall = static_cast<HResult>(0x8876086Cu);
-constexpr HResult kResultInvalidData = static_cast<HResult>(0x88760B59u);
-constexpr HResult kResultOutOfMemory = static_cast<HResult>(0x8007000Eu);
-constexpr HResult kResultFail = static_cast<HResult>(0x80004005u);
+constexpr HResult kResultOk = gfx::S_OK;
+constexpr HResult kResultInvalidCall = gfx::ERR_INVALIDCALL;
+constexpr HResult kResultInvalidData = gfx::ERR_INVALIDDATA;
+constexpr HResult kResultOutOfMemory = gfx::E_OUTOFMEMORY;
+constexpr HResult kResultFail = gfx::E_FAIL;
 
 constexpr bool Succeeded(HResult r) {
     return r >= 0;
