@@ -5,7 +5,9 @@
 #include "platform/window/window.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 #include <epoxy/gl.h>
+#include <link.h>
 
 #include <algorithm>
 #include <cmath>
@@ -235,6 +237,21 @@ void DefaultAttribute(int loc) {
         glVertexAttrib4f(GLuint(loc), 0, 0, 0, 1);
 }
 
+// Keeps the GL driver's libraries mapped for the life of the process: a later device does not
+// reload them, and a leak checker at exit can still name what the driver never frees.
+void KeepDriverLoaded() {
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, std::size_t, void*) {
+            const char* name = info->dlpi_name;
+            if (name && *name &&
+                (std::strstr(name, "mesa") || std::strstr(name, "gallium") || std::strstr(name, "dri") ||
+                 std::strstr(name, "EGL") || std::strstr(name, "GL") || std::strstr(name, "LLVM")))
+                dlopen(name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+            return 0;
+        },
+        nullptr);
+}
+
 template <class T> void Assign(T*& slot, T* value) {
     if (value)
         value->AddRef();
@@ -280,6 +297,7 @@ HRESULT Device::Init(window::Window* window, std::uint32_t flags, PresentParamet
     if (!m_context)
         return ERR_NOTAVAILABLE;
     SDL_GL_MakeCurrent(window->GetSdlWindow(), static_cast<SDL_GLContext>(m_context));
+    KeepDriverLoaded();
     SDL_GL_SetSwapInterval(params->presentationInterval == PRESENT_INTERVAL_IMMEDIATE ? 0 : 1);
 
     m_programs = std::make_unique<FfpPrograms>();

@@ -5,9 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
-#include <link.h>
-
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -32,21 +29,6 @@ struct LitVertex {
     float nx, ny, nz;
 };
 
-// Keeps the GL driver libraries mapped until exit, so that the leak checker can name (and the
-// suppression list can match) allocations the driver never frees.
-inline void PinGraphicsLibraries() {
-    dl_iterate_phdr(
-        [](dl_phdr_info* info, std::size_t, void*) {
-            const char* name = info->dlpi_name;
-            if (name && *name &&
-                (std::strstr(name, "mesa") || std::strstr(name, "gallium") || std::strstr(name, "dri") ||
-                 std::strstr(name, "EGL") || std::strstr(name, "GL") || std::strstr(name, "LLVM")))
-                dlopen(name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-            return 0;
-        },
-        nullptr);
-}
-
 class GfxTest : public ::testing::Test {
 protected:
     static constexpr unsigned kWidth = 64, kHeight = 64;
@@ -64,7 +46,6 @@ protected:
         PresentParameters pp;
         pp.windowed = true;
         ASSERT_EQ(Device::Create(m_window, CREATE_HARDWARE_VERTEXPROCESSING, &pp, &device), S_OK);
-        PinGraphicsLibraries();
     }
 
     void TearDown() override {
