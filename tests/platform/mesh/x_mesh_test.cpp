@@ -193,6 +193,42 @@ TEST(XMeshLoading, RefusesInconsistentMeshData) {
     }
 }
 
+// The frame loader's path: load, bring to position-normal-texture, sort by material.
+TEST(XMeshLoading, ConvertedAndSortedForDrawingByMaterial) {
+    LoadedMesh box = LoadFirst(ReadTestFile("kwxport_test_cubewithvcolors.x"));
+    ASSERT_TRUE(box.mesh);
+    MeshRef plain;
+    ASSERT_EQ(box.mesh->CloneMeshFVF(MESH_MANAGED, FVF_XYZ | FVF_NORMAL | FVF_TEX1, plain.Out()), kResultOk);
+    const std::vector<uint8_t> before(plain->VertexData().begin(), plain->VertexData().end());
+    ASSERT_EQ(plain->OptimizeInplace(MESHOPT_ATTRSORT, box.adjacency.data(), box.adjacency.data(), nullptr,
+                                     nullptr),
+              kResultOk);
+    EXPECT_TRUE(std::equal(before.begin(), before.end(), plain->VertexData().begin()));
+    uint32_t size = 0;
+    plain->GetAttributeTable(nullptr, &size);
+    ASSERT_EQ(size, 3u);
+    std::vector<AttributeRange> table(size);
+    plain->GetAttributeTable(table.data(), &size);
+    uint32_t next = 0;
+    for (uint32_t i = 0; i < size; ++i) {
+        EXPECT_EQ(table[i].AttribId, i);
+        EXPECT_EQ(table[i].FaceStart, next);
+        next += table[i].FaceCount;
+        for (uint32_t f = table[i].FaceStart; f < table[i].FaceStart + table[i].FaceCount; ++f)
+            EXPECT_EQ(plain->Attributes()[f], i);
+    }
+    EXPECT_EQ(next, plain->GetNumFaces());
+    // The adjacency, updated in place, still pairs faces both ways.
+    for (uint32_t f = 0; f < plain->GetNumFaces(); ++f)
+        for (uint32_t e = 0; e < 3; ++e) {
+            uint32_t g = box.adjacency[f * 3 + e];
+            if (g == kNoAdjacentFace)
+                continue;
+            const uint32_t* back = &box.adjacency[g * 3];
+            EXPECT_TRUE(back[0] == f || back[1] == f || back[2] == f);
+        }
+}
+
 TEST(XMeshWriting, TextAndBinaryOutputReadsBackEqual) {
     LoadedMesh source = LoadFirst(ReadTestFile("kwxport_test_cubewithvcolors.x"));
     ASSERT_TRUE(source.mesh);
