@@ -1,6 +1,9 @@
 #include "services/game_command_wrapper.h"
 
 #include "core/console.h"
+#include "datafiles/object_factory.h"
+#include "datafiles/script_config.h"
+#include "datafiles/system_config.h"
 #include "core/string_helpers.h"
 #include "platform/window/message_queue.h"
 #include "scripts/map.h"
@@ -52,6 +55,9 @@ const CreatableClass kClasses[] = {
     {"CVector", [](const std::string&) -> scripts::CScriptObject* { return new scripts::CVector(); }},
     {"CMap", [](const std::string&) -> scripts::CScriptObject* { return new scripts::CMap(); }},
     {"C3DVector", [](const std::string&) -> scripts::CScriptObject* { return new scripts::C3DVector(); }},
+    {"CScriptConfig", [](const std::string& init) -> scripts::CScriptObject* { return new CScriptConfig(init); }},
+    {"CObjectFactory", [](const std::string& init) -> scripts::CScriptObject* { return new CObjectFactory(init); }},
+    {"CSystemConfig", [](const std::string&) -> scripts::CScriptObject* { return new CSystemConfig(); }},
 };
 
 } // namespace
