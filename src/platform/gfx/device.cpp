@@ -281,6 +281,9 @@ HRESULT Device::Create(window::Window* window, std::uint32_t behaviorFlags, Pres
 HRESULT Device::Init(window::Window* window, std::uint32_t flags, PresentParameters* params) {
     m_link->device = this;
     m_mainThread = ThreadKey();
+    std::memset(static_cast<void*>(&m_lastVs), 0, sizeof m_lastVs);
+    std::memset(static_cast<void*>(&m_lastFs), 0, sizeof m_lastFs);
+    InvalidateBindings();
     if (!window || !window->GetSdlWindow())
         return ERR_INVALIDCALL;
     if (params->multiSampleType > MULTISAMPLE_NONMASKABLE)
@@ -323,6 +326,7 @@ HRESULT Device::Init(window::Window* window, std::uint32_t flags, PresentParamet
         return hr;
     *params = m_params;
     SetDefaultStates();
+    InvalidateBindings();
     return S_OK;
 }
 
@@ -379,6 +383,7 @@ void Device::FlushDeletes() {
         switch (kind) {
         case 0:
             glDeleteTextures(1, &name);
+            InvalidateBindings(); // the name may come back for another texture
             break;
         case 1:
             glDeleteBuffers(1, &name);
@@ -390,6 +395,7 @@ void Device::FlushDeletes() {
             glDeleteFramebuffers(1, &name);
             break;
         case 4:
+            m_lastProgram = nullptr;
             if (m_programs)
                 m_programs->ForgetShader(name);
             glDeleteShader(name);
@@ -599,6 +605,7 @@ HRESULT Device::Present(const Rect*, const Rect*, void*, const void*) {
                       same ? GL_NEAREST : GL_LINEAR);
     DrawCursor();
     SDL_GL_SwapWindow(sdl);
+    InvalidateBindings();
     m_targetDirty = true;
     m_rasterDirty = true;
     return S_OK;
@@ -999,7 +1006,10 @@ HRESULT Device::SetTransform(std::uint32_t type, const math::Matrix* matrix) {
     if (!matrix)
         return ERR_INVALIDCALL;
     m_transforms[type] = *matrix;
-    ++m_uniformGeneration;
+    if (type == TS_WORLD)
+        ++m_worldGeneration; // the common per-object change uploads only what depends on it
+    else
+        ++m_uniformGeneration;
     return S_OK;
 }
 
@@ -1287,15 +1297,21 @@ bool Device::SetupVertexInput(int, const void* userVertices, unsigned userStride
         if (e.usage == DECLUSAGE_POSITIONT)
             pretransformed = true;
         AttribPointer(loc, e.type, stride, offset);
-        glEnableVertexAttribArray(GLuint(loc));
+        if (!((m_enabledAttributes >> loc) & 1))
+            glEnableVertexAttribArray(GLuint(loc));
         enabled[loc] = true;
     }
     for (int loc = 0; loc < 16; ++loc) {
-        if (!enabled[loc]) {
+        bool was = (m_enabledAttributes >> loc) & 1;
+        if (!enabled[loc] && was) {
             glDisableVertexAttribArray(GLuint(loc));
             DefaultAttribute(loc);
         }
     }
+    m_enabledAttributes = 0;
+    for (int loc = 0; loc < 16; ++loc)
+        if (enabled[loc])
+            m_enabledAttributes |= 1u << loc;
     return enabled[0];
 }
 
@@ -1403,13 +1419,25 @@ void Device::ApplyRasterState() {
     glDepthRange(m_viewport.minZ, m_viewport.maxZ);
 }
 
-void Device::ApplySamplersAndTextures() {
-    for (unsigned i = 0; i < kMaxTextureStages; ++i) {
-        glActiveTexture(GL_TEXTURE0 + i);
-        if (m_textures[i])
-            m_textures[i]->Bind();
-        else
-            glBindTexture(GL_TEXTURE_2D, m_whiteTexture);
+void Device::InvalidateBindings() {
+    m_boundTextures.fill(~0u);
+    m_boundSamplers.fill(~0u);
+}
+
+void Device::ApplySamplersAndTextures(unsigned units) {
+    for (unsigned i = 0; i < units; ++i) {
+        Texture* t = m_textures[i];
+        unsigned name = t ? t->GlName() : m_whiteTexture;
+        if (!t || !t->NeedsUpload()) {
+            if (m_boundTextures[i] != name) {
+                glActiveTexture(GL_TEXTURE0 + i);
+                glBindTexture(GL_TEXTURE_2D, name);
+                m_boundTextures[i] = name;
+            }
+        } else {
+            glActiveTexture(GL_TEXTURE0 + i);
+            m_boundTextures[i] = t->Bind();
+        }
         GLuint sampler = m_glSamplers[i];
         if (m_samplerDirty[i]) {
             m_samplerDirty[i] = false;
@@ -1440,24 +1468,29 @@ void Device::ApplySamplersAndTextures() {
             glSamplerParameterf(sampler, GL_TEXTURE_LOD_BIAS, AsFloat(s[SAMP_MIPMAPLODBIAS]));
             glSamplerParameterf(sampler, GL_TEXTURE_MIN_LOD, float(s[SAMP_MAXMIPLEVEL]));
         }
-        glBindSampler(i, sampler);
+        if (m_boundSamplers[i] != sampler) {
+            glBindSampler(i, sampler);
+            m_boundSamplers[i] = sampler;
+        }
     }
     glActiveTexture(GL_TEXTURE0);
 }
 
 void Device::UploadUniforms(GlProgram& p, bool pretransformed, bool) {
-    if (p.generation == m_uniformGeneration)
+    bool all = p.generation != m_uniformGeneration;
+    if (!all && p.worldGeneration == m_worldGeneration)
         return;
     p.generation = m_uniformGeneration;
+    p.worldGeneration = m_worldGeneration;
     math::Matrix world, view, proj;
     GetTransform(TS_WORLD, &world);
     GetTransform(TS_VIEW, &view);
     GetTransform(TS_PROJECTION, &proj);
     if (p.world >= 0)
         glUniformMatrix4fv(p.world, 1, GL_TRUE, world.Data());
-    if (p.view >= 0)
+    if (all && p.view >= 0)
         glUniformMatrix4fv(p.view, 1, GL_TRUE, view.Data());
-    if (p.proj >= 0)
+    if (all && p.proj >= 0)
         glUniformMatrix4fv(p.proj, 1, GL_TRUE, proj.Data());
     if (p.normalMatrix >= 0) {
         math::Matrix wv = world * view, inv;
@@ -1470,6 +1503,8 @@ void Device::UploadUniforms(GlProgram& p, bool pretransformed, bool) {
                 m3[r * 3 + c] = it.m[r][c];
         glUniformMatrix3fv(p.normalMatrix, 1, GL_TRUE, m3);
     }
+    if (!all)
+        return;
     if (p.texMatrix >= 0) {
         float mats[16 * 8];
         for (unsigned i = 0; i < 8; ++i) {
@@ -1691,13 +1726,25 @@ HRESULT Device::Draw(PrimitiveType type, unsigned primitiveCount, int baseVertex
                                                                             : m_rs[RS_FOGVERTEXMODE]);
             fs.pointSprite = points && m_rs[RS_POINTSPRITEENABLE];
         }
-        program = m_programs->Get(m_vs ? m_vs->GlShader() : 0, &vs, m_ps ? m_ps->GlShader() : 0, &fs);
+        unsigned uv = m_vs ? m_vs->GlShader() : 0, up = m_ps ? m_ps->GlShader() : 0;
+        if (m_lastProgram && uv == m_lastUserVs && up == m_lastUserPs &&
+            std::memcmp(&vs, &m_lastVs, sizeof vs) == 0 && std::memcmp(&fs, &m_lastFs, sizeof fs) == 0) {
+            program = m_lastProgram;
+        } else {
+            program = m_programs->Get(uv, &vs, up, &fs);
+            m_lastProgram = program;
+            m_lastUserVs = uv;
+            m_lastUserPs = up;
+            std::memcpy(static_cast<void*>(&m_lastVs), &vs, sizeof vs);
+            std::memcpy(static_cast<void*>(&m_lastFs), &fs, sizeof fs);
+        }
     }
     if (!program)
         return ERR_INVALIDCALL;
     glUseProgram(program->id);
     ApplyRasterState();
-    ApplySamplersAndTextures();
+    ApplySamplersAndTextures(m_programOverride || m_ps ? kMaxTextureStages
+                                                       : std::max<unsigned>(1, m_lastFs.numStages));
     UploadUniforms(*program, pretransformed, points);
     if (m_programOverride && m_overrideUploader)
         m_overrideUploader(m_programOverride);
@@ -1833,6 +1880,7 @@ HRESULT Device::SetCursorProperties(unsigned hotX, unsigned hotY, Surface* image
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, GLsizei(m_cursorWidth), GLsizei(m_cursorHeight), 0, GL_BGRA,
                  GL_UNSIGNED_BYTE, m_cursorPixels.data());
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    InvalidateBindings();
     return S_OK;
 }
 
@@ -1911,6 +1959,7 @@ void main() { fragColor = texture(uImage, vUv); }
     glBindVertexArray(m_vao);
     for (int loc = 0; loc < 16; ++loc)
         glDisableVertexAttribArray(GLuint(loc));
+    m_enabledAttributes = 0;
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
 }
 

@@ -4,6 +4,7 @@
 // state becomes generated GLSL programs, cached by the state that shapes them. Every frame is
 // drawn into an off-screen back buffer whose rows run top first, so read-back needs no flip;
 // Present copies it to the window and draws the hardware cursor over it.
+#include "platform/gfx/ffp_programs.h"
 #include "platform/gfx/resources.h"
 #include "platform/gfx/types.h"
 
@@ -26,8 +27,6 @@ namespace plat::gfx {
 class Shader;
 class VertexShader;
 class PixelShader;
-class FfpPrograms;
-struct GlProgram;
 
 class Device : public Unknown {
 public:
@@ -180,7 +179,13 @@ private:
     bool SetupVertexInput(int baseVertex, const void* userVertices, unsigned userStride, unsigned vertexCount,
                           bool& pretransformed);
     void ApplyRasterState();
-    void ApplySamplersAndTextures();
+    void ApplySamplersAndTextures(unsigned units);
+
+public:
+    // Forgets which GL objects are bound (after GL calls made outside the draw path).
+    void InvalidateBindings();
+
+private:
     void UploadUniforms(GlProgram& program, bool pretransformed, bool points);
     const std::vector<VertexElement>& CurrentElements();
     void DrawCursor();
@@ -232,7 +237,14 @@ private:
     std::vector<float> m_psConst = std::vector<float>(32 * 4, 0.0f);
 
     std::unique_ptr<FfpPrograms> m_programs;
-    std::uint32_t m_uniformGeneration = 1;
+    std::uint32_t m_uniformGeneration = 1, m_worldGeneration = 1;
+    GlProgram* m_lastProgram = nullptr;
+    unsigned m_lastUserVs = 0, m_lastUserPs = 0;
+    FfpVertexState m_lastVs;
+    FfpFragmentState m_lastFs;
+    std::array<unsigned, kMaxSamplers> m_boundTextures{};
+    std::array<unsigned, kMaxSamplers> m_boundSamplers{};
+    std::uint32_t m_enabledAttributes = 0;
     unsigned m_programOverride = 0;
     std::function<void(unsigned)> m_overrideUploader;
 

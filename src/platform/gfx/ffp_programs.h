@@ -36,7 +36,7 @@ std::string GenerateFfpFragmentBody(const FfpFragmentState& state);
 // A linked program with the locations the device fills.
 struct GlProgram {
     unsigned id = 0;
-    std::uint32_t generation = 0;
+    std::uint32_t generation = 0, worldGeneration = 0;
     int world = -1, view = -1, proj = -1, normalMatrix = -1, texMatrix = -1;
     int matDiffuse = -1, matAmbient = -1, matSpecular = -1, matEmissive = -1, matPower = -1, ambient = -1;
     int numLights = -1, lightType = -1, lightDiffuse = -1, lightSpecular = -1, lightAmbient = -1,

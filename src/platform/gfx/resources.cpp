@@ -42,6 +42,7 @@ Surface::Surface(Device* device, Kind kind, const SurfaceDesc& desc)
     if (kind == Kind::Memory)
         m_memory.assign(image::LevelBytes(desc.format, desc.width, desc.height), 0);
     if (kind == Kind::RenderTarget) {
+        device->InvalidateBindings();
         glGenTextures(1, &m_glTexture);
         glBindTexture(GL_TEXTURE_2D, m_glTexture);
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, GLsizei(desc.width), GLsizei(desc.height), 0, GL_BGRA,
@@ -151,6 +152,7 @@ HRESULT Surface::UnlockRect() {
         std::vector<std::uint32_t> argb(std::size_t(m_desc.width) * m_desc.height);
         image::ToArgb(m_desc.format, m_memory.data(), image::RowPitch(m_desc.format, m_desc.width),
                       m_desc.width, m_desc.height, argb.data());
+        m_device->InvalidateBindings();
         glBindTexture(GL_TEXTURE_2D, m_glTexture);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
         glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, GLsizei(m_desc.width), GLsizei(m_desc.height), GL_BGRA,

@@ -99,6 +99,8 @@ public:
 
     // Device side: uploads changed levels; returns the GL name.
     unsigned Bind();
+    bool NeedsUpload() const { return m_dirty || !m_glTexture; }
+    unsigned GlName() const { return m_glTexture; }
 
 private:
     friend class Device;
