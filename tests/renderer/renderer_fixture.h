@@ -107,6 +107,8 @@ public:
         g_fileSystem = fileSystem;
         config = new MemoryConfig();
         FillRendererConfig(*config, kWidth, kHeight);
+        if (configure)
+            configure(*config);
         config::g_config = config;
         graphic = new graphic::CGraphic();
         graphic::g_graphic = graphic;
@@ -150,4 +152,6 @@ public:
     static inline MemoryConfig* config = nullptr;
     static inline graphic::CGraphic* graphic = nullptr;
     static inline int initResult = -1;
+    // Changes the configuration of the next suite's renderer.
+    static inline void (*configure)(MemoryConfig&) = nullptr;
 };
