@@ -269,6 +269,9 @@ private:
             if (TakeFromList(false, unused, value))
                 return value;
             SkipSeparators();
+            int64_t fast;
+            if (tok_.ReadTextInteger(fast))
+                return static_cast<uint32_t>(fast);
             XTokenValue t = tok_.Next();
             if (t.kind == XToken::Integer)
                 return static_cast<uint32_t>(t.integer);
@@ -287,6 +290,8 @@ private:
             if (TakeFromList(true, value, unused))
                 return value;
             SkipSeparators();
+            if (tok_.ReadTextReal(value))
+                return value;
             XTokenValue t = tok_.Next();
             if (t.kind == XToken::Real)
                 return t.real;

@@ -92,6 +92,42 @@ void XTokenizer::SkipSeparators() {
     }
 }
 
+bool XTokenizer::NumberRun(const char*& first, const char*& last) const {
+    if (binary_ || peeked_ || at_ >= body_.size())
+        return false;
+    char c = body_[at_];
+    if (!((c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.'))
+        return false;
+    size_t end = at_;
+    while (end < body_.size() && IsNameChar(body_[end]))
+        ++end;
+    first = body_.data() + at_ + (c == '+' ? 1 : 0);
+    last = body_.data() + end;
+    return true;
+}
+
+bool XTokenizer::ReadTextReal(double& value) {
+    const char *first, *last;
+    if (!NumberRun(first, last))
+        return false;
+    auto r = std::from_chars(first, last, value);
+    if (r.ec != std::errc() || r.ptr != last)
+        return false;
+    at_ = static_cast<size_t>(last - body_.data());
+    return true;
+}
+
+bool XTokenizer::ReadTextInteger(int64_t& value) {
+    const char *first, *last;
+    if (!NumberRun(first, last))
+        return false;
+    auto r = std::from_chars(first, last, value);
+    if (r.ec != std::errc() || r.ptr != last)
+        return false;
+    at_ = static_cast<size_t>(last - body_.data());
+    return true;
+}
+
 XTokenValue XTokenizer::ReadText() {
     for (;;) {
         while (at_ < body_.size() && IsSpace(body_[at_]))

@@ -67,6 +67,10 @@ public:
     XTokenValue Next();
     // Passes over ',' and ';' (the separators between values).
     void SkipSeparators();
+    // Text only, a shortcut for the bulk of a file: reads the number at the current position
+    // when a whole one stands there; otherwise reads nothing and answers false.
+    bool ReadTextReal(double& value);
+    bool ReadTextInteger(int64_t& value);
     bool IsBinary() const { return binary_; }
     int FloatBytes() const { return floatBytes_; }
     size_t Size() const { return body_.size(); }
@@ -79,6 +83,7 @@ private:
     XTokenValue ReadText();
     XTokenValue ReadBinary();
     uint32_t ReadU32(size_t offset);
+    bool NumberRun(const char*& first, const char*& last) const;
     [[noreturn]] void Fail(const std::string& what, size_t offset) const;
 
     std::string_view body_;
