@@ -482,6 +482,16 @@ bool ExpandIncludes(const std::string& in, EffectInclude* include, int depth, st
 
 } // namespace
 
+HRESULT PreprocessShader(const void* data, std::size_t size, EffectInclude* include, std::string* code,
+                         std::string* messages) {
+    if (!data || !code)
+        return ERR_INVALIDCALL;
+    code->clear();
+    if (!ExpandIncludes(std::string(static_cast<const char*>(data), size), include, 0, *code, messages))
+        return ERR_NOTAVAILABLE;
+    return S_OK;
+}
+
 // ---------------------------------------------------------------------------------------------
 Effect::Effect(Device* device) : m_device(device) {
     m_device->AddRef();

@@ -61,6 +61,11 @@ struct ParameterDesc {
     unsigned elements = 0, annotations = 0, bytes = 0;
 };
 
+// Shader files: replaces `#include "name"` lines through the handler and returns the stage text for
+// Device::CreateVertexShader / CreatePixelShader; a missing file gives ERR_NOTAVAILABLE and a message.
+HRESULT PreprocessShader(const void* data, std::size_t size, EffectInclude* include, std::string* code,
+                         std::string* messages);
+
 class Effect : public Unknown {
 public:
     // Parse errors fail the creation; compiler messages of the passes come back in messages

@@ -169,3 +169,22 @@ TEST_F(GfxTest, UserShadersCombineWithTheFixedFunctionStages) {
     vs->Release();
     ps->Release();
 }
+
+TEST_F(GfxTest, ShaderFilesTakeTheirIncludesThroughTheHandler) {
+    MapInclude include;
+    include.files["colour.inc"] = "vec4 Colour() { return vec4(0.0, 1.0, 0.0, 1.0); }\n";
+    const char* text = "#include \"colour.inc\"\nvoid main() { fragColor = Colour(); }\n";
+    std::string code, messages;
+    ASSERT_EQ(PreprocessShader(text, std::strlen(text), &include, &code, &messages), S_OK);
+    PixelShader* ps = nullptr;
+    ASSERT_EQ(device->CreatePixelShader(code, &ps, &messages), S_OK) << messages;
+    device->Clear(0, nullptr, CLEAR_TARGET | CLEAR_ZBUFFER, 0xff000000, 1.0f, 0);
+    device->SetPixelShader(ps);
+    DrawScreenQuad(0xffffffff);
+    EXPECT_EQ(Pixel(3, 3), 0xff00ff00u);
+    device->SetPixelShader(nullptr);
+    ps->Release();
+    include.files.clear();
+    EXPECT_EQ(PreprocessShader(text, std::strlen(text), &include, &code, &messages), ERR_NOTAVAILABLE);
+    EXPECT_NE(messages.find("colour.inc"), std::string::npos);
+}

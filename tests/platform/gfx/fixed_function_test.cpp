@@ -317,3 +317,47 @@ TEST_F(StageTest, CompressedTexturesAreDecoded) {
     EXPECT_TRUE(ColorNear(Pixel(32, 56), 0xff5500aa));
     t->Release();
 }
+
+TEST_F(StageTest, LinesFromMemoryIndicesAndScaledPoints) {
+    Matrix id = MatrixIdentity(), proj = MatrixOrthoLH(8, 8, 0, 10);
+    device->SetTransform(TS_WORLD, &id);
+    device->SetTransform(TS_VIEW, &id);
+    device->SetTransform(TS_PROJECTION, &proj);
+    device->SetRenderState(RS_LIGHTING, 0);
+    // A red horizontal line through the middle, as the debug axes draw (no texture, modulate).
+    ColorVertex line[2] = {{-4, 0.0625f, 5, 0xffff0000}, {4, 0.0625f, 5, 0xffff0000}};
+    device->SetFVF(FVF_XYZ | FVF_DIFFUSE);
+    ASSERT_EQ(device->DrawPrimitiveUP(PT_LINELIST, 1, line, sizeof(ColorVertex)), S_OK);
+    EXPECT_EQ(Pixel(10, 31), 0xffff0000u);
+    EXPECT_EQ(Pixel(10, 28), 0xff000000u);
+
+    // Indexed triangles from memory: a green square in the top-right quarter.
+    ColorVertex quad[4] = {
+        {0, 4, 5, 0xff00ff00}, {4, 4, 5, 0xff00ff00}, {0, 0, 5, 0xff00ff00}, {4, 0, 5, 0xff00ff00}};
+    const std::uint16_t idx[6] = {0, 1, 2, 2, 1, 3};
+    ASSERT_EQ(device->DrawIndexedPrimitiveUP(PT_TRIANGLELIST, 0, 4, 2, idx, plat::image::FMT_INDEX16, quad,
+                                             sizeof(ColorVertex)),
+              S_OK);
+    EXPECT_EQ(Pixel(50, 10), 0xff00ff00u);
+    EXPECT_EQ(Pixel(10, 50), 0xff000000u);
+
+    // Scaled points: viewport height * size / eye distance = 64 * 0.5 / 4 = 8 pixels.
+    device->Clear(0, nullptr, CLEAR_TARGET, 0xff000000, 1.0f, 0);
+    auto bits = [](float f) {
+        std::uint32_t b;
+        std::memcpy(&b, &f, sizeof b);
+        return b;
+    };
+    device->SetRenderState(RS_POINTSCALEENABLE, 1);
+    device->SetRenderState(RS_POINTSCALE_A, bits(0));
+    device->SetRenderState(RS_POINTSCALE_B, bits(0));
+    device->SetRenderState(RS_POINTSCALE_C, bits(1));
+    device->SetRenderState(RS_POINTSIZE, bits(0.5f));
+    device->SetRenderState(RS_POINTSIZE_MIN, bits(0));
+    ColorVertex p = {0, 0, 4, 0xffffffff};
+    ASSERT_EQ(device->DrawPrimitiveUP(PT_POINTLIST, 1, &p, sizeof p), S_OK);
+    EXPECT_EQ(Pixel(29, 29), 0xffffffffu);
+    EXPECT_EQ(Pixel(35, 35), 0xffffffffu);
+    EXPECT_EQ(Pixel(26, 32), 0xff000000u);
+    EXPECT_EQ(Pixel(38, 32), 0xff000000u);
+}

@@ -92,3 +92,26 @@ TEST_F(GfxTest, ScreenshotsHoldTheFrameButNotTheCursor) {
     bb->Release();
     cursor->Release();
 }
+
+TEST_F(GfxTest, SurfaceCopiesScaleConvertAndPlaceRectangles) {
+    Surface *src = nullptr, *dst = nullptr;
+    ASSERT_EQ(device->CreateOffscreenPlainSurface(4, 4, plat::image::FMT_A8R8G8B8, POOL_SYSTEMMEM, &src),
+              S_OK);
+    ASSERT_EQ(device->CreateOffscreenPlainSurface(8, 8, plat::image::FMT_R5G6B5, POOL_SYSTEMMEM, &dst), S_OK);
+    std::vector<std::uint32_t> px(16, 0xffff0000);
+    px[0] = 0xff0000ff;
+    src->WriteArgb(px);
+    dst->WriteArgb(std::vector<std::uint32_t>(64, 0xff000000));
+    // The 2x2 top-left corner, doubled into the bottom-right quarter.
+    Rect from{0, 0, 2, 2}, to{4, 4, 8, 8};
+    ASSERT_EQ(LoadSurfaceFromSurface(dst, &to, src, &from, FILTER_POINT, 0), S_OK);
+    std::vector<std::uint32_t> out;
+    ASSERT_TRUE(dst->ReadArgb(out));
+    EXPECT_EQ(out[0], 0xff000000u);
+    EXPECT_EQ(out[4 * 8 + 4], 0xff0000ffu);
+    EXPECT_EQ(out[7 * 8 + 7], 0xffff0000u);
+    Rect bad{0, 0, 9, 9};
+    EXPECT_EQ(LoadSurfaceFromSurface(dst, &bad, src, nullptr, FILTER_POINT, 0), ERR_INVALIDCALL);
+    src->Release();
+    dst->Release();
+}
