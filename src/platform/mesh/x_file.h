@@ -1,5 +1,5 @@
 #pragma once
-// Reading X files: the parser object (in the D3DXFile role) knows the templates, and an
+// Reading X files: the parser object knows the templates, and an
 // enumeration over one file's bytes gives its top-level data objects, each with its template
 // identifier, name, raw data and children. Text, binary and both MSZIP-compressed forms are read.
 //
