@@ -96,9 +96,11 @@ void CScriptObject::setProperty(const std::string& name, CValue* value) {
     } else {
         entry.value->assign(*value);
     }
-    g_valuePool->release(value);
+    // The value is the caller's until this returns: a throwing property handler leaves it to
+    // the caller's clean-up, so it is given back exactly once.
     if (entry.notify && changed)
         onPropertySet(it->first, entry.value);
+    g_valuePool->release(value);
 }
 
 bool CScriptObject::hasProperty(const std::string& name) const {

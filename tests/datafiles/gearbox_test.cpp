@@ -15,6 +15,16 @@ using States::CGearbox;
 
 namespace {
 
+// A refused property change leaves the value with the caller, as an assignment does.
+void SetRefused(scripts::CScriptObject* object, const std::string& name, scripts::CValue* value) {
+    try {
+        object->setProperty(name, value);
+    } catch (...) {
+        scripts::g_valuePool->release(value);
+        throw;
+    }
+}
+
 const char* const kScript = R"(
 soldier_init(gb, anim) {
     print("init " + gb.getState());
@@ -163,7 +173,7 @@ TEST_F(GearboxTest, FailuresOfTheScriptAndTheAnimation) {
     gearbox->addPart("body");
     // A state the description lacks leaves the face without an animation.
     States::CScriptAnimation* face = gearbox->GetAnimationFace();
-    EXPECT_EQ(ErrorOf([&] { face->setProperty("anim", scripts::g_valuePool->newString("run")); }),
+    EXPECT_EQ(ErrorOf([&] { SetRefused(face, "anim", scripts::g_valuePool->newString("run")); }),
               "CDirectory::GetSub::Cannot find run");
     EXPECT_EQ(face->GetAnimation(), nullptr);
     EXPECT_TRUE(Parts().empty());
@@ -248,7 +258,7 @@ askKept() { return kept.getState(); }
     EXPECT_EQ(message.rfind("CScriptGearbox::The gearbox of this object no longer exists.", 0), 0u)
         << message;
     // The animation face, still held by the script, no longer points into the gone description.
-    EXPECT_EQ(ErrorOf([&] { face->setProperty("anim", scripts::g_valuePool->newString("walk")); }),
+    EXPECT_EQ(ErrorOf([&] { SetRefused(face, "anim", scripts::g_valuePool->newString("walk")); }),
               "CScriptAnimation::The gearbox of this object no longer exists.");
     EXPECT_EQ(face->GetAnimation(), nullptr);
 }
