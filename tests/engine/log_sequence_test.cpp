@@ -1,0 +1,43 @@
+#include "engine/engine_run.h"
+
+#include <gtest/gtest.h>
+
+using qaxtest::EngineRun;
+
+namespace {
+
+// The lines of `log` that appear in `wanted`, in log order.
+std::vector<std::string> Only(const std::vector<std::string>& log, const std::vector<std::string>& wanted) {
+    std::vector<std::string> out;
+    for (const std::string& l : log)
+        for (const std::string& w : wanted)
+            if (l == w)
+                out.push_back(l);
+    return out;
+}
+
+TEST(EngineLog, StartUpAndShutdownFollowTheirFixedOrder) {
+    EngineRun run;
+    run.WriteData("errorMessages.dat", "INTERNAL_ERROR_OCCURED_P1=Error {0}\n");
+    run.WriteData("qax-qv.ini", "Width=640\nHeight=480\n");
+    run.WriteData("start.vscr", "init()\n{\n  print(\"in init\");\n  exit(0);\n}\n");
+    qaxtest::EngineResult r = run.Run();
+    ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+    const std::vector<std::string> milestones = {
+        "Console started",      "Initializing filesys", "Loading patches",
+        "Loading packs",        "Creating main window", "Switching console to window output",
+        "Loading configuration from data\\qax-qv.ini",  "Initializing events",
+        "Initializing scripts", "in init",              "Initialization done",
+        "scripts done",         "graphics done",        "input done",
+        "event done",           "Exiting OK",           "filesys done"};
+    std::vector<std::string> expected = milestones;
+    // The console returns to window output at shutdown as well.
+    expected.insert(expected.begin() + 12, "Switching console to window output");
+    EXPECT_EQ(Only(r.log, milestones), expected) << run.ReadFile("console.txt");
+    // Lines before the clock's zero point have no stamp; the first stamped one is the console window.
+    const std::string raw = run.ReadFile("console.txt");
+    EXPECT_NE(raw.find("\nLoading packs\n"), std::string::npos);
+    EXPECT_NE(raw.find("] Creating main window\n"), std::string::npos);
+}
+
+} // namespace
