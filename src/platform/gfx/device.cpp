@@ -368,6 +368,17 @@ bool Device::IsMainThread() const {
     return ThreadKey() == m_mainThread;
 }
 
+bool Device::AcquireContext() {
+    if (SDL_GL_MakeCurrent(m_window->GetSdlWindow(), static_cast<SDL_GLContext>(m_context)) != 0)
+        return false;
+    m_mainThread = ThreadKey();
+    return true;
+}
+
+void Device::ReleaseContext() {
+    SDL_GL_MakeCurrent(m_window->GetSdlWindow(), nullptr);
+}
+
 void Device::QueueDelete(unsigned kind, unsigned name) {
     std::lock_guard lock(m_deleteMutex);
     m_deletes.emplace_back(kind, name);

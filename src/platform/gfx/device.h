@@ -159,6 +159,11 @@ public:
     std::string CurrentFfpVertexBody();
     std::string CurrentFfpFragmentBody();
 
+    // Hands the GL context to the calling thread (which then draws and presents) and back. Only one
+    // thread may draw at a time; the caller serialises the hand-over.
+    bool AcquireContext();
+    void ReleaseContext();
+
     // Deferred deletion of GL objects released on any thread.
     void QueueDelete(unsigned kind, unsigned name);
     const std::shared_ptr<DeviceLink>& Link() const { return m_link; }

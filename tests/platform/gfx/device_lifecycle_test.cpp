@@ -149,3 +149,16 @@ TEST_F(GfxTest, ScissorLimitsDrawing) {
     EXPECT_EQ(Pixel(16, 8), 0xff000000u);
     EXPECT_EQ(Pixel(8, 7), 0xff000000u);
 }
+
+TEST_F(GfxTest, AnotherThreadCanDrawAfterTakingTheContext) {
+    device->ReleaseContext();
+    std::thread renderer([this] {
+        ASSERT_TRUE(device->AcquireContext());
+        device->Clear(0, nullptr, CLEAR_TARGET, 0xff00ff00, 1.0f, 0);
+        EXPECT_EQ(device->Present(), S_OK);
+        device->ReleaseContext();
+    });
+    renderer.join();
+    ASSERT_TRUE(device->AcquireContext());
+    EXPECT_EQ(Pixel(1, 1), 0xff00ff00u);
+}
