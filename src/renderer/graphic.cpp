@@ -48,10 +48,8 @@ CGraphic::~CGraphic() {
     ReleaseDeviceObjects();
     if (m_axesOn)
         OnConsoleCommand("AxisOFF");
-    // Managers and groups: the lights and forms first, then the texture manager, whose textures
-    // they may still hold.
-    while (!g_lightList.empty())
-        delete g_lightList.back();
+    // Managers and groups: the forms first, then the texture manager, whose textures they may
+    // still hold.
     for (CForm* form : m_forms)
         delete form;
     m_forms.clear();

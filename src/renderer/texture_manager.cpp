@@ -49,8 +49,16 @@ void CTextureManager::Init(gfx::Device* device, bool compressed) {
         return;
     }
     gfx::SafeRelease(m_fallback);
-    gfx::HRESULT hr = LoadTextureFile("error.dds", &m_fallback, m_fallbackSize, nullptr, nullptr,
-                                      TextureDetail(), true, false);
+    gfx::HRESULT hr;
+    try {
+        hr = LoadTextureFile("error.dds", &m_fallback, m_fallbackSize, nullptr, nullptr, TextureDetail(),
+                             true, false);
+    } catch (const COurException& e) {
+        // A missing file: drawing goes on without a fallback.
+        g_console->Print(e.GetMessage(), true, true);
+        m_fallback = nullptr;
+        return;
+    }
     if (gfx::Failed(hr)) {
         g_console->Printf("CTextureManager::Init - cannot load error.dds (%x)", static_cast<unsigned>(hr));
         m_fallback = nullptr;

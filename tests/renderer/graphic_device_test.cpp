@@ -273,3 +273,60 @@ TEST(GraphicModes, SortsKeepsTheFastestAndDropsSmallModes) {
     EXPECT_EQ(kept[1].format, FMT_X8R8G8B8);
     EXPECT_EQ(kept[2].width, 1280u);
 }
+
+// A data folder without "error.dds" and a texture detail below 1 still start; compressed textures
+// are asked for.
+class GraphicSparseData : public RendererSuite {
+public:
+    static void SetUpTestSuite() {
+        configure = [](MemoryConfig& c) {
+            c.values["texturedetail"] = "0";
+            c.values["compressedtextures"] = "true";
+        };
+        withErrorImage = false;
+        RendererSuite::SetUpTestSuite();
+        configure = nullptr;
+        withErrorImage = true;
+    }
+};
+
+TEST_F(GraphicSparseData, StartsWithoutTheFallbackTexture) {
+    ASSERT_EQ(initResult, 0);
+    EXPECT_EQ(g_textureManager->GetFallbackTexture(), nullptr);
+    EXPECT_EQ(g_textureManager->GetTexture("missing.dds"), nullptr);
+    EXPECT_EQ(graphic->GetTextureDetail(), 1);
+    EXPECT_TRUE(Logged("TextureDetail"));
+    WriteData("odd.dds", sample::Encode(std::vector<std::uint32_t>(6 * 3, 0xff00ff00u), 6, 3));
+    g_textureManager->RequestTexture("odd.dds", false, 0, true, false);
+    CTextureManager::TextureEntry e;
+    ASSERT_EQ(g_textureManager->GetTextureInfo("odd.dds", &e), 0);
+    EXPECT_EQ(e.width, 8);
+    EXPECT_EQ(e.height, 4);
+    EXPECT_EQ(Frame(), 0);
+}
+
+TEST_F(GraphicSparseData, CompressesLoadedTexturesByTheirAlpha) {
+    ASSERT_TRUE(graphic->AreCompressedTextures());
+    using namespace plat::image;
+    std::vector<std::uint32_t> pixels(8 * 8, 0x80ff0000u);
+    const struct {
+        const char* name;
+        Format file;
+        Format expected;
+    } cases[] = {{"alpha.dds", FMT_A8R8G8B8, FMT_DXT5},
+                 {"plain.dds", FMT_X8R8G8B8, FMT_DXT1},
+                 {"dxt3.dds", FMT_DXT3, FMT_DXT3}};
+    for (const auto& c : cases) {
+        WriteData(c.name, sample::Encode(pixels, 8, 8, IFF_DDS, c.file));
+        g_textureManager->RequestTexture(c.name, false, 0, true, false);
+        CTextureManager::TextureEntry e;
+        ASSERT_EQ(g_textureManager->GetTextureInfo(c.name, &e), 0) << c.name;
+        EXPECT_EQ(e.format, c.expected) << c.name;
+    }
+    // Compression is only used where the caller allows it.
+    WriteData("kept.dds", sample::Encode(pixels, 8, 8, IFF_DDS, FMT_A8R8G8B8));
+    g_textureManager->RequestTexture("kept.dds", false, 0, false, false);
+    CTextureManager::TextureEntry e;
+    ASSERT_EQ(g_textureManager->GetTextureInfo("kept.dds", &e), 0);
+    EXPECT_EQ(e.format, FMT_A8R8G8B8);
+}

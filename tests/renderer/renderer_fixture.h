@@ -101,7 +101,8 @@ public:
                   ::testing::UnitTest::GetInstance()->current_test_suite()->name());
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder / "Data");
-        WriteData("error.dds", sample::Encode(sample::ErrorPixels(), 32, 32));
+        if (withErrorImage)
+            WriteData("error.dds", sample::Encode(sample::ErrorPixels(), 32, 32));
         WriteData("cursor.dds", sample::Encode(sample::CursorPixels(), 32, 32));
         fileSystem = new CFileSystem("Data", (folder / "qax").string());
         g_fileSystem = fileSystem;
@@ -154,4 +155,5 @@ public:
     static inline int initResult = -1;
     // Changes the configuration of the next suite's renderer.
     static inline void (*configure)(MemoryConfig&) = nullptr;
+    static inline bool withErrorImage = true;
 };
