@@ -330,3 +330,42 @@ TEST_F(GraphicSparseData, CompressesLoadedTexturesByTheirAlpha) {
     ASSERT_EQ(g_textureManager->GetTextureInfo("kept.dds", &e), 0);
     EXPECT_EQ(e.format, FMT_A8R8G8B8);
 }
+
+// "Format" 32 and 16 ask for full-screen back buffers of the configured size.
+template <int kFormat> class GraphicFullScreen : public RendererSuite {
+public:
+    static void SetUpTestSuite() {
+        configure = [](MemoryConfig& c) { c.values["format"] = std::to_string(kFormat); };
+        RendererSuite::SetUpTestSuite();
+        configure = nullptr;
+    }
+};
+using GraphicFullScreen32 = GraphicFullScreen<32>;
+using GraphicFullScreen16 = GraphicFullScreen<16>;
+
+TEST_F(GraphicFullScreen32, UsesX8R8G8B8) {
+    ASSERT_EQ(initResult, 0);
+    EXPECT_FALSE(graphic->IsWindowed());
+    EXPECT_EQ(graphic->GetPresentParameters().backBufferFormat, plat::image::FMT_X8R8G8B8);
+    EXPECT_EQ(graphic->GetScreenWidth(), kWidth);
+    EXPECT_EQ(graphic->GetScreenHeight(), kHeight);
+    graphic->SetBackgroundColor(0, 0, 1, 1);
+    ASSERT_EQ(Frame(), 0);
+    EXPECT_EQ(Pixel(1, 1), 0xff0000ffu);
+}
+
+TEST_F(GraphicFullScreen16, UsesR5G6B5) {
+    ASSERT_EQ(initResult, 0);
+    EXPECT_FALSE(graphic->IsWindowed());
+    EXPECT_EQ(graphic->GetPresentParameters().backBufferFormat, plat::image::FMT_R5G6B5);
+    EXPECT_EQ(graphic->GetScreenWidth(), kWidth);
+    graphic->SetBackgroundColor(1, 0, 0, 1);
+    ASSERT_EQ(Frame(), 0);
+    EXPECT_EQ(Pixel(1, 1), 0xffff0000u);
+    // The screenshot is converted to X8R8G8B8 first.
+    std::string path = (folder / "shot16.bmp").string();
+    ASSERT_EQ(graphic->SaveScreenToFile(path, 0, nullptr), 0);
+    plat::image::Image image;
+    ASSERT_TRUE(plat::image::LoadImageFile(path, &image, nullptr, nullptr));
+    EXPECT_EQ(image.ToArgb(0)[0], 0xffff0000u);
+}
