@@ -1848,28 +1848,6 @@ unsigned Device::LinkProgram(const std::string& vertexBody, const std::string& f
     return program;
 }
 
-std::string Device::CurrentFfpVertexBody() {
-    FfpVertexState vs;
-    std::memset(static_cast<void*>(&vs), 0, sizeof vs);
-    vs.hasNormal = 1;
-    vs.lighting = m_rs[RS_LIGHTING] != 0;
-    vs.diffuseSrc = vs.ambientSrc = vs.specularSrc = vs.emissiveSrc = MCS_MATERIAL;
-    vs.texSize[0] = vs.texSize[1] = vs.texSize[2] = vs.texSize[3] = 2;
-    vs.numStages = 8;
-    for (unsigned i = 0; i < 8; ++i) {
-        vs.texCoordIndex[i] = m_tss[i][TSS_TEXCOORDINDEX];
-        vs.transformFlags[i] = m_tss[i][TSS_TEXTURETRANSFORMFLAGS];
-    }
-    return GenerateFfpVertexBody(vs);
-}
-
-std::string Device::CurrentFfpFragmentBody() {
-    FfpFragmentState fs;
-    std::memset(static_cast<void*>(&fs), 0, sizeof fs);
-    FillFragmentState(m_tss, fs);
-    return GenerateFfpFragmentBody(fs);
-}
-
 // ---------------------------------------------------------------------------------------------
 HRESULT Device::SetCursorProperties(unsigned hotX, unsigned hotY, Surface* image) {
     if (!image || image->Desc().format != image::FMT_A8R8G8B8)

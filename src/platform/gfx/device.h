@@ -154,10 +154,6 @@ public:
     static std::string FragmentPrelude();
     // Links a program from stage sources (the prelude is added); 0 and messages on failure.
     unsigned LinkProgram(const std::string& vertexBody, const std::string& fragmentBody, std::string* errors);
-    // The generated fixed-function stage sources for the current state (for effects that give only
-    // one stage).
-    std::string CurrentFfpVertexBody();
-    std::string CurrentFfpFragmentBody();
 
     // Hands the GL context to the calling thread (which then draws and presents) and back. Only one
     // thread may draw at a time; the caller serialises the hand-over.
