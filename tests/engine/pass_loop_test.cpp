@@ -108,8 +108,9 @@ TEST(EnginePasses, ScriptErrorsEndThePassWithCodeOne) {
         auto copies = run.CrashCopies();
         ASSERT_EQ(copies.size(), 1u);
         auto log = EngineRun::StripStamps(run.ReadFile(copies[0]));
-        if (!c.line.empty())
+        if (!c.line.empty()) {
             EXPECT_TRUE(Contains(log, c.line)) << run.ReadFile(copies[0]);
+        }
     }
 }
 
