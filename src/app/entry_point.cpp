@@ -9,6 +9,7 @@
 #include "core/resource_bundle.h"
 #include "scripts/script_exception.h"
 #include "core/string_helpers.h"
+#include "platform/gfx/direct3d.h"
 #include "platform/os/clock.h"
 #include "platform/os/instance_lock.h"
 #include "platform/os/message_box.h"
@@ -137,6 +138,23 @@ int RunEntryPoint() {
 
     if (!onlyInstance) {
         ShowStartupError("ERROR_MULTIPLE_INSTANCES");
+        DeleteFileServices();
+        return 1;
+    }
+
+    // The graphics hardware must be there and offer pixel shaders; the renderer makes its own
+    // adapter object later.
+    plat::gfx::Direct3D* direct3d = plat::gfx::Direct3D::Create(plat::gfx::kSdkVersion);
+    if (!direct3d) {
+        ShowStartupError("ERROR_MISSING_DIRECTX9");
+        DeleteFileServices();
+        return 1;
+    }
+    plat::gfx::Caps caps;
+    const bool capsRead = direct3d->GetDeviceCaps(0, plat::gfx::DEVTYPE_HAL, &caps) == plat::gfx::S_OK;
+    direct3d->Release();
+    if (!capsRead || ((caps.pixelShaderVersion >> 8) & 0xFF) == 0) {
+        ShowStartupError("ERROR_INVALID_HARDWARE");
         DeleteFileServices();
         return 1;
     }
