@@ -104,7 +104,7 @@ void CGraphic::ReadConfiguration() {
     c->getInt("TextureDetail", detail);
     if (detail < 1) {
         // The texture manager divides texture sizes by this value.
-        g_console->Printf("CGraphic::Init - TextureDetail %d is below 1, using 1", detail);
+        g_console->PrintfNoRefresh("CGraphic::Init - TextureDetail %d is below 1, using 1", detail);
         detail = 1;
     }
     m_textureDetail = detail;

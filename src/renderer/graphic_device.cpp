@@ -47,7 +47,7 @@ int CGraphic::CreateGraphicWindow(int width, int height, int format, unsigned, i
         return kNoDirect3D;
     m_window = plat::window::Window::Create(desc, &CGraphic::WindowProc);
     if (!m_window) {
-        g_console->Print("CGraphic::CreateGraphicWindow - the window cannot be created", true, true);
+        g_console->Print("CGraphic::CreateGraphicWindow - the window cannot be created", false, true);
         return kNoDirect3D;
     }
     m_window->Show();
@@ -75,10 +75,10 @@ int CGraphic::InitD3D() {
         return kNoDirect3D;
     gfx::Caps caps;
     AdapterCaps(&caps);
-    g_console->Printf("Vertex shader version: %d.%d", (caps.vertexShaderVersion >> 8) & 0xff,
-                      caps.vertexShaderVersion & 0xff);
-    g_console->Printf("Pixel shader version: %d.%d", (caps.pixelShaderVersion >> 8) & 0xff,
-                      caps.pixelShaderVersion & 0xff);
+    g_console->PrintfNoRefresh("Vertex shader version: %d.%d", (caps.vertexShaderVersion >> 8) & 0xff,
+                               caps.vertexShaderVersion & 0xff);
+    g_console->PrintfNoRefresh("Pixel shader version: %d.%d", (caps.pixelShaderVersion >> 8) & 0xff,
+                               caps.pixelShaderVersion & 0xff);
     if (!(caps.rasterCaps & gfx::PRASTERCAPS_SCISSORTEST))
         m_scissorTesting = false;
     // Checked against the format chosen from "Format", before a windowed device takes the
@@ -111,24 +111,25 @@ int CGraphic::InitD3D() {
         }
     }
     if (m_presentParams.multiSampleType != gfx::MULTISAMPLE_NONE)
-        g_console->Printf("Antialiasing enabled - Samples: %u, Quality: %u",
-                          static_cast<unsigned>(m_presentParams.multiSampleType),
-                          m_presentParams.multiSampleQuality);
+        g_console->PrintfNoRefresh("Antialiasing enabled - Samples: %u, Quality: %u",
+                                   static_cast<unsigned>(m_presentParams.multiSampleType),
+                                   m_presentParams.multiSampleQuality);
     else
-        g_console->Print("Antialiasing disabled", true, true);
+        g_console->Print("Antialiasing disabled", false, true);
 
     gfx::PresentParameters requested = m_presentParams;
     gfx::HRESULT hr =
         AdapterCreateDevice(gfx::CREATE_HARDWARE_VERTEXPROCESSING | gfx::CREATE_MULTITHREADED, &m_device);
     if (gfx::Failed(hr)) {
-        g_console->Printf("CreateDevice failed (%x), trying software vertex processing",
-                          static_cast<unsigned>(hr));
+        g_console->PrintfNoRefresh("CreateDevice failed (%x), trying software vertex processing",
+                                   static_cast<unsigned>(hr));
         m_presentParams = requested;
         hr =
             AdapterCreateDevice(gfx::CREATE_SOFTWARE_VERTEXPROCESSING | gfx::CREATE_MULTITHREADED, &m_device);
     }
     if (gfx::Failed(hr)) {
-        g_console->Printf("CreateDevice failed (%x), switching antialiasing off", static_cast<unsigned>(hr));
+        g_console->PrintfNoRefresh("CreateDevice failed (%x), switching antialiasing off",
+                                   static_cast<unsigned>(hr));
         m_presentParams = requested;
         m_presentParams.multiSampleType = gfx::MULTISAMPLE_NONE;
         m_presentParams.multiSampleQuality = 0;
@@ -136,7 +137,7 @@ int CGraphic::InitD3D() {
             AdapterCreateDevice(gfx::CREATE_SOFTWARE_VERTEXPROCESSING | gfx::CREATE_MULTITHREADED, &m_device);
     }
     if (gfx::Failed(hr)) {
-        g_console->Printf("GRERR_CGRAPHIC_INITD3D_CREATEDEVICE code:%x", static_cast<unsigned>(hr));
+        g_console->PrintfNoRefresh("GRERR_CGRAPHIC_INITD3D_CREATEDEVICE code:%x", static_cast<unsigned>(hr));
         std::string text =
             g_resourceBundle ? g_resourceBundle->GetMessage("ERROR_INIT_GRAPHICS") : "ERROR_INIT_GRAPHICS";
         plat::os::ShowMessageBox("Error", text, plat::os::MessageBoxIcon::Error);
@@ -232,7 +233,7 @@ void CGraphic::ApplyLights() {
 void CGraphic::Resize() {
     if (!m_device || m_device->TestCooperativeLevel() == gfx::ERR_DEVICELOST)
         return;
-    g_console->Print("Calling resize!", true, true);
+    g_console->Print("Calling resize!", false, true);
     if (!(m_visible && m_ready))
         return;
     m_ready = false;
@@ -243,7 +244,8 @@ void CGraphic::Resize() {
     m_presentParams.backBufferHeight = static_cast<unsigned>(ch);
     gfx::HRESULT hr = m_device->Reset(&m_presentParams);
     if (gfx::Failed(hr)) {
-        g_console->Printf("CGraphic::Resize - failed to reset device, error:%x", static_cast<unsigned>(hr));
+        g_console->PrintfNoRefresh("CGraphic::Resize - failed to reset device, error:%x",
+                                   static_cast<unsigned>(hr));
         return;
     }
     ReadBackBufferDesc();
@@ -254,7 +256,7 @@ void CGraphic::Resize() {
         form->SetResolution(m_designSize, m_screenSize, {0, 0});
     m_device->GetViewport(&m_viewport);
     m_ready = true;
-    g_console->Print("Resize called!", true, true);
+    g_console->Print("Resize called!", false, true);
 }
 
 bool CGraphic::SupportsDXT1() {

@@ -165,7 +165,7 @@ void CGraphic::SetCurs(const std::string& name, int hotX, int hotY) {
     if (!texture || gfx::Failed(texture->GetSurfaceLevel(0, &level)) ||
         g_textureManager->CopySurface(level, &copy, plat::image::FMT_A8R8G8B8) != 0) {
         gfx::SafeRelease(level);
-        g_console->Print("CGraphic::SetCurs - can't convert cursor surface to D3DFMT_A8R8G8B8", true, true);
+        g_console->Print("CGraphic::SetCurs - can't convert cursor surface to D3DFMT_A8R8G8B8", false, true);
         g_textureManager->ReleaseTexture(name, false);
         return;
     }
@@ -176,7 +176,7 @@ void CGraphic::SetCurs(const std::string& name, int hotX, int hotY) {
     if (gfx::Failed(m_device->CreateOffscreenPlainSurface(desc.width, desc.height, plat::image::FMT_A8R8G8B8,
                                                           gfx::POOL_DEFAULT, &cursor))) {
         copy->Release();
-        g_console->Print("CGraphic::SetCurs - can't create D3DFMT_A8R8G8B8 cursor surface", true, true);
+        g_console->Print("CGraphic::SetCurs - can't create D3DFMT_A8R8G8B8 cursor surface", false, true);
         g_textureManager->ReleaseTexture(name, false);
         return;
     }

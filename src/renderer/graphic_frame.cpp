@@ -49,6 +49,10 @@ void CGraphic::ApplyDeferredCameraChange() {
 }
 
 int CGraphic::RenderFrame() {
+    // A frame asked for while one is drawn (the console refreshing for a line logged from a form
+    // callback) would delete forms under the form loop and nest the scene: it is skipped.
+    if (m_inFrame)
+        return kFrameSkipped;
     DeleteDeferredForms();
     if (!m_visible || !m_ready || !m_device)
         return kFrameSkipped;

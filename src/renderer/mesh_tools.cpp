@@ -34,8 +34,8 @@ int BuildMesh(Mesh** out, const std::vector<MeshVertex>& vertices, const std::ve
 
 void DumpMesh(Mesh* mesh) {
     g_console->Print("Mesh data:", false, true);
-    g_console->Printf("Vertex count:%lu", static_cast<unsigned long>(mesh->GetNumVertices()));
-    g_console->Printf("Face count:%lu", static_cast<unsigned long>(mesh->GetNumFaces()));
+    g_console->PrintfNoRefresh("Vertex count:%lu", static_cast<unsigned long>(mesh->GetNumVertices()));
+    g_console->PrintfNoRefresh("Face count:%lu", static_cast<unsigned long>(mesh->GetNumFaces()));
     void* vertexData = nullptr;
     void* indexData = nullptr;
     if (plat::mesh::Succeeded(mesh->LockVertexBuffer(plat::mesh::LOCK_READONLY, &vertexData))) {
@@ -45,14 +45,14 @@ void DumpMesh(Mesh* mesh) {
             MeshVertex v;
             std::memcpy(&v, bytes + static_cast<std::size_t>(i) * stride,
                         std::min<unsigned>(stride, sizeof v));
-            g_console->Printf("vertex: %u %f,%f,%f u:%f,v:%f", i, v.x, v.y, v.z, v.u, v.v);
+            g_console->PrintfNoRefresh("vertex: %u %f,%f,%f u:%f,v:%f", i, v.x, v.y, v.z, v.u, v.v);
         }
         mesh->UnlockVertexBuffer();
     }
     if (plat::mesh::Succeeded(mesh->LockIndexBuffer(plat::mesh::LOCK_READONLY, &indexData))) {
         for (unsigned f = 0; f < mesh->GetNumFaces(); ++f)
-            g_console->Printf("face: %u,%u,%u", mesh->GetIndex(f, 0), mesh->GetIndex(f, 1),
-                              mesh->GetIndex(f, 2));
+            g_console->PrintfNoRefresh("face: %u,%u,%u", mesh->GetIndex(f, 0), mesh->GetIndex(f, 1),
+                                       mesh->GetIndex(f, 2));
         mesh->UnlockIndexBuffer();
     }
     uint32_t size = 0;
@@ -61,8 +61,8 @@ void DumpMesh(Mesh* mesh) {
     if (size)
         mesh->GetAttributeTable(table.data(), &size);
     for (const auto& r : table)
-        g_console->Printf("attrib: %u vertex s:%u c:%u face s:%u c:%u", r.AttribId, r.VertexStart,
-                          r.VertexCount, r.FaceStart, r.FaceCount);
+        g_console->PrintfNoRefresh("attrib: %u vertex s:%u c:%u face s:%u c:%u", r.AttribId, r.VertexStart,
+                                   r.VertexCount, r.FaceStart, r.FaceCount);
 }
 
 int MergeMeshes(Mesh** out, Mesh* const* meshes, unsigned count) {

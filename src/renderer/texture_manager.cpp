@@ -45,7 +45,7 @@ void CTextureManager::Init(gfx::Device* device, bool compressed) {
     m_device = device;
     m_compressed = compressed;
     if (!g_fileSystem) {
-        g_console->Print("CTextureManager::Init - FileSystem not created", true, true);
+        g_console->Print("CTextureManager::Init - FileSystem not created", false, true);
         return;
     }
     gfx::SafeRelease(m_fallback);
@@ -55,12 +55,13 @@ void CTextureManager::Init(gfx::Device* device, bool compressed) {
                              true, false);
     } catch (const COurException& e) {
         // A missing file: drawing goes on without a fallback.
-        g_console->Print(e.GetMessage(), true, true);
+        g_console->Print(e.GetMessage(), false, true);
         m_fallback = nullptr;
         return;
     }
     if (gfx::Failed(hr)) {
-        g_console->Printf("CTextureManager::Init - cannot load error.dds (%x)", static_cast<unsigned>(hr));
+        g_console->PrintfNoRefresh("CTextureManager::Init - cannot load error.dds (%x)",
+                                   static_cast<unsigned>(hr));
         m_fallback = nullptr;
     }
 }
@@ -132,7 +133,7 @@ void CTextureManager::RequestTexture(const std::string& name, bool keep, unsigne
         hr = LoadTextureFile(name, &entry.texture, size, source, &entry.format, divisor, allowCompression,
                              mipMaps);
     } catch (const COurException& e) {
-        g_console->Print(e.GetMessage(), true, true);
+        g_console->Print(e.GetMessage(), false, true);
         return;
     }
     if (gfx::Failed(hr)) {
@@ -157,7 +158,7 @@ void CTextureManager::RequestTexture(const std::string& name, bool keep, unsigne
             break;
         }
         if (text)
-            g_console->Print(text + name, true, true);
+            g_console->Print(text + name, false, true);
         return;
     }
     entry.refCount = 1;
@@ -430,7 +431,7 @@ unsigned CTextureManager::GetLevelSize(unsigned width, unsigned height, gfx::For
     case plat::image::FMT_DXT5:
         return width * height;
     default:
-        g_console->Printf("Unknown format %lu", static_cast<unsigned long>(format));
+        g_console->PrintfNoRefresh("Unknown format %lu", static_cast<unsigned long>(format));
         return 0;
     }
 }
@@ -491,7 +492,7 @@ int CTextureManager::CompressTexture(gfx::Texture*& texture, int kind) {
                                                          desc.usage, target, desc.pool, &created)
                                : gfx::ERR_INVALIDCALL;
     if (gfx::Failed(hr)) {
-        g_console->Printf(
+        g_console->PrintfNoRefresh(
             "CTextureManager::CompressTexture - Can't create compressed texture witdh:%u height:%u "
             "mipLevels:%u usage:%u format:%u result:%lu",
             desc.width, desc.height, texture->GetLevelCount(), desc.usage, static_cast<unsigned>(target),
@@ -502,8 +503,8 @@ int CTextureManager::CompressTexture(gfx::Texture*& texture, int kind) {
     created->GetLevelDesc(0, &createdDesc);
     if (createdDesc.format != target)
         g_console->Print(
-            "CTextureManager::CompressTexture - warning: created texture format differs from requested", true,
-            true);
+            "CTextureManager::CompressTexture - warning: created texture format differs from requested",
+            false, true);
     for (unsigned level = 0; level < texture->GetLevelCount(); ++level) {
         gfx::Surface *from = nullptr, *to = nullptr;
         bool ok =
@@ -513,7 +514,7 @@ int CTextureManager::CompressTexture(gfx::Texture*& texture, int kind) {
         gfx::SafeRelease(from);
         gfx::SafeRelease(to);
         if (!ok) {
-            g_console->Print("CTextureManager::CompressTexture - compression of surface failed", true, true);
+            g_console->Print("CTextureManager::CompressTexture - compression of surface failed", false, true);
             created->Release();
             return 77;
         }
@@ -526,17 +527,17 @@ int CTextureManager::CompressTexture(gfx::Texture*& texture, int kind) {
 gfx::Texture* CTextureManager::TexelTexture(const std::string& name, const char* prefix) {
     auto it = m_cache.find(name);
     if (it == m_cache.end()) {
-        g_console->Print(FormatText("%s'%s' not found!", prefix, name.c_str()), true, true);
+        g_console->Print(FormatText("%s'%s' not found!", prefix, name.c_str()), false, true);
         return nullptr;
     }
     gfx::Texture* texture = it->second.texture;
     if (!texture) {
-        g_console->Print(FormatText("%s'%s' is loaded but invalid!", prefix, name.c_str()), true, true);
+        g_console->Print(FormatText("%s'%s' is loaded but invalid!", prefix, name.c_str()), false, true);
         return nullptr;
     }
     gfx::SurfaceDesc desc;
     if (gfx::Failed(texture->GetLevelDesc(0, &desc)) || !Is32Bit(desc.format)) {
-        g_console->Print(FormatText("%s'%s' is in invalid format!", prefix, name.c_str()), true, true);
+        g_console->Print(FormatText("%s'%s' is in invalid format!", prefix, name.c_str()), false, true);
         return nullptr;
     }
     return texture;
@@ -551,7 +552,7 @@ int CTextureManager::ReplaceChannelValue(const std::string& name, int channel, i
     texture->GetLevelDesc(0, &desc);
     gfx::LockedRect locked;
     if (channel < 0 || channel > 3 || gfx::Failed(texture->LockRect(0, &locked, nullptr, 0))) {
-        g_console->Print(FormatText("%s'%s' lock failed!", prefix, name.c_str()), true, true);
+        g_console->Print(FormatText("%s'%s' lock failed!", prefix, name.c_str()), false, true);
         return 102;
     }
     for (unsigned y = 0; y < desc.height; ++y) {
@@ -581,7 +582,7 @@ int CTextureManager::GetPixelFromUV(const std::string& name, float u, float v, s
                        static_cast<int>(desc.height) - 1);
     gfx::LockedRect locked;
     if (gfx::Failed(texture->LockRect(0, &locked, nullptr, gfx::LOCK_READONLY))) {
-        g_console->Print(FormatText("%s'%s' lock failed!", prefix, name.c_str()), true, true);
+        g_console->Print(FormatText("%s'%s' lock failed!", prefix, name.c_str()), false, true);
         return 103;
     }
     const std::uint8_t* texel =

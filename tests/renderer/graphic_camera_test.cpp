@@ -146,3 +146,18 @@ TEST_F(GraphicCamera, ChangesDuringAFrameWaitForItsEnd) {
     EXPECT_NEAR(math::Vec3Length(graphic->GetCameraEye() - Vector3{3, 0, 0}), 20.0f, 1e-3f);
     EXPECT_FALSE(graphic->HasCameraChanged());
 }
+
+TEST_F(GraphicCamera, ConsoleLinesLoggedDuringAFrameDoNotNestFrames) {
+    struct Listener : graphic::CFormCallbackObject {
+        int nested = -1;
+        void OnClick(graphic::CFormObjectBase*) override {
+            g_console->Print("logged from a form callback", true, true);
+            nested = graphic->RenderFrame();
+        }
+    } listener;
+    g_console->SwitchToGraphic(graphic); // draws a frame for its own line
+    graphic::CFormCallbackDelayer::Enqueue(graphic::FORM_CALLBACK_CLICK, &listener, nullptr);
+    EXPECT_EQ(Frame(), 0);
+    EXPECT_EQ(listener.nested, graphic::kFrameSkipped);
+    g_console->SwitchToWindow(nullptr, nullptr, nullptr);
+}
