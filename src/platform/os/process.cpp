@@ -24,7 +24,9 @@ std::string FindInPath(const std::string& name) {
         std::string dir = all.substr(start, end - start);
         if (dir.empty())
             dir = ".";
-        std::string candidate = dir + "/" + name;
+        std::string candidate = dir;
+        candidate += '/';
+        candidate += name;
         if (access(candidate.c_str(), X_OK) == 0)
             return std::filesystem::absolute(candidate).lexically_normal().string();
         start = end + 1;
