@@ -1,5 +1,7 @@
 #include "renderer_fixture.h"
 
+#include "forms/form.h"
+#include "renderer/light.h"
 #include "renderer/render_state_cache.h"
 
 #include <thread>
@@ -197,6 +199,10 @@ TEST_F(GraphicDevice, RenderStateCacheDropsRedundantChanges) {
 
 TEST_F(GraphicDevice, ResetThroughLossAndResizeKeepsDrawing) {
     graphic->SetBackgroundColor(1, 0, 0, 1);
+    graphic::CLight light;
+    light.SetDevice(graphic->GetDevice());
+    light.SetDirectional(1, 0, 0, 1, 1, 1);
+    graphic::CForm* form = graphic->CreateForm("f", "", "", "", 0, 0, 10, 10, false);
     graphic->GetDevice()->SimulateDeviceLoss();
     EXPECT_EQ(Frame(), graphic::kFrameSkipped);
     EXPECT_EQ(Frame(), graphic::kDeviceWasReset);
@@ -204,6 +210,9 @@ TEST_F(GraphicDevice, ResetThroughLossAndResizeKeepsDrawing) {
     ASSERT_EQ(Frame(), 0);
     EXPECT_EQ(Pixel(5, 5), 0xffff0000u);
     EXPECT_EQ(graphic->GetCursorName(), "cursor.dds");
+    bool enabled = false;
+    graphic->GetDevice()->GetLightEnable(light.GetIndex(), &enabled);
+    EXPECT_TRUE(enabled); // lights are applied again after the reset
 
     graphic->GetWindowHandle()->SetClientSize(400, 300);
     plat::window::DrainMessages();
@@ -216,6 +225,9 @@ TEST_F(GraphicDevice, ResetThroughLossAndResizeKeepsDrawing) {
     EXPECT_EQ(graphic->GetScreenHeight(), 300);
     EXPECT_EQ(Pixel(399, 299), 0xffff0000u);
     EXPECT_FLOAT_EQ(graphic->GetViewport().width, 400);
+    EXPECT_EQ(form->GetScreenSize()[0], 400.0f);
+    EXPECT_EQ(form->GetScreenSize()[1], 300.0f);
+    graphic->DeleteForm(form);
 
     graphic->GetWindowHandle()->SetClientSize(kWidth, kHeight);
     plat::window::DrainMessages();
