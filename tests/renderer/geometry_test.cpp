@@ -195,4 +195,16 @@ TEST(MeshTools, MergeKeepsPositionsAsSubsetIds) {
     EXPECT_EQ(table[1], (plat::mesh::AttributeRange{2, 1, 1, 3, 3}));
     EXPECT_EQ(merged->GetIndex(1, 0), 3u);
     EXPECT_EQ(merged->GetIndex(1, 2), 5u);
+    // The merged mesh is printed to the console.
+    const auto& lines = g_console->GetLines();
+    auto has = [&](const std::string& text) {
+        for (const std::string& l : lines)
+            if (l.find(text) != std::string::npos)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(has("Vertex count:6"));
+    EXPECT_TRUE(has("vertex: 4 1.000000,0.000000,0.000000 u:1.000000,v:0.000000"));
+    EXPECT_TRUE(has("face: 3,4,5"));
+    EXPECT_TRUE(has("attrib: 2 vertex s:3 c:3 face s:1 c:1"));
 }

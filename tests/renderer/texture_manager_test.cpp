@@ -215,3 +215,19 @@ TEST_F(TextureManager, SavesByNameIntoTheDataFolder) {
     ASSERT_TRUE(plat::image::LoadImageFile((folder / "Data" / "copy.dds").string(), &image, &info, nullptr));
     EXPECT_EQ(image.format, plat::image::FMT_X8R8G8B8);
 }
+
+TEST(TextureBlit, CopiesWhatBothImagesHold) {
+    std::vector<std::uint8_t> src(4 * 4), dst(3 * 3, 0);
+    for (int i = 0; i < 16; ++i)
+        src[i] = static_cast<std::uint8_t>(i + 1);
+    CTextureManager::BlitImage s{4, 4, 1, 4, src.data()};
+    CTextureManager::BlitImage d{3, 3, 1, 3, dst.data()};
+    CTextureManager::BlitRect(s, d, 2, 2, 10, 10, 1, 1); // cut to 2 x 2 by both images
+    EXPECT_EQ(dst, (std::vector<std::uint8_t>{0, 0, 0, 0, 11, 12, 0, 15, 16}));
+    std::fill(dst.begin(), dst.end(), 0);
+    CTextureManager::BlitRect(s, d, -1, 0, 2, 1, 0, 0); // a negative corner loses its part
+    EXPECT_EQ(dst, (std::vector<std::uint8_t>{0, 1, 0, 0, 0, 0, 0, 0, 0}));
+    std::fill(dst.begin(), dst.end(), 0);
+    CTextureManager::BlitRect(s, d, 0, 0, 2, 2, 5, 5); // outside the destination
+    EXPECT_EQ(dst, std::vector<std::uint8_t>(9, 0));
+}
