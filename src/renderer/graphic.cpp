@@ -48,6 +48,9 @@ CGraphic::~CGraphic() {
     ReleaseDeviceObjects();
     if (m_axesOn)
         OnConsoleCommand("AxisOFF");
+    // Lights that outlive the renderer keep no pointer to its device.
+    for (CLight* light : g_lightList)
+        light->SetDevice(nullptr);
     // Managers and groups: the forms first, then the texture manager, whose textures they may
     // still hold.
     for (CForm* form : m_forms)

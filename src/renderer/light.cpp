@@ -132,6 +132,13 @@ void CLight::SetRegistered(bool on) {
         g_lightList.push_back(this);
         m_registered = true;
     } else if (!on && m_registered) {
+        // A light taken out no longer lights the scene from its device slot.
+        if (m_device) {
+            if (m_ambientOnly)
+                m_device->SetRenderState(gfx::RS_AMBIENT, 0xFF000000u);
+            else
+                m_device->LightEnable(m_index, false);
+        }
         auto it = std::find(g_lightList.begin(), g_lightList.end(), this);
         if (it != g_lightList.end()) {
             for (auto behind = it + 1; behind != g_lightList.end(); ++behind)

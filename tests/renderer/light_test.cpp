@@ -97,6 +97,25 @@ TEST_F(LightDevice, AppliesToItsSlotAndTheAmbientColour) {
     sun.Disable();
     d->GetLightEnable(sun.GetIndex(), &enabled);
     EXPECT_FALSE(enabled);
+
+    // Removing a light switches its slot off.
+    auto lamp = std::make_unique<CLight>();
+    lamp->SetDevice(d);
+    lamp->SetPoint(0, 1, 0, 5, 1, 0, 0, 1, 1, 1);
+    unsigned slot = lamp->GetIndex();
+    d->GetLightEnable(slot, &enabled);
+    EXPECT_TRUE(enabled);
+    lamp.reset();
+    d->GetLightEnable(slot, &enabled);
+    EXPECT_FALSE(enabled);
+    auto glow = std::make_unique<CLight>();
+    glow->SetDevice(d);
+    glow->SetAmbient(1, 1, 1);
+    d->GetRenderState(gfx::RS_AMBIENT, &v);
+    EXPECT_EQ(v, 0xffffffffu);
+    glow->SetRegistered(false);
+    d->GetRenderState(gfx::RS_AMBIENT, &v);
+    EXPECT_EQ(v, 0xff000000u);
 }
 
 TEST_F(LightDevice, DynamicLightmapIsASymmetricRamp) {
