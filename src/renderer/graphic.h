@@ -15,7 +15,6 @@
 #include <vector>
 
 class TInput;
-class CBitmapFont;
 
 namespace plat::gfx {
 class Direct3D;
@@ -250,7 +249,6 @@ private:
     plat::gfx::SurfaceDesc m_backBufferDesc{};
     plat::gfx::CreationParameters m_creationParams{};
     plat::gfx::VertexDeclaration* m_declarations[3] = {nullptr, nullptr, nullptr};
-    CBitmapFont* m_defaultFont = nullptr;
     TInput* m_input = nullptr;
 
     // Statistics.
