@@ -8,7 +8,14 @@
 #include "core/file_system.h"
 #include "core/string_helpers.h"
 #include "core/time_utils.h"
+#include "app/script_mouse_caller.h"
+#include "core/input.h"
+#include "core/input_key.h"
+#include "core/input_mouse.h"
+#include "core/mouse.h"
 #include "forms/form_callback_delayer.h"
+#include "forms/form_double_click.h"
+#include "renderer/graphic.h"
 #include "scripts/command.h"
 #include "scripts/debugger.h"
 #include "scripts/internal_command_wrapper.h"
@@ -36,6 +43,9 @@ namespace {
 constexpr int kConsoleWidth = 400;
 constexpr int kConsoleHeight = 420;
 std::vector<Window*> g_consoleWindows;
+CScriptMouseCaller g_scriptMouseCaller;
+constexpr unsigned short kLargeIcon = 107;
+constexpr unsigned short kSmallIcon = 108;
 } // namespace
 
 void CVantrellApp::ReleaseConsoleWindows() {
@@ -115,6 +125,36 @@ bool CVantrellApp::Init(const std::string& scriptName, int argumentCount, const 
     event::CreateEventDispatcher();
     event::CEventDispatcher::SetAfterDispatchHook(&graphic::CFormCallbackDelayer::Flush);
 
+    g_console->Print("Initializing graphics", true, true);
+    graphic::g_graphic = new graphic::CGraphic();
+    if (graphic::g_graphic->Init(kLargeIcon, kSmallIcon) != 0) {
+        // The renderer has shown why; a pass that could not start ends as an error.
+        delete graphic::g_graphic;
+        graphic::g_graphic = nullptr;
+        return false;
+    }
+    g_console->SwitchToGraphic(graphic::g_graphic);
+    m_active = graphic::g_graphic->IsActive();
+    std::uint32_t width = 0, height = 0;
+    config::g_config->getUInt("Width", width);
+    config::g_config->getUInt("Height", height);
+    graphic::g_graphic->RenderFrame();
+
+    g_console->Print("Initializing input", true, true);
+    g_input = new TInput();
+    g_input->Init();
+    g_input->CreateKeyboard(graphic::g_graphic->GetWindowHandle());
+    g_input->CreateMouse(graphic::g_graphic->GetWindowHandle());
+    if (TInputMouse* mouse = g_input->GetMouse()) {
+        mouse->SetArea(width, height);
+        mouse->Activate();
+    }
+    if (TInputKey* keyboard = g_input->GetKeyboard())
+        keyboard->Activate();
+    graphic::g_graphic->SetInputMouse(g_input);
+    g_mouse->SetFormDoubleClickFlag(&graphic::g_formDoubleClick);
+    g_mouse->SetScriptCaller(&g_scriptMouseCaller);
+
     RegisterHandlers();
     InitScripts(scriptName, argumentCount, arguments, firstIsScript, restarted);
     RunStartScript(scriptName);
@@ -126,6 +166,9 @@ void CVantrellApp::RegisterHandlers() {
     event::RegisterEventHandler(game::g_keyboard, &CEventHandler::OnKeyDown, event::EVENT_KEY_DOWN);
     event::RegisterEventHandler(game::g_keyboard, &CEventHandler::OnKeyRepeat, event::EVENT_KEY_REPEAT);
     event::RegisterEventHandler(game::g_keyboard, &CEventHandler::OnKeyUp, event::EVENT_KEY_UP);
+    event::RegisterEventHandler(g_mouse, &CEventHandler::OnMouseDown, event::EVENT_MOUSE_DOWN);
+    event::RegisterEventHandler(g_mouse, &CEventHandler::OnMouseUp, event::EVENT_MOUSE_UP);
+    event::RegisterEventHandler(g_mouse, &CEventHandler::OnMouseScroll, event::EVENT_MOUSE_SCROLL);
     event::RegisterEventHandler(g_console, &CEventHandler::OnKeyDown, event::EVENT_KEY_DOWN);
     event::RegisterEventHandler(g_console, &CEventHandler::OnKeyUp, event::EVENT_KEY_UP);
     event::RegisterEventHandler(g_console, &CEventHandler::OnKeyDown, event::EVENT_KEY_REPEAT);
@@ -137,6 +180,10 @@ void CVantrellApp::UnregisterHandlers() {
     event::UnregisterEventHandler(game::g_keyboard, event::EVENT_KEY_DOWN);
     event::UnregisterEventHandler(game::g_keyboard, event::EVENT_KEY_REPEAT);
     event::UnregisterEventHandler(game::g_keyboard, event::EVENT_KEY_UP);
+    event::UnregisterEventHandler(g_mouse, event::EVENT_MOUSE_DOWN);
+    event::UnregisterEventHandler(g_mouse, event::EVENT_MOUSE_UP);
+    event::UnregisterEventHandler(g_mouse, event::EVENT_MOUSE_SCROLL);
+    event::UnregisterEventHandler(g_mouse, event::EVENT_SEGMENT_START);
     event::UnregisterEventHandler(g_console, event::EVENT_KEY_DOWN);
     event::UnregisterEventHandler(g_console, event::EVENT_KEY_UP);
     event::UnregisterEventHandler(g_console, event::EVENT_KEY_REPEAT);
@@ -193,16 +240,40 @@ int CVantrellApp::Run() {
     }
 }
 
-bool CVantrellApp::IsRendererActive() const { return true; }
-bool CVantrellApp::IsRendererVisible() const { return true; }
-bool CVantrellApp::IsRenderingEnabled() const { return false; }
 
 void CVantrellApp::OnIdle() {
-    bool a = IsRendererActive();
-    if (a != m_active)
+    graphic::CGraphic* renderer = graphic::g_graphic;
+    TInputMouse* mouse = g_input ? g_input->GetMouse() : nullptr;
+    TInputKey* keyboard = g_input ? g_input->GetKeyboard() : nullptr;
+    bool a = renderer && renderer->IsActive();
+    if (a) {
+        std::uint32_t mouseResult = kInputOk;
+        bool activationFailed = false;
+        if (!m_active) {
+            if (mouse) {
+                mouseResult = mouse->Activate();
+                activationFailed = InputFailed(mouseResult);
+            }
+            if (keyboard)
+                keyboard->Activate();
+            game::g_keyboard->Clear();
+        }
+        if (mouse && !activationFailed)
+            mouseResult = mouse->Update();
+        if (InputFailed(mouseResult))
+            a = false; // the next step activates the devices again
+        if (keyboard)
+            keyboard->Update();
+    } else if (m_active) {
+        if (mouse)
+            mouse->Deactivate();
+        if (keyboard)
+            keyboard->Deactivate();
         game::g_keyboard->Clear();
+    }
     m_active = a;
-    if (IsRendererVisible()) {
+
+    if (renderer && renderer->IsVisible()) {
         g_timeUtils->Update();
         try {
             game::RunFrameCalls();
@@ -212,8 +283,10 @@ void CVantrellApp::OnIdle() {
                 g_console->Print(e.GetTrace(), false, true);
         }
         game::g_keyboard->ExpireBufferedKeys();
-        if (IsRenderingEnabled())
+        if (renderer->IsRenderingEnabled()) {
+            renderer->RenderFrame();
             return;
+        }
     }
     plat::os::Sleep(100);
 }
@@ -245,10 +318,14 @@ CVantrellApp::~CVantrellApp() {
     }
     graphic::CFormCallbackDelayer::DestroyInstance();
     g_console->SwitchToWindow(m_mainWindow, m_outputBox, m_inputBox);
+    delete graphic::g_graphic;
+    graphic::g_graphic = nullptr;
     g_console->Print("graphics done", true, true);
     UnregisterHandlers();
     delete config::g_config;
     config::g_config = nullptr;
+    delete g_input;
+    g_input = nullptr;
     g_console->Print("input done", true, true);
     event::CEventDispatcher::SetAfterDispatchHook(nullptr);
     event::DeleteEventDispatcher();

@@ -34,9 +34,6 @@ private:
     void InitScripts(const std::string& scriptName, int argumentCount, const std::vector<std::string>& arguments,
                      bool firstIsScript, bool restarted);
     void RunStartScript(const std::string& scriptName);
-    bool IsRendererActive() const;
-    bool IsRendererVisible() const;
-    bool IsRenderingEnabled() const;
 
     plat::window::Window* m_mainWindow = nullptr;
     plat::window::Window* m_outputBox = nullptr;

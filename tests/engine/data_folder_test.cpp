@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <sstream>
 
 namespace fs = std::filesystem;
 using qaxtest::EngineResult;
@@ -43,7 +45,7 @@ void WriteFile(const fs::path& path, const std::string& text) {
 
 void WriteBasics(EngineRun& run) {
     run.WriteData("errorMessages.dat", "ERROR_SAFE_FAILED=No safe settings.\nINTERNAL_ERROR_OCCURED_P1=Error {0}\n");
-    run.WriteData("qax-qv.ini", "Width=640\nHeight=480\n");
+    run.WriteStandardConfig();
 }
 
 TEST(EngineDataFolder, PatchesWinOverPacksAndPacksOverLooseFiles) {
@@ -85,12 +87,24 @@ TEST(EngineDataFolder, SafeModeReadsTheSafeFileAndWritesItBackAsTheMainOne) {
         WriteBasics(run);
         if (!c.mainFileThere)
             fs::remove(run.DataFolder() / "qax-qv.ini");
-        run.WriteData("qax-safe.ini", "Width=800\nheight=600\n// comment\n");
+        run.WriteStandardConfig("qax-safe.ini", "// comment\nSafeOnly=Yes\n");
         run.WriteData("start.vscr", PrintingScript("safe"));
         EngineResult r = run.Run(c.args);
         EXPECT_EQ(r.exitCode, 0) << r.stderrText;
         EXPECT_TRUE(Contains(r.log, "Loading configuration from data\\qax-safe.ini") || !c.mainFileThere);
-        EXPECT_EQ(run.ReadFile("Data/qax-qv.ini"), "height=600\r\nwidth=800\r\n");
+        // Written back sorted, with lower-cased keys, without the comment.
+        std::map<std::string, std::string> sorted;
+        std::istringstream in(EngineRun::StandardConfig() + "SafeOnly=Yes\n");
+        for (std::string line; std::getline(in, line);) {
+            std::string key = line.substr(0, line.find('='));
+            for (char& ch : key)
+                ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+            sorted[key] = line.substr(line.find('=') + 1);
+        }
+        std::string expected;
+        for (const auto& [key, value] : sorted)
+            expected += key + "=" + value + "\r\n";
+        EXPECT_EQ(run.ReadFile("Data/qax-qv.ini"), expected);
     }
 }
 

@@ -17,7 +17,7 @@ bool Contains(const std::vector<std::string>& log, const std::string& line) {
 TEST(EngineDataFiles, ScriptsCreateTheDataFileClasses) {
     EngineRun run;
     run.WriteData("errorMessages.dat", "INTERNAL_ERROR_OCCURED_P1=Error {0}\n");
-    run.WriteData("qax-qv.ini", "Width=640\nHeight=480\n");
+    run.WriteStandardConfig();
     run.WriteData("start.vscr", "init()\n{\n"
                                 "  object s = createObject(\"CSystemConfig\");\n"
                                 "  print(\"width \" + s.width);\n"
@@ -28,7 +28,7 @@ TEST(EngineDataFiles, ScriptsCreateTheDataFileClasses) {
                                 "  exit(0);\n}\n");
     qaxtest::EngineResult r = run.Run();
     EXPECT_EQ(r.exitCode, 0) << run.ReadFile("console.txt") << r.stderrText;
-    EXPECT_TRUE(Contains(r.log, "width 640")) << run.ReadFile("console.txt");
+    EXPECT_TRUE(Contains(r.log, "width 1024")) << run.ReadFile("console.txt");
 }
 
 } // namespace

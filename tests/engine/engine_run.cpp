@@ -57,6 +57,21 @@ void EngineRun::WriteData(const std::string& relativePath, const std::string& co
     out << (raw ? content : ToCrlf(content));
 }
 
+std::string EngineRun::StandardConfig() {
+    std::ifstream in(fs::path(QAX_SOURCE_DIR) / "data" / "qax-qv.ini", std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    std::string text;
+    for (char c : s.str())
+        if (c != '\r')
+            text += c;
+    return text;
+}
+
+void EngineRun::WriteStandardConfig(const std::string& name, const std::string& extraLines) {
+    WriteData(name, StandardConfig() + extraLines);
+}
+
 void EngineRun::CopySampleData() {
     fs::copy(fs::path(QAX_SOURCE_DIR) / "data", DataFolder(),
              fs::copy_options::recursive | fs::copy_options::overwrite_existing);

@@ -31,6 +31,11 @@ public:
     void WriteData(const std::string& relativePath, const std::string& content, bool raw = false);
     // Copies the sample Data folder of the repository (data/) in.
     void CopySampleData();
+    // Writes a complete configuration (the sample game's settings) under the given name, with
+    // `extraLines` appended.
+    void WriteStandardConfig(const std::string& name = "qax-qv.ini", const std::string& extraLines = "");
+    // The sample game's settings as lines of key=value (LF line ends).
+    static std::string StandardConfig();
 
     // Starts the engine with the arguments and waits for it to end (killed after the limit).
     EngineResult Run(const std::vector<std::string>& arguments = {},

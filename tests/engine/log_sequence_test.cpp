@@ -19,7 +19,7 @@ std::vector<std::string> Only(const std::vector<std::string>& log, const std::ve
 TEST(EngineLog, StartUpAndShutdownFollowTheirFixedOrder) {
     EngineRun run;
     run.WriteData("errorMessages.dat", "INTERNAL_ERROR_OCCURED_P1=Error {0}\n");
-    run.WriteData("qax-qv.ini", "Width=640\nHeight=480\n");
+    run.WriteStandardConfig();
     run.WriteData("start.vscr", "init()\n{\n  print(\"in init\");\n  exit(0);\n}\n");
     qaxtest::EngineResult r = run.Run();
     ASSERT_EQ(r.exitCode, 0) << r.stderrText;
@@ -27,12 +27,13 @@ TEST(EngineLog, StartUpAndShutdownFollowTheirFixedOrder) {
         "Console started",      "Initializing filesys", "Loading patches",
         "Loading packs",        "Creating main window", "Switching console to window output",
         "Loading configuration from data\\qax-qv.ini",  "Initializing events",
-        "Initializing scripts", "in init",              "Initialization done",
+        "Initializing graphics", "Switching console to graphic output",
+        "Initializing input",   "Initializing scripts", "in init",              "Initialization done",
         "scripts done",         "graphics done",        "input done",
         "event done",           "Exiting OK",           "filesys done"};
     std::vector<std::string> expected = milestones;
     // The console returns to window output at shutdown as well.
-    expected.insert(expected.begin() + 12, "Switching console to window output");
+    expected.insert(expected.begin() + 15, "Switching console to window output");
     EXPECT_EQ(Only(r.log, milestones), expected) << run.ReadFile("console.txt");
     // Lines before the clock's zero point have no stamp; the first stamped one is the console window.
     const std::string raw = run.ReadFile("console.txt");

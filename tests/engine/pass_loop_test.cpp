@@ -12,7 +12,7 @@ const char* kMessages = "ERROR_MULTIPLE_INSTANCES=Already running.\n"
 
 void WriteGame(EngineRun& run, const std::string& script, const std::string& name = "start.vscr") {
     run.WriteData("errorMessages.dat", kMessages);
-    run.WriteData("qax-qv.ini", "Width=640\nHeight=480\n");
+    run.WriteStandardConfig();
     run.WriteData(name, script);
 }
 
@@ -84,7 +84,7 @@ TEST(EnginePasses, ParametersReachTheScripts) {
             "  print(s);\n  exit(0);\n}\n";
         WriteGame(run, script);
         run.WriteData("my.vscr", script);
-        run.WriteData("qax-safe.ini", "Width=640\nHeight=480\n");
+        run.WriteStandardConfig("qax-safe.ini");
         EngineResult r = run.Run(c.args);
         EXPECT_EQ(r.exitCode, 0) << r.stderrText;
         EXPECT_TRUE(Contains(r.log, c.line)) << c.line << "\n" << run.ReadFile("console.txt");

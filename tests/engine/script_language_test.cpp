@@ -63,7 +63,7 @@ std::vector<std::string> PrintedLines(const std::vector<std::string>& log) {
 
 void WriteBasics(EngineRun& run) {
     run.WriteData("errorMessages.dat", "INTERNAL_ERROR_OCCURED_P1=Error {0}\n");
-    run.WriteData("qax-qv.ini", "Width=640\nHeight=480\n");
+    run.WriteStandardConfig();
 }
 
 TEST(EngineScripts, ValuesOperatorsAndBuiltInsAsPrinted) {

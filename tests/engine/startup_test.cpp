@@ -9,7 +9,7 @@ namespace {
 // A Data folder whose start script keeps the engine running until it is stopped.
 void WriteIdleGame(EngineRun& run) {
     run.WriteData("errorMessages.dat", "ERROR_MULTIPLE_INSTANCES=Already running.\n");
-    run.WriteData("qax-qv.ini", "Width=640\nHeight=480\n");
+    run.WriteStandardConfig();
     run.WriteData("start.vscr", "init()\n{\n}\n");
 }
 
