@@ -12,13 +12,6 @@ using qaxtest::EngineRun;
 
 namespace {
 
-bool Contains(const std::vector<std::string>& log, const std::string& line) {
-    for (const std::string& l : log)
-        if (l == line)
-            return true;
-    return false;
-}
-
 std::string PrintingScript(const std::string& text) {
     return "init()\n{\n  print(\"" + text + "\");\n  exit(0);\n}\n";
 }
@@ -30,19 +23,6 @@ void MakePack(EngineRun& run, const std::string& folder, const std::string& pack
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
 }
 
-void WriteFile(const fs::path& path, const std::string& text) {
-    fs::create_directories(path.parent_path());
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    std::string crlf;
-    for (char c : text) {
-        if (c == '\n')
-            crlf += '\r';
-        crlf += c;
-    }
-    std::fwrite(crlf.data(), 1, crlf.size(), f);
-    std::fclose(f);
-}
-
 void WriteBasics(EngineRun& run) {
     run.WriteData("errorMessages.dat", "ERROR_SAFE_FAILED=No safe settings.\nINTERNAL_ERROR_OCCURED_P1=Error {0}\n");
     run.WriteStandardConfig();
@@ -52,17 +32,17 @@ TEST(EngineDataFolder, PatchesWinOverPacksAndPacksOverLooseFiles) {
     EngineRun run;
     WriteBasics(run);
     run.WriteData("start.vscr", PrintingScript("from disk"));
-    WriteFile(run.Folder() / "system" / "start.vscr", PrintingScript("from system pack"));
-    WriteFile(run.Folder() / "patch" / "start.vscr", PrintingScript("from patch"));
+    run.WriteText("system/start.vscr", PrintingScript("from system pack"));
+    run.WriteText("patch/start.vscr", PrintingScript("from patch"));
     MakePack(run, "system", "system.vbg");
     EngineResult r = run.Run();
     EXPECT_EQ(r.exitCode, 0) << r.stderrText;
-    EXPECT_TRUE(Contains(r.log, "from system pack")) << run.ReadFile("console.txt");
+    EXPECT_TRUE(qaxtest::LogHas(r.log, "from system pack")) << run.ReadFile("console.txt");
 
     MakePack(run, "patch", "patch2.vbg");
     r = run.Run();
     EXPECT_EQ(r.exitCode, 0) << r.stderrText;
-    EXPECT_TRUE(Contains(r.log, "from patch")) << run.ReadFile("console.txt");
+    EXPECT_TRUE(qaxtest::LogHas(r.log, "from patch")) << run.ReadFile("console.txt");
 }
 
 TEST(EngineDataFolder, ABadPackIsLoggedAndSkipped) {
@@ -72,9 +52,9 @@ TEST(EngineDataFolder, ABadPackIsLoggedAndSkipped) {
     run.WriteData("sound.vbg", "this is not a pack", true);
     EngineResult r = run.Run();
     EXPECT_EQ(r.exitCode, 0) << r.stderrText;
-    EXPECT_TRUE(Contains(r.log, "still running"));
+    EXPECT_TRUE(qaxtest::LogHas(r.log, "still running"));
     auto afterPacks = qaxtest::LinesFrom(r.log, "Loading packs");
-    EXPECT_TRUE(Contains(afterPacks, "CBigFile::CBigFile::Invalid header or version.")) << run.ReadFile("console.txt");
+    EXPECT_TRUE(qaxtest::LogHas(afterPacks, "CBigFile::CBigFile::Invalid header or version.")) << run.ReadFile("console.txt");
 }
 
 TEST(EngineDataFolder, SafeModeReadsTheSafeFileAndWritesItBackAsTheMainOne) {
@@ -91,7 +71,7 @@ TEST(EngineDataFolder, SafeModeReadsTheSafeFileAndWritesItBackAsTheMainOne) {
         run.WriteData("start.vscr", PrintingScript("safe"));
         EngineResult r = run.Run(c.args);
         EXPECT_EQ(r.exitCode, 0) << r.stderrText;
-        EXPECT_TRUE(Contains(r.log, "Loading configuration from data\\qax-safe.ini") || !c.mainFileThere);
+        EXPECT_TRUE(qaxtest::LogHas(r.log, "Loading configuration from data\\qax-safe.ini") || !c.mainFileThere);
         // Written back sorted, with lower-cased keys, without the comment.
         std::map<std::string, std::string> sorted;
         std::istringstream in(EngineRun::StandardConfig() + "SafeOnly=Yes\n");

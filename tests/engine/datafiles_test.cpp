@@ -6,13 +6,6 @@ using qaxtest::EngineRun;
 
 namespace {
 
-bool Contains(const std::vector<std::string>& log, const std::string& line) {
-    for (const std::string& l : log)
-        if (l == line)
-            return true;
-    return false;
-}
-
 // The data-file classes are made by "createObject" and see the engine's configuration.
 TEST(EngineDataFiles, ScriptsCreateTheDataFileClasses) {
     EngineRun run;
@@ -28,7 +21,7 @@ TEST(EngineDataFiles, ScriptsCreateTheDataFileClasses) {
                                 "  exit(0);\n}\n");
     qaxtest::EngineResult r = run.Run();
     EXPECT_EQ(r.exitCode, 0) << run.ReadFile("console.txt") << r.stderrText;
-    EXPECT_TRUE(Contains(r.log, "width 1024")) << run.ReadFile("console.txt");
+    EXPECT_TRUE(qaxtest::LogHas(r.log, "width 1024")) << run.ReadFile("console.txt");
 }
 
 } // namespace

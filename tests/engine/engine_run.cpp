@@ -57,6 +57,13 @@ void EngineRun::WriteData(const std::string& relativePath, const std::string& co
     out << (raw ? content : ToCrlf(content));
 }
 
+void EngineRun::WriteText(const std::string& relative, const std::string& content) {
+    fs::path p = folder_ / relative;
+    fs::create_directories(p.parent_path());
+    std::ofstream out(p, std::ios::binary);
+    out << ToCrlf(content);
+}
+
 std::string EngineRun::StandardConfig() {
     std::ifstream in(fs::path(QAX_SOURCE_DIR) / "data" / "qax-qv.ini", std::ios::binary);
     std::stringstream s;
@@ -184,6 +191,13 @@ std::vector<std::string> EngineRun::StripStamps(const std::string& text) {
         lines.push_back(line);
     }
     return lines;
+}
+
+bool LogHas(const std::vector<std::string>& log, const std::string& line) {
+    for (const std::string& l : log)
+        if (l == line)
+            return true;
+    return false;
 }
 
 std::vector<std::string> LinesFrom(const std::vector<std::string>& log, const std::string& from) {

@@ -29,6 +29,8 @@ public:
 
     // Writes a file under Data (text files get CRLF line ends unless raw is set).
     void WriteData(const std::string& relativePath, const std::string& content, bool raw = false);
+    // Writes a text file (CRLF line ends) anywhere under the run's folder.
+    void WriteText(const std::string& relativeToFolder, const std::string& content);
     // Copies the sample Data folder of the repository (data/) in.
     void CopySampleData();
     // Writes a complete configuration (the sample game's settings) under the given name, with
@@ -65,6 +67,9 @@ private:
     std::filesystem::path runtime_;
     int pid_ = -1;
 };
+
+// Whether the log holds a line equal to `line`.
+bool LogHas(const std::vector<std::string>& log, const std::string& line);
 
 // The lines of a run's log, from the first line equal to `from` (inclusive), for comparisons of
 // sequences that do not depend on the banner.

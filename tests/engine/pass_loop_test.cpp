@@ -16,13 +16,6 @@ void WriteGame(EngineRun& run, const std::string& script, const std::string& nam
     run.WriteData(name, script);
 }
 
-bool Contains(const std::vector<std::string>& log, const std::string& line) {
-    for (const std::string& l : log)
-        if (l == line)
-            return true;
-    return false;
-}
-
 TEST(EnginePasses, ExitZeroEndsWithTheShutdownSequence) {
     EngineRun run;
     WriteGame(run, "init()\n{\n  print(\"hello\");\n  exit(0);\n}\n");
@@ -31,8 +24,8 @@ TEST(EnginePasses, ExitZeroEndsWithTheShutdownSequence) {
     EXPECT_EQ(r.exitCode, 0) << r.stderrText;
     auto tail = qaxtest::LinesFrom(r.log, "Initialization done");
     ASSERT_FALSE(tail.empty());
-    EXPECT_TRUE(Contains(r.log, "hello"));
-    EXPECT_TRUE(Contains(tail, "scripts done"));
+    EXPECT_TRUE(qaxtest::LogHas(r.log, "hello"));
+    EXPECT_TRUE(qaxtest::LogHas(tail, "scripts done"));
     EXPECT_EQ(tail.back(), "filesys done");
     EXPECT_EQ(tail[tail.size() - 2], "Exiting OK");
     EXPECT_TRUE(run.CrashCopies().empty());
@@ -60,8 +53,8 @@ TEST(EnginePasses, CodeHundredRestartsWithWasRestarted) {
     EXPECT_EQ(r.exitCode, 0) << r.stderrText;
     auto first = qaxtest::LinesFrom(r.log, "first pass");
     ASSERT_FALSE(first.empty());
-    EXPECT_TRUE(Contains(first, "second pass"));
-    EXPECT_TRUE(Contains(first, "Creating main window")); // a fresh application object
+    EXPECT_TRUE(qaxtest::LogHas(first, "second pass"));
+    EXPECT_TRUE(qaxtest::LogHas(first, "Creating main window")); // a fresh application object
 }
 
 TEST(EnginePasses, ParametersReachTheScripts) {
@@ -87,7 +80,7 @@ TEST(EnginePasses, ParametersReachTheScripts) {
         run.WriteStandardConfig("qax-safe.ini");
         EngineResult r = run.Run(c.args);
         EXPECT_EQ(r.exitCode, 0) << r.stderrText;
-        EXPECT_TRUE(Contains(r.log, c.line)) << c.line << "\n" << run.ReadFile("console.txt");
+        EXPECT_TRUE(qaxtest::LogHas(r.log, c.line)) << c.line << "\n" << run.ReadFile("console.txt");
     }
 }
 
@@ -109,7 +102,7 @@ TEST(EnginePasses, ScriptErrorsEndThePassWithCodeOne) {
         ASSERT_EQ(copies.size(), 1u);
         auto log = EngineRun::StripStamps(run.ReadFile(copies[0]));
         if (!c.line.empty()) {
-            EXPECT_TRUE(Contains(log, c.line)) << run.ReadFile(copies[0]);
+            EXPECT_TRUE(qaxtest::LogHas(log, c.line)) << run.ReadFile(copies[0]);
         }
     }
 }
@@ -119,8 +112,8 @@ TEST(EnginePasses, MissingMessageFileEndsWithCodeOne) {
     run.WriteData("start.vscr", "init()\n{\n  exit(0);\n}\n");
     EngineResult r = run.Run();
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_TRUE(Contains(r.log, "Initializing filesys"));
-    EXPECT_FALSE(Contains(r.log, "Creating main window"));
+    EXPECT_TRUE(qaxtest::LogHas(r.log, "Initializing filesys"));
+    EXPECT_FALSE(qaxtest::LogHas(r.log, "Creating main window"));
 }
 
 } // namespace
