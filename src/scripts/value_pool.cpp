@@ -12,24 +12,6 @@ CValuePool::~CValuePool() {
             delete q.pop();
 }
 
-CIntValue* CValuePool::newInt(std::int32_t value) {
-    if (CValue* v = take(VT_INT)) {
-        auto* i = static_cast<CIntValue*>(v);
-        i->value = value;
-        return i;
-    }
-    return new CIntValue(value);
-}
-
-CFloatValue* CValuePool::newFloat(float value) {
-    if (CValue* v = take(VT_FLOAT)) {
-        auto* f = static_cast<CFloatValue*>(v);
-        f->value = value;
-        return f;
-    }
-    return new CFloatValue(value);
-}
-
 CStringValue* CValuePool::newString(const std::string& text) {
     if (CValue* v = take(VT_STRING)) {
         auto* s = static_cast<CStringValue*>(v);
@@ -46,15 +28,6 @@ CStringValue* CValuePool::newString(std::string&& text) {
         return s;
     }
     return new CStringValue(std::move(text));
-}
-
-CBoolValue* CValuePool::newBool(bool value) {
-    if (CValue* v = take(VT_BOOL)) {
-        auto* b = static_cast<CBoolValue*>(v);
-        b->value = value;
-        return b;
-    }
-    return new CBoolValue(value);
 }
 
 CObjectValue* CValuePool::newObject(CScriptObject* object) {
@@ -134,10 +107,7 @@ CValue* CValuePool::clone(const CValue* value) {
     return copy;
 }
 
-void CValuePool::release(CValue* value) {
-    if (!value)
-        return;
-    int type = value->getType();
+void CValuePool::releaseHolder(CValue* value, int type) {
     switch (type) {
     case VT_STRING:
         static_cast<CStringValue*>(value)->value.clear();

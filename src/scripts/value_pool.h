@@ -17,17 +17,53 @@ public:
     CValuePool(const CValuePool&) = delete;
     CValuePool& operator=(const CValuePool&) = delete;
 
-    CIntValue* newInt(std::int32_t value);
-    CFloatValue* newFloat(float value);
+    // The plain number and boolean cases are inline: expression evaluation makes and gives
+    // back one of these for nearly every operator.
+    CIntValue* newInt(std::int32_t value) {
+        if (CValue* v = take(VT_INT)) {
+            auto* i = static_cast<CIntValue*>(v);
+            i->value = value;
+            return i;
+        }
+        return new CIntValue(value);
+    }
+    CFloatValue* newFloat(float value) {
+        if (CValue* v = take(VT_FLOAT)) {
+            auto* f = static_cast<CFloatValue*>(v);
+            f->value = value;
+            return f;
+        }
+        return new CFloatValue(value);
+    }
     CStringValue* newString(const std::string& text);
     CStringValue* newString(std::string&& text);
-    CBoolValue* newBool(bool value);
+    CBoolValue* newBool(bool value) {
+        if (CValue* v = take(VT_BOOL)) {
+            auto* b = static_cast<CBoolValue*>(v);
+            b->value = value;
+            return b;
+        }
+        return new CBoolValue(value);
+    }
     CObjectValue* newObject(CScriptObject* object);
     CListValue* newList(CListWrapper* wrapper);
     CNullValue* newNull();
     CValue* newValue(int type);
     CValue* clone(const CValue* value);
-    void release(CValue* value);
+    void release(CValue* value) {
+        if (!value)
+            return;
+        int type = value->getType();
+        if (type == VT_STRING || type == VT_OBJECT || type == VT_LIST) {
+            releaseHolder(value, type);
+            return;
+        }
+        if (type < 0 || type >= kValueTypeCount || m_free[type].full()) {
+            delete value;
+            return;
+        }
+        m_free[type].push(value);
+    }
     std::string& printStatistics(std::string& text) const;
 
     std::size_t freeCount(int type) const { return m_free[type].count; }
@@ -39,17 +75,25 @@ private:
         std::size_t head = 0;
         std::size_t count = 0;
         bool full() const { return count >= kMaxFree; }
+        // Wrap-around by comparison: this runs for every temporary, a division is too dear.
         void push(CValue* v) {
-            items[(head + count) % kMaxFree] = v;
+            std::size_t tail = head + count;
+            if (tail >= kMaxFree)
+                tail -= kMaxFree;
+            items[tail] = v;
             ++count;
         }
         CValue* pop() {
             CValue* v = items[head];
-            head = (head + 1) % kMaxFree;
+            if (++head == kMaxFree)
+                head = 0;
             --count;
             return v;
         }
     };
+
+    // Gives back a value that holds text, an object or a list.
+    void releaseHolder(CValue* value, int type);
 
     CValue* take(int type) {
         FreeList& q = m_free[type];
