@@ -61,6 +61,11 @@ void ReleaseUnlessResult(CValue* operand, CValue* result) {
 
 } // namespace
 
+const CValue* CExpression::evaluateForRead(CContext* context, ValueHolder& owned) {
+    owned.reset(evaluate(context));
+    return owned.get();
+}
+
 const std::string& CExpression::callerName() const {
     if (m_owner && m_owner->getOwner())
         return m_owner->getOwner()->getName();
@@ -137,7 +142,154 @@ CValue* CBinaryOperator::apply(int op, CValue* l, CValue* r) {
     }
 }
 
+namespace {
+// Int or float results of the number fast path: the owned left operand is reused when it has the
+// result's type, as the operators themselves would.
+CValue* IntResult(std::int32_t v, ValueHolder& owned) {
+    if (owned.get() && owned->getType() == VT_INT) {
+        static_cast<CIntValue*>(owned.get())->value = v;
+        return owned.release();
+    }
+    return g_valuePool->newInt(v);
+}
+CValue* FloatResult(double v, ValueHolder& owned) {
+    if (owned.get() && owned->getType() == VT_FLOAT) {
+        static_cast<CFloatValue*>(owned.get())->value = static_cast<float>(v);
+        return owned.release();
+    }
+    return g_valuePool->newFloat(static_cast<float>(v));
+}
+std::int32_t WrapInt(std::int64_t v) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(v));
+}
+} // namespace
+
+// The operators of int and float operands, computed without copying either operand; the results
+// and errors are those of the value operations. Other operand types answer none.
+CValue* CBinaryOperator::applyToRead(int op, const CValue* left, const CValue* right, ValueHolder& owned) {
+    ValueType lt = left->getType();
+    ValueType rt = right->getType();
+    if (lt == VT_INT && (rt == VT_INT || rt == VT_FLOAT)) {
+        std::int32_t l = static_cast<const CIntValue*>(left)->value;
+        if (rt == VT_FLOAT) {
+            float rf = static_cast<const CFloatValue*>(right)->value;
+            double ld = static_cast<double>(l);
+            switch (op) {
+            case OP_ADD:
+                return FloatResult(ld + static_cast<double>(rf), owned);
+            case OP_SUB:
+                return FloatResult(ld - static_cast<double>(rf), owned);
+            case OP_MUL:
+                return FloatResult(ld * static_cast<double>(rf), owned);
+            case OP_DIV:
+                if (rf == 0.0f)
+                    throw CScriptException("Division by zero");
+                return FloatResult(ld / static_cast<double>(rf), owned);
+            default:
+                break;
+            }
+        }
+        std::int32_t r = rt == VT_INT ? static_cast<const CIntValue*>(right)->value
+                                      : FloatToInt(static_cast<const CFloatValue*>(right)->value);
+        switch (op) {
+        case OP_ADD:
+            return IntResult(WrapInt(static_cast<std::int64_t>(l) + r), owned);
+        case OP_SUB:
+            return IntResult(WrapInt(static_cast<std::int64_t>(l) - r), owned);
+        case OP_MUL:
+            return IntResult(WrapInt(static_cast<std::int64_t>(l) * r), owned);
+        case OP_DIV:
+            if (r == 0)
+                throw CScriptException("Division by zero");
+            return IntResult(WrapInt(static_cast<std::int64_t>(l) / r), owned);
+        case OP_MOD:
+            if (r == 0)
+                throw CScriptException("Division by zero");
+            return IntResult(static_cast<std::int32_t>(static_cast<std::int64_t>(l) % r), owned);
+        case OP_LT:
+            return g_valuePool->newBool(l < r);
+        case OP_GT:
+            return g_valuePool->newBool(l > r);
+        case OP_LE:
+            return g_valuePool->newBool(l <= r);
+        case OP_GE:
+            return g_valuePool->newBool(l >= r);
+        case OP_EQ:
+            return g_valuePool->newBool(l == r);
+        case OP_NE:
+            return g_valuePool->newBool(l != r);
+        case OP_SHL:
+            return IntResult(static_cast<std::int32_t>(static_cast<std::uint32_t>(l) << (r & 31)), owned);
+        case OP_SHR:
+            return IntResult(l >> (r & 31), owned);
+        case OP_BITAND:
+            return IntResult(l & r, owned);
+        case OP_BITOR:
+            return IntResult(l | r, owned);
+        default:
+            return nullptr;
+        }
+    }
+    if (lt == VT_FLOAT && (rt == VT_INT || rt == VT_FLOAT)) {
+        double l = static_cast<double>(static_cast<const CFloatValue*>(left)->value);
+        float rf = rt == VT_FLOAT ? static_cast<const CFloatValue*>(right)->value
+                                  : static_cast<float>(static_cast<const CIntValue*>(right)->value);
+        double r = static_cast<double>(rf);
+        switch (op) {
+        case OP_ADD:
+            return FloatResult(l + r, owned);
+        case OP_SUB:
+            return FloatResult(l - r, owned);
+        case OP_MUL:
+            return FloatResult(l * r, owned);
+        case OP_DIV:
+            if (rf == 0.0f)
+                throw CScriptException("Division by zero");
+            return FloatResult(l / r, owned);
+        case OP_LT:
+            return g_valuePool->newBool(l < r);
+        case OP_GT:
+            return g_valuePool->newBool(l > r);
+        case OP_LE:
+            return g_valuePool->newBool(l <= r);
+        case OP_GE:
+            return g_valuePool->newBool(l >= r);
+        case OP_EQ:
+            return g_valuePool->newBool(l == r);
+        case OP_NE:
+            return g_valuePool->newBool(l != r);
+        default:
+            return nullptr;
+        }
+    }
+    return nullptr;
+}
+
+bool CBinaryOperator::isSideEffectFree() const {
+    return m_left && m_right && m_left->isSideEffectFree() && m_right->isSideEffectFree();
+}
+
 CValue* CBinaryOperator::evaluate(CContext* context) {
+    if (m_op != OP_AND && m_op != OP_OR && m_op != OP_COMMA) {
+        // The left operand may be read in place only when the right one cannot change it.
+        ValueHolder leftOwned;
+        const CValue* left = m_right->isSideEffectFree()
+                                 ? m_left->evaluateForRead(context, leftOwned)
+                                 : (leftOwned.reset(m_left->evaluate(context)), leftOwned.get());
+        ValueHolder rightOwned;
+        const CValue* right = m_right->evaluateForRead(context, rightOwned);
+        if (CValue* result = applyToRead(m_op, left, right, leftOwned))
+            return result;
+        // The value operations change their operands: give them values of their own.
+        ValueHolder l(left == leftOwned.get() ? leftOwned.release() : g_valuePool->clone(left));
+        ValueHolder r(right == rightOwned.get() ? rightOwned.release() : g_valuePool->clone(right));
+        CValue* result = apply(m_op, l.get(), r.get());
+        if (result == l.get())
+            l.release();
+        else if (result == r.get())
+            r.release();
+        return result;
+    }
     CValue* left = m_left->evaluate(context);
     if (m_op == OP_AND || m_op == OP_OR) {
         bool b;
@@ -230,6 +382,35 @@ CValue* CAssignment::evaluate(CContext* context) {
     if (!target)
         throw CScriptException("Can't assign to " + m_left->text(), this);
     CValue* store = m_right->evaluate(context);
+    CVariable* variable = m_op != OP_ASSIGN ? m_left->asVariable() : nullptr;
+    if (variable) {
+        // A compound assignment to a writable variable works on the stored value itself, so
+        // s += "x" appends in place instead of copying the whole text twice.
+        VariableEntry* entry;
+        try {
+            entry = variable->entry(context);
+        } catch (...) {
+            g_valuePool->release(store);
+            throw;
+        }
+        if (!entry->readOnly) {
+            CValue* left = entry->value;
+            CValue* result;
+            try {
+                result = apply(m_op, left, store);
+            } catch (...) {
+                g_valuePool->release(store);
+                throw;
+            }
+            if (result != store)
+                g_valuePool->release(store);
+            if (result != left) {
+                entry->value = result;
+                ReleaseValue(left);
+            }
+            return m_resultUnused ? g_valuePool->newNull() : g_valuePool->clone(result);
+        }
+    }
     if (m_op != OP_ASSIGN) {
         CValue* left;
         try {
@@ -357,9 +538,29 @@ CValue* CSpecialUnaryOperator::evaluate(CContext* context) {
     CAssignable* target = m_operand->asAssignable();
     if (!target)
         throw CScriptException("Can't assign to " + m_operand->text(), this);
-    ValueHolder v(m_operand->evaluate(context));
     bool inc = m_op == UOP_PREINC || m_op == UOP_POSTINC;
     bool prefix = m_op == UOP_PREINC || m_op == UOP_PREDEC;
+    if (CVariable* variable = m_operand->asVariable()) {
+        // A writable number variable counts in place.
+        VariableEntry* entry = variable->entry(context);
+        ValueType type = entry->value->getType();
+        if (!entry->readOnly && (type == VT_INT || type == VT_FLOAT)) {
+            CValue* v = entry->value;
+            CValue* result = nullptr;
+            if (!prefix && !m_resultUnused)
+                result = g_valuePool->clone(v);
+            if (inc)
+                v->increment();
+            else
+                v->decrement();
+            if (m_resultUnused)
+                result = g_valuePool->newNull();
+            else if (prefix)
+                result = g_valuePool->clone(v);
+            return result;
+        }
+    }
+    ValueHolder v(m_operand->evaluate(context));
     ValueHolder result;
     if (!prefix && !m_resultUnused)
         result.reset(g_valuePool->clone(v.get()));
@@ -419,6 +620,45 @@ void EvaluateArguments(const std::vector<CExpression*>& exprs, ValueList& values
     for (CExpression* e : exprs)
         values.push_back(e->evaluate(context));
 }
+
+// The argument vectors of calls in progress, reused so that a call allocates none.
+class ArgumentList {
+public:
+    ArgumentList() {
+        if (Spare().lists.empty()) {
+            m_values = new ValueList;
+        } else {
+            m_values = Spare().lists.back();
+            Spare().lists.pop_back();
+        }
+    }
+    ~ArgumentList() {
+        ReleaseValues(*m_values);
+        if (Spare().lists.size() < kMaxSpare)
+            Spare().lists.push_back(m_values);
+        else
+            delete m_values;
+    }
+    ArgumentList(const ArgumentList&) = delete;
+    ArgumentList& operator=(const ArgumentList&) = delete;
+    ValueList& values() { return *m_values; }
+
+private:
+    static constexpr std::size_t kMaxSpare = 64;
+    struct SpareLists {
+        std::vector<ValueList*> lists;
+        ~SpareLists() {
+            for (ValueList* l : lists)
+                delete l;
+        }
+    };
+    static SpareLists& Spare() {
+        static SpareLists spare;
+        return spare;
+    }
+
+    ValueList* m_values;
+};
 } // namespace
 
 CCommandCall::CCommandCall(const std::string& name) : m_name(name), m_key(ToLower(name)) {}
@@ -434,7 +674,7 @@ void CCommandCall::addArgument(CExpression* e) {
 }
 
 CValue* CCommandCall::evaluate(CContext* context) {
-    ValueListHolder args;
+    ArgumentList args;
     CCommandInterface* command;
     try {
         if (!g_commandRepository)
@@ -444,7 +684,7 @@ CValue* CCommandCall::evaluate(CContext* context) {
             m_cachedGeneration = g_commandRepository->getGeneration();
         }
         command = m_cachedCommand;
-        EvaluateArguments(m_args, args.values, context);
+        EvaluateArguments(m_args, args.values(), context);
         CheckCallDepth(this);
     } catch (CScriptException& e) {
         e.FillTrace(this);
@@ -453,7 +693,7 @@ CValue* CCommandCall::evaluate(CContext* context) {
     PushCallFrame(callerName(), this, context ? context->getNamespace() : nullptr);
     CValue* result;
     try {
-        result = command->call(&args.values);
+        result = command->call(&args.values());
     } catch (CScriptException& e) {
         if (!e.HasTrace())
             e.SetTrace(CallStackText(nullptr));
@@ -513,11 +753,11 @@ CValue* CMethodCall::evaluate(CContext* context) {
         throw CScriptException("Object is null", this);
     CheckCallDepth(this);
     PushCallFrame(callerName(), this, context ? context->getNamespace() : nullptr);
-    ValueListHolder args;
+    ArgumentList args;
     CValue* result;
     try {
-        EvaluateArguments(m_args, args.values, context);
-        result = object->invokeByName(m_name, &args.values);
+        EvaluateArguments(m_args, args.values(), context);
+        result = object->invokeByName(m_name, &args.values());
     } catch (CScriptException& e) {
         if (!e.HasTrace())
             e.SetTrace(CallStackText(nullptr));
@@ -574,36 +814,43 @@ CListIndex::~CListIndex() {
     delete m_index;
 }
 
-namespace {
-std::int32_t EvaluateIndex(CExpression* index, CContext* context) {
-    ValueHolder v(index->evaluate(context));
-    return v->toInt();
-}
-} // namespace
-
-CValue* CListIndex::evaluate(CContext* context) {
-    ValueHolder listValue(m_list->evaluate(context));
+CValue** CListIndex::element(CContext* context, ValueHolder& listOwned) {
+    // The list is read in place when the index cannot change the variable that holds it.
+    const CValue* listValue = m_index->isSideEffectFree()
+                                  ? m_list->evaluateForRead(context, listOwned)
+                                  : (listOwned.reset(m_list->evaluate(context)), listOwned.get());
     CListWrapper* list = listValue->toList();
     if (!list)
         throw CScriptException("List is null", this);
-    std::int32_t i = EvaluateIndex(m_index, context);
+    ValueHolder indexOwned;
+    std::int32_t i = m_index->evaluateForRead(context, indexOwned)->toInt();
     std::int32_t size = static_cast<std::int32_t>(list->values->size());
     if (i < 0 || i >= size)
         throw CScriptException(FormatText("List index %d out of bounds. listsize:%d", i, size), this);
-    return g_valuePool->clone((*list->values)[i]);
+    return &(*list->values)[static_cast<std::size_t>(i)];
+}
+
+CValue* CListIndex::evaluate(CContext* context) {
+    ValueHolder listOwned;
+    return g_valuePool->clone(*element(context, listOwned));
+}
+
+const CValue* CListIndex::evaluateForRead(CContext* context, ValueHolder& owned) {
+    ValueHolder listOwned;
+    CValue** slot = element(context, listOwned);
+    // An element of a list that only a temporary holds goes with it: copy that one.
+    if (listOwned.get()) {
+        owned.reset(g_valuePool->clone(*slot));
+        return owned.get();
+    }
+    return *slot;
 }
 
 void CListIndex::assign(CValue* value, CContext* context) {
-    ValueHolder listValue(m_list->evaluate(context));
-    CListWrapper* list = listValue->toList();
-    if (!list)
-        throw CScriptException("List is null", this);
-    std::int32_t i = EvaluateIndex(m_index, context);
-    std::int32_t size = static_cast<std::int32_t>(list->values->size());
-    if (i < 0 || i >= size)
-        throw CScriptException(FormatText("List index %d out of bounds. listsize:%d", i, size), this);
-    CValue* old = (*list->values)[i];
-    (*list->values)[i] = value;
+    ValueHolder listOwned;
+    CValue** slot = element(context, listOwned);
+    CValue* old = *slot;
+    *slot = value;
     ReleaseValue(old);
 }
 
@@ -692,26 +939,59 @@ void CProperty::setOwner(CExecutable* owner) {
 
 CVariable::CVariable(const std::string& name) : m_name(name), m_key(name) {}
 
+namespace {
+// How many variables the scopes from `from` up to (not including) `to` hold; declarations only add,
+// so an unchanged count means no new variable can hide the one found in `to`.
+std::size_t CountBetween(const CNamespace* from, const CNamespace* to) {
+    std::size_t n = 0;
+    for (const CNamespace* ns = from; ns && ns != to; ns = ns->getParent())
+        n += ns->variableCount();
+    return n;
+}
+} // namespace
+
+VariableEntry* CVariable::lookup(CContext* context) const {
+    CNamespace* ns = context ? context->getNamespace() : nullptr;
+    // Scopes that declare nothing cannot hide anything: start from the first one that does, so
+    // a loop body's fresh empty block scope still finds the entry of the last iteration.
+    while (ns && ns->variableCount() == 0 && ns->getParent())
+        ns = ns->getParent();
+    if (!ns)
+        return nullptr;
+    if (ns == m_cache.start && ns->serial() == m_cache.serial &&
+        CountBetween(ns, m_cache.found) == m_cache.between)
+        return m_cache.entry;
+    const CNamespace* found = nullptr;
+    VariableEntry* e = ns->findEntry(m_key, &found);
+    if (e)
+        m_cache = LookupCache{ns, ns->serial(), found, CountBetween(ns, found), e};
+    return e;
+}
+
+VariableEntry* CVariable::entry(CContext* context) const {
+    VariableEntry* e = lookup(context);
+    if (!e)
+        throw CScriptException(FormatText("Undeclared variable %s", m_name.c_str()) + getPositionText());
+    return e;
+}
+
 CValue* CVariable::evaluate(CContext* context) {
-    try {
-        CNamespace* ns = context ? context->getNamespace() : nullptr;
-        if (!ns)
-            throw CScriptException(FormatText("Undeclared variable %s", m_name.c_str()));
-        return ns->getValueLower(m_key, m_name);
-    } catch (const CScriptException& e) {
-        throw WithPosition(e, this);
-    }
+    return g_valuePool->clone(entry(context)->value);
+}
+
+const CValue* CVariable::evaluateForRead(CContext* context, ValueHolder&) {
+    return entry(context)->value;
 }
 
 void CVariable::assign(CValue* value, CContext* context) {
-    try {
-        CNamespace* ns = context ? context->getNamespace() : nullptr;
-        if (!ns)
-            throw CScriptException("Can't set value, unknown variable " + m_name);
-        ns->setValueLower(m_key, m_name, value);
-    } catch (const CScriptException& e) {
-        throw WithPosition(e, this);
-    }
+    VariableEntry* e = lookup(context);
+    if (!e)
+        throw CScriptException("Can't set value, unknown variable " + m_name + getPositionText());
+    if (e->readOnly)
+        throw CScriptException("Can't set value, variable " + m_name + " is readonly" + getPositionText());
+    CValue* old = e->value;
+    e->value = value;
+    ReleaseValue(old);
 }
 
 std::string& CVariable::appendText(std::string& text) const {

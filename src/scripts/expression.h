@@ -4,6 +4,7 @@
 #include "scripts/namespace.h"
 #include "scripts/node.h"
 #include "scripts/value.h"
+#include "scripts/value_pool.h"
 
 #include <set>
 #include <string>
@@ -78,6 +79,12 @@ public:
     ~CExpression() override = default;
 
     virtual CValue* evaluate(CContext* context) = 0;
+    // The value for a caller that only reads it before anything else runs: variables, constants
+    // and list elements answer the stored value itself; other nodes evaluate into `owned`.
+    virtual const CValue* evaluateForRead(CContext* context, ValueHolder& owned);
+    // True when evaluating changes nothing (no assignment, call or increment below), so a value
+    // read before it stays valid afterwards.
+    virtual bool isSideEffectFree() const { return false; }
     virtual std::string& appendText(std::string& text) const = 0;
     virtual void collectConstants(ExpressionSet& set) = 0;
     virtual void replaceChild(CExpression* newChild, CExpression* oldChild) = 0;
@@ -85,6 +92,7 @@ public:
     virtual void setOwner(CExecutable* owner) { m_owner = owner; }
 
     virtual class CAssignable* asAssignable() { return nullptr; }
+    virtual class CVariable* asVariable() { return nullptr; }
     // Set by a statement that throws the result away, so assignments need not copy it.
     void setResultUnused() { m_resultUnused = true; }
 
@@ -122,6 +130,7 @@ public:
     void collectConstants(ExpressionSet& set) override;
     void replaceChild(CExpression* newChild, CExpression* oldChild) override;
     void setOwner(CExecutable* owner) override;
+    bool isSideEffectFree() const override;
 
     void setLeft(CExpression* e);
     void setRight(CExpression* e);
@@ -141,6 +150,8 @@ protected:
     // Applies the operator's value operation; the caller keeps the result and gives back the
     // operand that is not the result.
     static CValue* apply(int op, CValue* left, CValue* right);
+    // Applies the operator to read-only operands; the result is new, or `owned` changed.
+    static CValue* applyToRead(int op, const CValue* left, const CValue* right, ValueHolder& owned);
 
     int m_op;
     CExpression* m_left = nullptr;
@@ -153,6 +164,7 @@ public:
     const char* GetClassName() const override { return "scripts::CAssignment"; }
     CValue* evaluate(CContext* context) override;
     void collectConstants(ExpressionSet& set) override;
+    bool isSideEffectFree() const override { return false; }
 };
 
 class CUnaryOperator : public CExpression {
@@ -165,6 +177,7 @@ public:
     void collectConstants(ExpressionSet& set) override;
     void replaceChild(CExpression* newChild, CExpression* oldChild) override;
     void setOwner(CExecutable* owner) override;
+    bool isSideEffectFree() const override { return m_operand->isSideEffectFree(); }
     int getOperator() const { return m_op; }
     const char* getOperatorText() const { return g_unaryOperatorTexts[m_op]; }
 
@@ -180,6 +193,7 @@ public:
     CValue* evaluate(CContext* context) override;
     std::string& appendText(std::string& text) const override;
     void collectConstants(ExpressionSet& set) override;
+    bool isSideEffectFree() const override { return false; }
 };
 
 class CCommandCall : public CExpression {
@@ -228,6 +242,10 @@ public:
     ~CListIndex() override;
     const char* GetClassName() const override { return "scripts::CListIndex"; }
     CValue* evaluate(CContext* context) override;
+    const CValue* evaluateForRead(CContext* context, ValueHolder& owned) override;
+    bool isSideEffectFree() const override {
+        return m_list->isSideEffectFree() && m_index->isSideEffectFree();
+    }
     void assign(CValue* value, CContext* context) override;
     std::string& appendText(std::string& text) const override;
     void collectConstants(ExpressionSet& set) override;
@@ -235,6 +253,9 @@ public:
     void setOwner(CExecutable* owner) override;
 
 private:
+    // The element slot the node names, with the checks and messages of a read.
+    CValue** element(CContext* context, ValueHolder& listOwned);
+
     CExpression* m_list;
     CExpression* m_index;
 };
@@ -260,16 +281,34 @@ class CVariable : public CAssignable {
 public:
     explicit CVariable(const std::string& name);
     const char* GetClassName() const override { return "scripts::CVariable"; }
+    CVariable* asVariable() override { return this; }
     CValue* evaluate(CContext* context) override;
+    const CValue* evaluateForRead(CContext* context, ValueHolder& owned) override;
+    bool isSideEffectFree() const override { return true; }
     void assign(CValue* value, CContext* context) override;
     std::string& appendText(std::string& text) const override;
     void collectConstants(ExpressionSet&) override {}
     void replaceChild(CExpression*, CExpression*) override;
     const std::string& getName() const { return m_name; }
+    // The variable's entry, with the message and position of a read when it is undeclared.
+    VariableEntry* entry(CContext* context) const;
+    // The variable's entry, or none when no scope declares it.
+    VariableEntry* lookup(CContext* context) const;
 
 private:
     std::string m_name;
     PreparedName m_key;
+    // Where the name was found last time, from the innermost scope that declared anything; valid
+    // while that scope is the same and no scope between it and the finding one has declared
+    // anything since.
+    struct LookupCache {
+        const CNamespace* start = nullptr;
+        std::uint64_t serial = 0;
+        const CNamespace* found = nullptr;
+        std::size_t between = 0;
+        VariableEntry* entry = nullptr;
+    };
+    mutable LookupCache m_cache;
 };
 
 class CConstant : public CExpression {
@@ -278,6 +317,8 @@ public:
     ~CConstant() override;
     const char* GetClassName() const override { return "scripts::CConstant"; }
     CValue* evaluate(CContext* context) override;
+    const CValue* evaluateForRead(CContext*, ValueHolder&) override { return m_value; }
+    bool isSideEffectFree() const override { return true; }
     std::string& appendText(std::string& text) const override;
     void collectConstants(ExpressionSet& set) override { set.insert(this); }
     void replaceChild(CExpression*, CExpression*) override;

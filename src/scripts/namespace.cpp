@@ -16,11 +16,17 @@ CNamespace::~CNamespace() {
     m_variables.clear();
 }
 
-const VariableEntry* CNamespace::find(const PreparedName& key) const {
+const VariableEntry* CNamespace::find(const PreparedName& key, const CNamespace** where) const {
     for (const CNamespace* ns = this; ns; ns = ns->m_parent) {
+        // Most block scopes declare nothing; skip them without hashing into their buckets.
+        if (ns->m_variables.empty())
+            continue;
         auto it = ns->m_variables.find(key);
-        if (it != ns->m_variables.end())
+        if (it != ns->m_variables.end()) {
+            if (where)
+                *where = ns;
             return &it->second;
+        }
     }
     return nullptr;
 }

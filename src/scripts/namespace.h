@@ -3,6 +3,7 @@
 #include "core/string_helpers.h"
 #include "scripts/value.h"
 
+#include <cstdint>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -39,8 +40,8 @@ struct VariableEntry {
 
 class CNamespace {
 public:
-    CNamespace() = default;
-    explicit CNamespace(CNamespace* parent) : m_parent(parent) {}
+    CNamespace() : m_serial(++s_lastSerial) {}
+    explicit CNamespace(CNamespace* parent) : m_parent(parent), m_serial(++s_lastSerial) {}
     virtual ~CNamespace();
     virtual const char* GetClassName() const { return "scripts::CNamespace"; }
     CNamespace(const CNamespace&) = delete;
@@ -58,16 +59,29 @@ public:
     void setValueLower(const PreparedName& key, const std::string& name, CValue* value);
     void declareLower(const PreparedName& key, const std::string& name, bool readOnly, CValue* value);
 
+    // The entry of the first scope along the chain that declares the name, or none; lets
+    // evaluation read or change a variable in place instead of copying it.
+    // `where`, when given, is set to the scope that holds the entry.
+    VariableEntry* findEntry(const PreparedName& key, const CNamespace** where = nullptr) const {
+        return const_cast<VariableEntry*>(find(key, where));
+    }
+
     CNamespace* getParent() const { return m_parent; }
     void setParent(CNamespace* parent) { m_parent = parent; }
     using VariableMap = std::unordered_map<std::string, VariableEntry, VariableKeyHash, VariableKeyEqual>;
     const VariableMap& variables() const { return m_variables; }
+    // Tells scopes apart even when a new one takes the memory of an old one.
+    std::uint64_t serial() const { return m_serial; }
+    std::size_t variableCount() const { return m_variables.size(); }
 
 private:
-    const VariableEntry* find(const PreparedName& key) const;
+    static inline std::uint64_t s_lastSerial = 0;
+
+    const VariableEntry* find(const PreparedName& key, const CNamespace** where = nullptr) const;
     void addNames(std::set<std::string>& names) const;
 
     CNamespace* m_parent = nullptr;
+    std::uint64_t m_serial;
     VariableMap m_variables;
 };
 
