@@ -7,7 +7,6 @@
 #include "core/file_cache.h"
 #include "core/file_system.h"
 #include "core/resource_bundle.h"
-#include "scripts/script_exception.h"
 #include "core/string_helpers.h"
 #include "platform/gfx/direct3d.h"
 #include "platform/os/clock.h"
@@ -16,6 +15,7 @@
 #include "platform/os/process.h"
 #include "platform/os/random.h"
 #include "platform/window/message_queue.h"
+#include "scripts/script_exception.h"
 
 #include <string>
 #include <vector>
@@ -29,7 +29,9 @@ constexpr std::uint32_t kFileCacheBudget = 2097152;
 constexpr const char* kPatchNames[] = {"patch3.vbg", "patch2.vbg", "patch.vbg"};
 constexpr const char* kPackNames[] = {"system.vbg", "sound.vbg", "geoscape.vbg", "mission.vbg", "common.vbg"};
 
-void Log(const std::string& text) { g_console->Print(text, true, true); }
+void Log(const std::string& text) {
+    g_console->Print(text, true, true);
+}
 
 // A start-up error: the key goes to the log, its text to a message box.
 void ShowStartupError(const char* key) {
@@ -173,7 +175,8 @@ int RunEntryPoint() {
     if (code != 0) {
         Log("Exiting with error");
         std::string crashName = g_console->KeepCrashCopy();
-        plat::os::ShowMessageBox("Error", g_resourceBundle->GetMessage("INTERNAL_ERROR_OCCURED_P1", 1, &crashName),
+        plat::os::ShowMessageBox("Error",
+                                 g_resourceBundle->GetMessage("INTERNAL_ERROR_OCCURED_P1", 1, &crashName),
                                  plat::os::MessageBoxIcon::Exclamation);
     } else {
         Log("Exiting OK");

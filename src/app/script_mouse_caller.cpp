@@ -3,7 +3,8 @@
 #include "scripts/command.h"
 #include "scripts/value_pool.h"
 
-void CScriptMouseCaller::CallCommand(const std::string& name, const std::vector<MouseScriptArgument>& arguments) {
+void CScriptMouseCaller::CallCommand(const std::string& name,
+                                     const std::vector<MouseScriptArgument>& arguments) {
     // The holder gives the arguments back on every way out, a throwing handler included.
     scripts::ValueListHolder args;
     for (const MouseScriptArgument& a : arguments) {

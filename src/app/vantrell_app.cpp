@@ -1,20 +1,24 @@
 #include "app/vantrell_app.h"
 
+#include "app/script_mouse_caller.h"
 #include "core/config.h"
 #include "core/console.h"
-#include "core/file_config.h"
 #include "core/event_dispatcher.h"
 #include "core/exceptions.h"
+#include "core/file_config.h"
 #include "core/file_system.h"
-#include "core/string_helpers.h"
-#include "core/time_utils.h"
-#include "app/script_mouse_caller.h"
 #include "core/input.h"
 #include "core/input_key.h"
 #include "core/input_mouse.h"
 #include "core/mouse.h"
+#include "core/string_helpers.h"
+#include "core/time_utils.h"
 #include "forms/form_callback_delayer.h"
 #include "forms/form_double_click.h"
+#include "platform/os/clock.h"
+#include "platform/os/random.h"
+#include "platform/window/message_queue.h"
+#include "platform/window/window.h"
 #include "renderer/graphic.h"
 #include "scripts/command.h"
 #include "scripts/debugger.h"
@@ -30,10 +34,6 @@
 #include "services/keyboard.h"
 #include "services/message_server.h"
 #include "services/script_debugger.h"
-#include "platform/os/clock.h"
-#include "platform/os/random.h"
-#include "platform/window/message_queue.h"
-#include "platform/window/window.h"
 
 using plat::window::Window;
 
@@ -93,8 +93,8 @@ std::intptr_t CVantrellApp::ConsoleWindowProc(Window& window, std::uint32_t mess
     }
 }
 
-bool CVantrellApp::Init(const std::string& scriptName, int argumentCount, const std::vector<std::string>& arguments,
-                        bool firstIsScript, bool restarted) {
+bool CVantrellApp::Init(const std::string& scriptName, int argumentCount,
+                        const std::vector<std::string>& arguments, bool firstIsScript, bool restarted) {
     g_console->Print("Creating main window", true, true);
     plat::window::WindowDesc desc;
     desc.title = "Vantrell";
@@ -192,7 +192,8 @@ void CVantrellApp::UnregisterHandlers() {
 }
 
 void CVantrellApp::InitScripts(const std::string& scriptName, int argumentCount,
-                               const std::vector<std::string>& arguments, bool firstIsScript, bool restarted) {
+                               const std::vector<std::string>& arguments, bool firstIsScript,
+                               bool restarted) {
     g_console->Print("Initializing scripts", true, true);
     scripts::g_valuePool = new scripts::CValuePool();
     scripts::g_commandRepository = new scripts::CCommandRepository();
@@ -207,7 +208,8 @@ void CVantrellApp::InitScripts(const std::string& scriptName, int argumentCount,
         if (arguments[static_cast<std::size_t>(i)] != "/safe")
             params->push_back(scripts::g_valuePool->newString(arguments[static_cast<std::size_t>(i)]));
     scripts::CNamespace* globals = scripts::g_globalContext->getNamespace();
-    globals->declareVariable("CmdParams", false, scripts::g_valuePool->newList(new scripts::CListWrapper(params)));
+    globals->declareVariable("CmdParams", false,
+                             scripts::g_valuePool->newList(new scripts::CListWrapper(params)));
     globals->declareVariable("CmdParamsCount", false,
                              scripts::g_valuePool->newInt(firstIsScript ? argumentCount - 1 : argumentCount));
     globals->declareVariable("CmdLine", false, scripts::g_valuePool->newString(scriptName));
@@ -239,7 +241,6 @@ int CVantrellApp::Run() {
         }
     }
 }
-
 
 void CVantrellApp::OnIdle() {
     graphic::CGraphic* renderer = graphic::g_graphic;

@@ -31,8 +31,8 @@ private:
                                            std::uintptr_t wParam, std::intptr_t lParam);
     void RegisterHandlers();
     void UnregisterHandlers();
-    void InitScripts(const std::string& scriptName, int argumentCount, const std::vector<std::string>& arguments,
-                     bool firstIsScript, bool restarted);
+    void InitScripts(const std::string& scriptName, int argumentCount,
+                     const std::vector<std::string>& arguments, bool firstIsScript, bool restarted);
     void RunStartScript(const std::string& scriptName);
 
     plat::window::Window* m_mainWindow = nullptr;

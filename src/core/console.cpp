@@ -58,17 +58,18 @@ CConsole::~CConsole() {
 
 std::string CConsole::FormatStamp(std::uint32_t m) {
     char buffer[32];
-    std::snprintf(buffer, sizeof(buffer), "[%02lu:%02lu:%02lu.%03lu] ", static_cast<unsigned long>(m / 3600000),
-                  static_cast<unsigned long>((m % 3600000) / 60000), static_cast<unsigned long>((m % 60000) / 1000),
-                  static_cast<unsigned long>(m % 1000));
+    std::snprintf(buffer, sizeof(buffer), "[%02lu:%02lu:%02lu.%03lu] ",
+                  static_cast<unsigned long>(m / 3600000), static_cast<unsigned long>((m % 3600000) / 60000),
+                  static_cast<unsigned long>((m % 60000) / 1000), static_cast<unsigned long>(m % 1000));
     return buffer;
 }
 
 std::string CConsole::CrashName(int year, int month, int day, int hour, int minute, int second) {
     char buffer[64];
-    std::snprintf(buffer, sizeof(buffer), "crash%02u%02u%02u_%02u%02u%02u.txt", static_cast<unsigned>(year - 2000),
-                  static_cast<unsigned>(month), static_cast<unsigned>(day), static_cast<unsigned>(hour),
-                  static_cast<unsigned>(minute), static_cast<unsigned>(second));
+    std::snprintf(buffer, sizeof(buffer), "crash%02u%02u%02u_%02u%02u%02u.txt",
+                  static_cast<unsigned>(year - 2000), static_cast<unsigned>(month),
+                  static_cast<unsigned>(day), static_cast<unsigned>(hour), static_cast<unsigned>(minute),
+                  static_cast<unsigned>(second));
     return buffer;
 }
 
@@ -177,7 +178,9 @@ std::string CConsole::KeepCrashCopy() {
     return name;
 }
 
-bool CConsole::OnKeyDown(event::CEvent*) { return true; }
+bool CConsole::OnKeyDown(event::CEvent*) {
+    return true;
+}
 
 bool CConsole::OnKeyUp(event::CEvent* event) {
     if (!event || !event->data)

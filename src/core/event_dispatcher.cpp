@@ -11,7 +11,9 @@ namespace {
 CEventDispatcher::AfterDispatchHook g_afterDispatch = nullptr;
 }
 
-void CEventDispatcher::SetAfterDispatchHook(AfterDispatchHook hook) { g_afterDispatch = hook; }
+void CEventDispatcher::SetAfterDispatchHook(AfterDispatchHook hook) {
+    g_afterDispatch = hook;
+}
 
 void CEventDispatcher::CheckNumber(std::uint32_t number) {
     if (number >= kEventSlotCount)
@@ -34,7 +36,8 @@ bool CEventDispatcher::IsRemovalPending(std::uint32_t number, CEventHandler* han
 
 CEvent* CEventDispatcher::Register(std::uint32_t number, const CEvent& registration) {
     CheckNumber(number);
-    if (CEvent* live = FindLive(number, registration.handler); live && !IsRemovalPending(number, registration.handler))
+    if (CEvent* live = FindLive(number, registration.handler);
+        live && !IsRemovalPending(number, registration.handler))
         return live;
     if (IsDispatching()) {
         m_pendingRegistrations.emplace_back(number, registration);
@@ -120,16 +123,21 @@ void CEventDispatcher::SetSlotActive(std::uint32_t number, bool active) {
             p.second.active = active;
 }
 
-void CEventDispatcher::EnableSlot(std::uint32_t number) { SetSlotActive(number, true); }
+void CEventDispatcher::EnableSlot(std::uint32_t number) {
+    SetSlotActive(number, true);
+}
 
-void CEventDispatcher::DisableSlot(std::uint32_t number) { SetSlotActive(number, false); }
+void CEventDispatcher::DisableSlot(std::uint32_t number) {
+    SetSlotActive(number, false);
+}
 
 void CEventDispatcher::EnableHandler(std::uint32_t number, CEventHandler* handler) {
     if (CEvent* r = FindRegistration(number, handler, true))
         r->active = true;
 }
 
-CEvent* CEventDispatcher::FindRegistration(std::uint32_t number, CEventHandler* handler, bool includePending) {
+CEvent* CEventDispatcher::FindRegistration(std::uint32_t number, CEventHandler* handler,
+                                           bool includePending) {
     CheckNumber(number);
     if (CEvent* live = FindLive(number, handler))
         return IsRemovalPending(number, handler) ? nullptr : live;

@@ -141,7 +141,9 @@ bool Match(std::string_view text, std::size_t t, std::string_view pattern, std::
 
 } // namespace
 
-bool PatternMatch(std::string_view text, std::string_view pattern) { return Match(text, 0, pattern, 0); }
+bool PatternMatch(std::string_view text, std::string_view pattern) {
+    return Match(text, 0, pattern, 0);
+}
 
 std::string ToLower(std::string_view text) {
     std::string out(text);

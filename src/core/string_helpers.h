@@ -25,7 +25,8 @@ struct CStringHashCompare {
 
 // A map keyed by text with the engine's hash and case-blind equality.
 template <class T>
-using CTextHashMap = std::unordered_map<std::string, T, CStringHashCompare::Hasher, CStringHashCompare::EqualTo>;
+using CTextHashMap =
+    std::unordered_map<std::string, T, CStringHashCompare::Hasher, CStringHashCompare::EqualTo>;
 
 // Whole-text wildcard match: '*', '?', sets in brackets with ranges and '^', backslash escape.
 // Case-sensitive.

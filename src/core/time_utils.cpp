@@ -13,7 +13,9 @@ CTimeUtils::ClockSource g_clockSource = nullptr;
 
 CTimeUtils* g_timeUtils = &s_timeUtils;
 
-void CTimeUtils::SetKeepAlive(CTimerKeepAlive* keepAlive) { g_keepAlive = keepAlive; }
+void CTimeUtils::SetKeepAlive(CTimerKeepAlive* keepAlive) {
+    g_keepAlive = keepAlive;
+}
 
 CTimeUtils::~CTimeUtils() {
     // The keep-alive owner may be gone at process end; only free the entries.
@@ -22,9 +24,13 @@ CTimeUtils::~CTimeUtils() {
     m_timers.clear();
 }
 
-void CTimeUtils::SetClockSource(ClockSource source) { g_clockSource = source; }
+void CTimeUtils::SetClockSource(ClockSource source) {
+    g_clockSource = source;
+}
 
-std::uint32_t CTimeUtils::GetTime() { return g_clockSource ? g_clockSource() : MillisecondsSinceStart(); }
+std::uint32_t CTimeUtils::GetTime() {
+    return g_clockSource ? g_clockSource() : MillisecondsSinceStart();
+}
 
 std::int32_t CTimeUtils::AddTimer(std::uint32_t delay, event::CEventHandler* target) {
     return Add(delay, target, false);

@@ -6,7 +6,8 @@ namespace graphic {
 
 CFormCallbackDelayer* CFormCallbackDelayer::s_instance = nullptr;
 
-void CFormCallbackDelayer::Enqueue(std::int32_t kind, CFormCallbackObject* listener, CFormObjectBase* sender) {
+void CFormCallbackDelayer::Enqueue(std::int32_t kind, CFormCallbackObject* listener,
+                                   CFormObjectBase* sender) {
     if (!s_instance)
         s_instance = new CFormCallbackDelayer();
     s_instance->m_queue.push_back(FormCallbackRecord{kind, listener, sender});
@@ -30,17 +31,38 @@ void CFormCallbackDelayer::Flush() {
         if (!l)
             continue;
         switch (r.kind) {
-        case FORM_CALLBACK_CLICK: l->OnClick(r.sender); break;
-        case FORM_CALLBACK_DBLCLICK: l->OnDblClick(r.sender); break;
-        case FORM_CALLBACK_KEY: l->OnKey(r.sender); break;
-        case FORM_CALLBACK_SCROLL: l->OnScroll(r.sender); break;
-        case FORM_CALLBACK_CHANGE: l->OnChange(r.sender); break;
-        case FORM_CALLBACK_DEACTIVATE: l->OnDeactivate(r.sender); break;
-        case FORM_CALLBACK_MOUSEOVER: l->OnMouseOver(r.sender); break;
-        case FORM_CALLBACK_MOUSEOUT: l->OnMouseOut(r.sender); break;
-        case FORM_CALLBACK_HOLD: l->OnHold(r.sender); break;
-        case FORM_CALLBACK_CLICKSOUND: l->OnClickSound(r.sender); break;
-        default: break; // drag reports are never queued
+        case FORM_CALLBACK_CLICK:
+            l->OnClick(r.sender);
+            break;
+        case FORM_CALLBACK_DBLCLICK:
+            l->OnDblClick(r.sender);
+            break;
+        case FORM_CALLBACK_KEY:
+            l->OnKey(r.sender);
+            break;
+        case FORM_CALLBACK_SCROLL:
+            l->OnScroll(r.sender);
+            break;
+        case FORM_CALLBACK_CHANGE:
+            l->OnChange(r.sender);
+            break;
+        case FORM_CALLBACK_DEACTIVATE:
+            l->OnDeactivate(r.sender);
+            break;
+        case FORM_CALLBACK_MOUSEOVER:
+            l->OnMouseOver(r.sender);
+            break;
+        case FORM_CALLBACK_MOUSEOUT:
+            l->OnMouseOut(r.sender);
+            break;
+        case FORM_CALLBACK_HOLD:
+            l->OnHold(r.sender);
+            break;
+        case FORM_CALLBACK_CLICKSOUND:
+            l->OnClickSound(r.sender);
+            break;
+        default:
+            break; // drag reports are never queued
         }
     }
 }
@@ -49,8 +71,9 @@ void CFormCallbackDelayer::RemoveTarget(CFormCallbackObject* listener, CFormObje
     if (!s_instance)
         return;
     auto& q = s_instance->m_queue;
-    q.erase(std::remove_if(q.begin(), q.end(),
-                           [&](const FormCallbackRecord& r) { return r.listener == listener && r.sender == sender; }),
+    q.erase(std::remove_if(
+                q.begin(), q.end(),
+                [&](const FormCallbackRecord& r) { return r.listener == listener && r.sender == sender; }),
             q.end());
 }
 

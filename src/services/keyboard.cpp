@@ -14,7 +14,9 @@ std::int32_t ScanCode(const event::CEvent* event) {
 
 CKeyboard* g_keyboard = &s_keyboard;
 
-void CKeyboard::SetTickSource(TickSource source) { m_tick = source; }
+void CKeyboard::SetTickSource(TickSource source) {
+    m_tick = source;
+}
 
 bool CKeyboard::OnKeyDown(event::CEvent* event) {
     std::int32_t code = ScanCode(event);

@@ -2,9 +2,9 @@
 #include "core/console.h"
 #include "platform/window/message_queue.h"
 
-#include <gtest/gtest.h>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <sstream>
 #include <unistd.h>
 

@@ -1,8 +1,8 @@
 #include "core/event_dispatcher.h"
 #include "core/exceptions.h"
 
-#include <gtest/gtest.h>
 #include <functional>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
@@ -81,8 +81,8 @@ TEST_F(DispatcherTest, ChangesDuringDispatchWaitForItsEnd) {
     Reg(a, 1);
     Reg(b, 1); // b runs before a
     b.action = [&] {
-        d.Unregister(1, &a);   // a stands later: switched off at once
-        Reg(c, 1);             // c only sees the next event
+        d.Unregister(1, &a); // a stands later: switched off at once
+        Reg(c, 1);           // c only sees the next event
         EXPECT_TRUE(d.IsDispatching());
     };
     Send(1);

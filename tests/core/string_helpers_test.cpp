@@ -65,7 +65,8 @@ TEST(PatternMatch, Table) {
         {"\x90", "[\x80-a]", true},
     };
     for (const MatchCase& c : cases)
-        EXPECT_EQ(PatternMatch(c.text, c.pattern), c.expected) << '"' << c.text << "\" vs \"" << c.pattern << '"';
+        EXPECT_EQ(PatternMatch(c.text, c.pattern), c.expected)
+            << '"' << c.text << "\" vs \"" << c.pattern << '"';
 }
 
 TEST(TextHelpers, CaseAndFormat) {

@@ -1,15 +1,17 @@
 #include "core/exceptions.h"
 #include "core/time_utils.h"
 
-#include <gtest/gtest.h>
 #include <functional>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
 namespace {
 
 std::uint32_t g_now = 0;
-std::uint32_t TestClock() { return g_now; }
+std::uint32_t TestClock() {
+    return g_now;
+}
 
 struct TimerLog : event::CEventHandler {
     explicit TimerLog(std::string n) : name(std::move(n)) {}

@@ -1,8 +1,8 @@
 #include "engine/engine_run.h"
 
-#include <gtest/gtest.h>
 #include <cstdlib>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <map>
 #include <sstream>
 
@@ -18,13 +18,14 @@ std::string PrintingScript(const std::string& text) {
 
 // Builds a pack from a folder of the run with the pack tool.
 void MakePack(EngineRun& run, const std::string& folder, const std::string& pack) {
-    std::string command = std::string(QAX_TOOLS_DIR) + "/qaxpack '" + (run.Folder() / folder).string() + "' '" +
-                          (run.DataFolder() / pack).string() + "' > /dev/null";
+    std::string command = std::string(QAX_TOOLS_DIR) + "/qaxpack '" + (run.Folder() / folder).string() +
+                          "' '" + (run.DataFolder() / pack).string() + "' > /dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
 }
 
 void WriteBasics(EngineRun& run) {
-    run.WriteData("errorMessages.dat", "ERROR_SAFE_FAILED=No safe settings.\nINTERNAL_ERROR_OCCURED_P1=Error {0}\n");
+    run.WriteData("errorMessages.dat",
+                  "ERROR_SAFE_FAILED=No safe settings.\nINTERNAL_ERROR_OCCURED_P1=Error {0}\n");
     run.WriteStandardConfig();
 }
 
@@ -54,7 +55,8 @@ TEST(EngineDataFolder, ABadPackIsLoggedAndSkipped) {
     EXPECT_EQ(r.exitCode, 0) << r.stderrText;
     EXPECT_TRUE(qaxtest::LogHas(r.log, "still running"));
     auto afterPacks = qaxtest::LinesFrom(r.log, "Loading packs");
-    EXPECT_TRUE(qaxtest::LogHas(afterPacks, "CBigFile::CBigFile::Invalid header or version.")) << run.ReadFile("console.txt");
+    EXPECT_TRUE(qaxtest::LogHas(afterPacks, "CBigFile::CBigFile::Invalid header or version."))
+        << run.ReadFile("console.txt");
 }
 
 TEST(EngineDataFolder, SafeModeReadsTheSafeFileAndWritesItBackAsTheMainOne) {
@@ -71,7 +73,8 @@ TEST(EngineDataFolder, SafeModeReadsTheSafeFileAndWritesItBackAsTheMainOne) {
         run.WriteData("start.vscr", PrintingScript("safe"));
         EngineResult r = run.Run(c.args);
         EXPECT_EQ(r.exitCode, 0) << r.stderrText;
-        EXPECT_TRUE(qaxtest::LogHas(r.log, "Loading configuration from data\\qax-safe.ini") || !c.mainFileThere);
+        EXPECT_TRUE(qaxtest::LogHas(r.log, "Loading configuration from data\\qax-safe.ini") ||
+                    !c.mainFileThere);
         // Written back sorted, with lower-cased keys, without the comment.
         std::map<std::string, std::string> sorted;
         std::istringstream in(EngineRun::StandardConfig() + "SafeOnly=Yes\n");
@@ -90,7 +93,8 @@ TEST(EngineDataFolder, SafeModeReadsTheSafeFileAndWritesItBackAsTheMainOne) {
 
 TEST(EngineDataFolder, NoConfigurationAtAllEndsWithAnError) {
     EngineRun run;
-    run.WriteData("errorMessages.dat", "ERROR_SAFE_FAILED=No safe settings.\nINTERNAL_ERROR_OCCURED_P1=Error {0}\n");
+    run.WriteData("errorMessages.dat",
+                  "ERROR_SAFE_FAILED=No safe settings.\nINTERNAL_ERROR_OCCURED_P1=Error {0}\n");
     run.WriteData("start.vscr", PrintingScript("unreachable"));
     EngineResult r = run.Run();
     EXPECT_EQ(r.exitCode, 1);

@@ -1,7 +1,7 @@
 #include "engine/engine_run.h"
 
-#include <gtest/gtest.h>
 #include <cstdlib>
+#include <gtest/gtest.h>
 
 using qaxtest::EngineRun;
 
@@ -12,7 +12,8 @@ TEST(EngineDemo, SampleDataRunsOffscreenAndEndsByItself) {
     EngineRun run;
     // The demo's Data folder as the README's run command builds it: a pack and loose settings.
     const std::string command = "bash '" + std::string(QAX_SOURCE_DIR) + "/tools/build-data' '" +
-                                std::string(QAX_TOOLS_DIR) + "/..' '" + run.DataFolder().string() + "' > /dev/null";
+                                std::string(QAX_TOOLS_DIR) + "/..' '" + run.DataFolder().string() +
+                                "' > /dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
     qaxtest::EngineResult r = run.Run({"start.vscr", "screenshot"});
     ASSERT_FALSE(r.timedOut);

@@ -132,7 +132,9 @@ EngineResult EngineRun::Collect(int pid, const std::string& stderrName, std::chr
     return result;
 }
 
-void EngineRun::Start(const std::vector<std::string>& arguments) { pid_ = Spawn(arguments, "stderr.txt"); }
+void EngineRun::Start(const std::vector<std::string>& arguments) {
+    pid_ = Spawn(arguments, "stderr.txt");
+}
 
 EngineResult EngineRun::Wait(std::chrono::milliseconds limit) {
     EngineResult r = Collect(pid_, "stderr.txt", limit);
@@ -140,7 +142,8 @@ EngineResult EngineRun::Wait(std::chrono::milliseconds limit) {
     return r;
 }
 
-EngineResult EngineRun::RunSecond(const std::vector<std::string>& arguments, std::chrono::milliseconds limit) {
+EngineResult EngineRun::RunSecond(const std::vector<std::string>& arguments,
+                                  std::chrono::milliseconds limit) {
     return Collect(Spawn(arguments, "stderr2.txt"), "stderr2.txt", limit);
 }
 

@@ -23,14 +23,26 @@ TEST(EngineLog, StartUpAndShutdownFollowTheirFixedOrder) {
     run.WriteData("start.vscr", "init()\n{\n  print(\"in init\");\n  exit(0);\n}\n");
     qaxtest::EngineResult r = run.Run();
     ASSERT_EQ(r.exitCode, 0) << r.stderrText;
-    const std::vector<std::string> milestones = {
-        "Console started",      "Initializing filesys", "Loading patches",
-        "Loading packs",        "Creating main window", "Switching console to window output",
-        "Loading configuration from data\\qax-qv.ini",  "Initializing events",
-        "Initializing graphics", "Switching console to graphic output",
-        "Initializing input",   "Initializing scripts", "in init",              "Initialization done",
-        "scripts done",         "graphics done",        "input done",
-        "event done",           "Exiting OK",           "filesys done"};
+    const std::vector<std::string> milestones = {"Console started",
+                                                 "Initializing filesys",
+                                                 "Loading patches",
+                                                 "Loading packs",
+                                                 "Creating main window",
+                                                 "Switching console to window output",
+                                                 "Loading configuration from data\\qax-qv.ini",
+                                                 "Initializing events",
+                                                 "Initializing graphics",
+                                                 "Switching console to graphic output",
+                                                 "Initializing input",
+                                                 "Initializing scripts",
+                                                 "in init",
+                                                 "Initialization done",
+                                                 "scripts done",
+                                                 "graphics done",
+                                                 "input done",
+                                                 "event done",
+                                                 "Exiting OK",
+                                                 "filesys done"};
     std::vector<std::string> expected = milestones;
     // The console returns to window output at shutdown as well.
     expected.insert(expected.begin() + 15, "Switching console to window output");

@@ -47,7 +47,8 @@ TEST(EnginePasses, AnErrorCodeKeepsACrashCopyAndShowsItsName) {
 TEST(EnginePasses, CodeHundredRestartsWithWasRestarted) {
     EngineRun run;
     // "exit" only posts the quit message: the script goes on to its end.
-    WriteGame(run, "init()\n{\n  if (getGlobalVariable(\"wasRestarted\"))\n  {\n    print(\"second pass\");\n    exit(0);\n  }\n"
+    WriteGame(run, "init()\n{\n  if (getGlobalVariable(\"wasRestarted\"))\n  {\n    print(\"second "
+                   "pass\");\n    exit(0);\n  }\n"
                    "  else\n  {\n    print(\"first pass\");\n    exit(100);\n  }\n}\n");
     EngineResult r = run.Run();
     EXPECT_EQ(r.exitCode, 0) << r.stderrText;

@@ -5,7 +5,9 @@
 namespace {
 
 std::uint32_t g_tick = 0;
-std::uint32_t Tick() { return g_tick; }
+std::uint32_t Tick() {
+    return g_tick;
+}
 
 class KeyboardTest : public ::testing::Test {
 protected:

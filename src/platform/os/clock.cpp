@@ -13,17 +13,29 @@ std::int64_t MonotonicNanoseconds() {
 }
 } // namespace
 
-std::int64_t PerformanceFrequency() { return 1000000000LL; }
+std::int64_t PerformanceFrequency() {
+    return 1000000000LL;
+}
 
-std::int64_t PerformanceCounter() { return MonotonicNanoseconds(); }
+std::int64_t PerformanceCounter() {
+    return MonotonicNanoseconds();
+}
 
-std::uint32_t TickCount() { return static_cast<std::uint32_t>(MonotonicNanoseconds() / 1000000LL); }
+std::uint32_t TickCount() {
+    return static_cast<std::uint32_t>(MonotonicNanoseconds() / 1000000LL);
+}
 
-std::uint32_t MultimediaTime() { return TickCount(); }
+std::uint32_t MultimediaTime() {
+    return TickCount();
+}
 
-void Sleep(std::uint32_t milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
+void Sleep(std::uint32_t milliseconds) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
 
-std::int64_t TimeOfDaySeconds() { return static_cast<std::int64_t>(std::time(nullptr)); }
+std::int64_t TimeOfDaySeconds() {
+    return static_cast<std::int64_t>(std::time(nullptr));
+}
 
 LocalTime GetLocalTime() {
     std::time_t now = std::time(nullptr);

@@ -7,7 +7,9 @@
 
 namespace plat::os {
 
-InstanceLock::~InstanceLock() { Release(); }
+InstanceLock::~InstanceLock() {
+    Release();
+}
 
 std::string InstanceLock::Folder() {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");

@@ -46,7 +46,9 @@ void SetCommandLine(int argc, char** argv) {
         g_programPath = FindInPath(program);
 }
 
-const std::vector<std::string>& CommandLineArguments() { return g_arguments; }
+const std::vector<std::string>& CommandLineArguments() {
+    return g_arguments;
+}
 
 std::string ExecutablePath() {
     if (!g_programPath.empty())

@@ -6,7 +6,9 @@ namespace {
 std::uint32_t g_randState = 1;
 }
 
-void Srand(std::uint32_t seed) { g_randState = seed; }
+void Srand(std::uint32_t seed) {
+    g_randState = seed;
+}
 
 int Rand() {
     g_randState = g_randState * 214013u + 2531011u;

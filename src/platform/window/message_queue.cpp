@@ -85,7 +85,8 @@ bool PeekMessage(Message& out, bool takeQuit) {
     }
     if (g_quitPosted && takeQuit) {
         g_quitPosted = false;
-        out = Message{nullptr, WM_QUIT, static_cast<std::uintptr_t>(static_cast<std::intptr_t>(g_quitCode)), 0};
+        out =
+            Message{nullptr, WM_QUIT, static_cast<std::uintptr_t>(static_cast<std::intptr_t>(g_quitCode)), 0};
         return true;
     }
     return false;
@@ -129,6 +130,8 @@ int AddEventListener(std::function<void(const SDL_Event&)> listener) {
     return id;
 }
 
-void RemoveEventListener(int id) { g_listeners.erase(id); }
+void RemoveEventListener(int id) {
+    g_listeners.erase(id);
+}
 
 } // namespace plat::window

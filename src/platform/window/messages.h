@@ -38,7 +38,11 @@ constexpr std::intptr_t MakeSizeParam(int width, int height) {
     return static_cast<std::intptr_t>((static_cast<std::uint32_t>(height) << 16) |
                                       (static_cast<std::uint32_t>(width) & 0xFFFF));
 }
-constexpr int LowWord(std::intptr_t v) { return static_cast<int>(v & 0xFFFF); }
-constexpr int HighWord(std::intptr_t v) { return static_cast<int>((v >> 16) & 0xFFFF); }
+constexpr int LowWord(std::intptr_t v) {
+    return static_cast<int>(v & 0xFFFF);
+}
+constexpr int HighWord(std::intptr_t v) {
+    return static_cast<int>((v >> 16) & 0xFFFF);
+}
 
 } // namespace plat::window

@@ -18,7 +18,9 @@ bool g_videoReady = false;
 bool g_offscreen = false;
 } // namespace
 
-bool IsOffscreen() { return g_offscreen; }
+bool IsOffscreen() {
+    return g_offscreen;
+}
 
 bool EnsureVideo() {
     if (g_videoReady)
