@@ -4,6 +4,7 @@
 #include "scripts/value.h"
 
 #include <cstdint>
+#include <optional>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -85,6 +86,8 @@ private:
     VariableMap m_variables;
 };
 
+class CLazyScope;
+
 class CContext {
 public:
     CContext() = default;
@@ -94,9 +97,50 @@ public:
 
     CNamespace* getNamespace() const { return m_namespace; }
     void setNamespace(CNamespace* ns) { m_namespace = ns; }
+    // The innermost block scope not made yet, if any.
+    CLazyScope* getLazyScope() const { return m_lazyScope; }
+    void setLazyScope(CLazyScope* scope) { m_lazyScope = scope; }
 
 private:
     CNamespace* m_namespace = nullptr;
+    CLazyScope* m_lazyScope = nullptr;
+};
+
+// A block's scope, made only when the block first declares something: until then a scope of its
+// own would hold nothing and hide nothing. Lives on the stack for one execution of the block.
+class CLazyScope {
+public:
+    explicit CLazyScope(CContext* context)
+        : m_context(context), m_base(context->getNamespace()), m_outer(context->getLazyScope()) {
+        context->setLazyScope(this);
+    }
+    ~CLazyScope() {
+        if (m_ns)
+            m_context->setNamespace(m_base);
+        m_context->setLazyScope(m_outer);
+    }
+    CLazyScope(const CLazyScope&) = delete;
+    CLazyScope& operator=(const CLazyScope&) = delete;
+
+    // Makes the scope and its current one.
+    void open() {
+        if (m_ns)
+            return;
+        m_ns.emplace(m_base);
+        m_context->setNamespace(&*m_ns);
+    }
+    // Opens the scope when a declaration is about to go into the block's own level (and not
+    // into a scope opened inside the block, such as a for statement's).
+    void openFor(const CNamespace* current) {
+        if (!m_ns && current == m_base)
+            open();
+    }
+
+private:
+    CContext* m_context;
+    CNamespace* m_base;
+    CLazyScope* m_outer;
+    std::optional<CNamespace> m_ns;
 };
 
 // The application's context; its root namespace holds the start-up globals.

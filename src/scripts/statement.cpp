@@ -170,7 +170,7 @@ private:
 
 ControlRecord CBlock::execute(CContext* context) {
     try {
-        ScopeGuard scope(context);
+        CLazyScope scope(context);
         return executeStatements(context);
     } catch (...) {
         rethrowWithTrace();
@@ -196,6 +196,8 @@ CDeclaration::~CDeclaration() {
 }
 
 void CDeclaration::declare(CContext* context, CValue* value) {
+    if (CLazyScope* scope = context->getLazyScope())
+        scope->openFor(context->getNamespace());
     CNamespace* ns = context->getNamespace();
     if (!ns) {
         ReleaseValue(value);
