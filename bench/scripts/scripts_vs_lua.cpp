@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -96,8 +97,11 @@ double RunLua(const Program& p) {
 
 } // namespace
 
-int main() {
+// An argument runs only the programs whose names contain it (for profiling one of them).
+int main(int argc, char** argv) {
     for (const Program& p : kPrograms) {
+        if (argc > 1 && !std::strstr(p.name, argv[1]))
+            continue;
         scripts::g_valuePool = new scripts::CValuePool();
         scripts::g_commandRepository = new scripts::CCommandRepository();
         scripts::RegisterCommandWrapper(new scripts::CInternalCommandWrapper());
