@@ -1,9 +1,36 @@
 #pragma once
-// The per-frame script calls. Nothing registers frame calls yet, so both operations work on an
-// empty registry.
+// The per-frame calls: script frame calls and native callbacks, run once per idle step (and per
+// "onFrame"). Starts, stops, additions and removals asked for during a run apply after it.
 namespace game {
 
+class CFrameCall;
+
+// An engine object called once per frame while it is added. The registry never owns it: it
+// removes itself before it goes.
+class CFrameCallBack {
+public:
+    virtual void OnFrame() = 0;
+
+protected:
+    ~CFrameCallBack() = default;
+};
+
+void AddFrameCallBack(CFrameCallBack* callback);
+void RemoveFrameCallBack(CFrameCallBack* callback);
+
+// One run: every active script frame call, then every active native callback, then the changes
+// asked for meanwhile. A script error leaves at once and keeps the changes for the next run.
 void RunFrameCalls();
+// At shutdown: lets go of every frame call the registry holds.
 void DestroyFrameCalls();
+
+// The requests of CFrameCall.
+void StartFrameCall(CFrameCall* call);
+void StopFrameCall(CFrameCall* call);
+void ForgetFrameCall(CFrameCall* call);
+
+// For tests: how often a call is active, and whether the registry holds it.
+int ActiveFrameCallCount(const CFrameCall* call);
+bool IsFrameCallHeld(const CFrameCall* call);
 
 } // namespace game

@@ -1,0 +1,88 @@
+#pragma once
+// The game commands: their ids (the program's own numbering, which Execute dispatches on), and
+// the rows each command group adds to the table (name, id, argument count, handler).
+#include "scripts/value.h"
+
+#include <cstddef>
+#include <span>
+
+namespace game {
+
+enum GameCommandId {
+    CMD_PRINT = 1,
+    CMD_ASSERT = 2,
+    CMD_KEY_PRESSED = 3,
+    CMD_GET_TERRAIN_Y = 4,
+    CMD_CREATE_GLOBAL_VARIABLE = 5,
+    CMD_GET_GLOBAL_VARIABLE = 6,
+    CMD_SET_GLOBAL_VARIABLE = 7,
+    CMD_CREATE_OBJECT = 8,
+    CMD_CREATE_TIMED_CALL = 9,
+    CMD_PRELOAD_TEXTURE = 10,
+    CMD_LIST_PROPERTIES = 11,
+    CMD_NOW = 12,
+    CMD_MOUSE_CLICKED = 13,
+    CMD_GET_MOUSE_POSITION = 14,
+    CMD_CREATE_3D_VECTOR = 18,
+    CMD_BOOTPRINT = 19,
+    CMD_TEST_GLOBAL_VARIABLE = 20,
+    CMD_KEY_PRESSED_BUFFERED = 21,
+    CMD_GET_GLOBAL_NAMES = 27,
+    CMD_GET_TYPE = 28,
+    CMD_REGISTER_MOUSE_WHEEL = 33,
+    CMD_ENABLE_FOG_OF_WAR = 34,
+    CMD_DISABLE_FOG_OF_WAR = 35,
+    CMD_SET_FOG_DENSITY = 36,
+    CMD_GET_FOG_DENSITY = 37,
+    CMD_SET_MINIMAL_FOG_DENSITY = 38,
+    CMD_RECEIVE_MESSAGE = 42,
+    CMD_SEND_MESSAGE = 43,
+    CMD_ENABLE_3D_RENDERING = 44,
+    CMD_SLEEP = 45,
+    CMD_RENDER = 49,
+    CMD_SET_CURSOR = 64,
+    CMD_SHOW_DEBUG_AXIS = 70,
+    CMD_SET_BACKGROUND = 71,
+    CMD_GET_BUTTON_STATE = 72,
+    CMD_REGISTER_MOUSE_BUTTON_PRESS = 73,
+    CMD_REGISTER_MOUSE_BUTTON_RELEASE = 74,
+    CMD_SAVE_SCREEN_TO_FILE = 80,
+    CMD_SET_CONSOLE_VISIBLE = 82,
+    CMD_CLEAR_MOUSE_CLICKED = 87,
+    CMD_TEST_COMMAND = 91,
+    CMD_SET_BACKGROUND_COLOR = 93,
+    CMD_BREAKPOINT = 94,
+    CMD_EXIT = 95,
+    CMD_SET_CURRENT_LEVEL = 99,
+    CMD_REGISTER_MOUSE_REL_MOVE = 100,
+    CMD_PATTERN_MATCH = 103,
+    CMD_ANY_KEY_PRESSED_BUFFERED = 118,
+    CMD_SEND_MOUSE_EVENTS_TO_SCRIPTS_ONLY = 124,
+    CMD_ON_FRAME = 125,
+    CMD_SET_QUIT_ON_ESC = 126,
+    CMD_SHIFT_PRESSED = 130,
+    CMD_ENABLE_RENDERING = 131,
+    CMD_WAIT_FOR_REFRESH = 132,
+    CMD_GET_FPS = 133,
+};
+
+// Ids 1 to 300 are positions of the dispatch table; the rest select nothing.
+constexpr int kCommandTableSize = 300;
+
+// Reads its arguments (which stay the caller's) and answers a new value or null for nothing.
+using CommandHandler = scripts::CValue* (*)(scripts::ValueList* args);
+
+struct GameCommand {
+    const char* name;
+    int id;
+    int args;               // -1: any number, the handler checks
+    CommandHandler handler; // null: the command does nothing
+};
+
+// The groups of the table, one per source file.
+std::span<const GameCommand> ControlCommands();
+std::span<const GameCommand> ScreenCommands();
+std::span<const GameCommand> InputCommands();
+std::span<const GameCommand> CallCommands();
+
+} // namespace game
