@@ -4,6 +4,9 @@
 
 CMeshCache* g_meshCache = nullptr;
 
+// Keys are stored lower-cased: the text hash tells letter cases apart while its equality does
+// not, so names differing only in case would otherwise land in different buckets.
+
 CMeshCache::~CMeshCache() {
     ClearXFileTemplates();
     for (auto& [name, entry] : m_meshes)
@@ -22,11 +25,11 @@ bool CMeshCache::StoreMesh(const std::string& name, const MeshData& data, bool k
     entry.refCount = 1;
     entry.keep = keep ? 1 : 0;
     entry.data = data;
-    return m_meshes.emplace(name, entry).second;
+    return m_meshes.emplace(ToLower(name), entry).second;
 }
 
 int CMeshCache::AddMeshReference(const std::string& name) {
-    auto it = m_meshes.find(name);
+    auto it = m_meshes.find(ToLower(name));
     if (it == m_meshes.end())
         return 0;
     ++it->second.refCount;
@@ -34,17 +37,17 @@ int CMeshCache::AddMeshReference(const std::string& name) {
 }
 
 CMeshCache::MeshData* CMeshCache::FindMesh(const std::string& name) {
-    auto it = m_meshes.find(name);
+    auto it = m_meshes.find(ToLower(name));
     return it == m_meshes.end() ? nullptr : &it->second.data;
 }
 
 int CMeshCache::GetReferenceCount(const std::string& name) const {
-    auto it = m_meshes.find(name);
+    auto it = m_meshes.find(ToLower(name));
     return it == m_meshes.end() ? -1 : it->second.refCount;
 }
 
 void CMeshCache::ReleaseMesh(const std::string& name) {
-    auto it = m_meshes.find(name);
+    auto it = m_meshes.find(ToLower(name));
     if (it == m_meshes.end())
         return;
     Entry& entry = it->second;
@@ -82,11 +85,11 @@ void CMeshCache::UnloadMeshes(const std::string& prefix) {
 bool CMeshCache::StoreXFileTemplate(const std::string& name, graphic::CGroupableObject* object) {
     if (!object)
         return false;
-    return m_templates.emplace(name, object).second;
+    return m_templates.emplace(ToLower(name), object).second;
 }
 
 graphic::CGroupableObject* CMeshCache::FindXFileTemplate(const std::string& name) {
-    auto it = m_templates.find(name);
+    auto it = m_templates.find(ToLower(name));
     return it == m_templates.end() ? nullptr : it->second;
 }
 
