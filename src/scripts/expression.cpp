@@ -66,6 +66,11 @@ const CValue* CExpression::evaluateForRead(CContext* context, ValueHolder& owned
     return owned.get();
 }
 
+bool CExpression::evaluateCondition(CContext* context) {
+    ValueHolder v(evaluate(context));
+    return v->toBool();
+}
+
 const std::string& CExpression::callerName() const {
     if (m_owner && m_owner->getOwner())
         return m_owner->getOwner()->getName();
@@ -86,6 +91,7 @@ void CBinaryOperator::setLeft(CExpression* e) {
     Adopt(this, e);
 }
 void CBinaryOperator::setRight(CExpression* e) {
+    m_rightSideEffectFree = -1;
     m_right = e;
     Adopt(this, e);
 }
@@ -201,11 +207,12 @@ CValue* CBinaryOperator::applyToRead(int op, const CValue* left, const CValue* r
         case OP_DIV:
             if (r == 0)
                 throw CScriptException("Division by zero");
-            return IntResult(WrapInt(static_cast<std::int64_t>(l) / r), owned);
+            // The smallest integer divided by -1 wraps to itself; other quotients fit.
+            return IntResult(r == -1 ? WrapInt(-static_cast<std::int64_t>(l)) : l / r, owned);
         case OP_MOD:
             if (r == 0)
                 throw CScriptException("Division by zero");
-            return IntResult(static_cast<std::int32_t>(static_cast<std::int64_t>(l) % r), owned);
+            return IntResult(r == -1 ? 0 : l % r, owned);
         case OP_LT:
             return g_valuePool->newBool(l < r);
         case OP_GT:
@@ -265,6 +272,96 @@ CValue* CBinaryOperator::applyToRead(int op, const CValue* left, const CValue* r
     return nullptr;
 }
 
+namespace {
+// The operator a compound assignment applies.
+int BaseOperator(int op) {
+    switch (op) {
+    case OP_ADD_ASSIGN:
+        return OP_ADD;
+    case OP_SUB_ASSIGN:
+        return OP_SUB;
+    case OP_MUL_ASSIGN:
+        return OP_MUL;
+    case OP_DIV_ASSIGN:
+        return OP_DIV;
+    case OP_MOD_ASSIGN:
+        return OP_MOD;
+    case OP_SHL_ASSIGN:
+        return OP_SHL;
+    case OP_SHR_ASSIGN:
+        return OP_SHR;
+    case OP_BITAND_ASSIGN:
+        return OP_BITAND;
+    case OP_BITOR_ASSIGN:
+        return OP_BITOR;
+    default:
+        return op;
+    }
+}
+} // namespace
+
+bool CBinaryOperator::evaluateCondition(CContext* context) {
+    if (m_op < OP_LT || m_op > OP_NE)
+        return CExpression::evaluateCondition(context);
+    // A comparison of numbers answers without making its boolean value.
+    ValueHolder leftOwned;
+    const CValue* left = rightIsSideEffectFree()
+                             ? m_left->evaluateForRead(context, leftOwned)
+                             : (leftOwned.reset(m_left->evaluate(context)), leftOwned.get());
+    ValueHolder rightOwned;
+    const CValue* right = m_right->evaluateForRead(context, rightOwned);
+    ValueType lt = left->getType();
+    ValueType rt = right->getType();
+    if ((lt == VT_INT || lt == VT_FLOAT) && (rt == VT_INT || rt == VT_FLOAT)) {
+        if (lt == VT_INT) {
+            std::int32_t l = static_cast<const CIntValue*>(left)->value;
+            std::int32_t r = rt == VT_INT ? static_cast<const CIntValue*>(right)->value
+                                          : FloatToInt(static_cast<const CFloatValue*>(right)->value);
+            switch (m_op) {
+            case OP_LT:
+                return l < r;
+            case OP_GT:
+                return l > r;
+            case OP_LE:
+                return l <= r;
+            case OP_GE:
+                return l >= r;
+            case OP_EQ:
+                return l == r;
+            default:
+                return l != r;
+            }
+        }
+        double l = static_cast<double>(static_cast<const CFloatValue*>(left)->value);
+        double r = rt == VT_FLOAT
+                       ? static_cast<double>(static_cast<const CFloatValue*>(right)->value)
+                       : static_cast<double>(static_cast<float>(static_cast<const CIntValue*>(right)->value));
+        switch (m_op) {
+        case OP_LT:
+            return l < r;
+        case OP_GT:
+            return l > r;
+        case OP_LE:
+            return l <= r;
+        case OP_GE:
+            return l >= r;
+        case OP_EQ:
+            return l == r;
+        default:
+            return l != r;
+        }
+    }
+    ValueHolder l(left == leftOwned.get() ? leftOwned.release() : g_valuePool->clone(left));
+    ValueHolder r(right == rightOwned.get() ? rightOwned.release() : g_valuePool->clone(right));
+    CValue* result = apply(m_op, l.get(), r.get());
+    if (result == l.get())
+        l.release();
+    else if (result == r.get())
+        r.release();
+    ValueHolder held(result);
+    return result->toBool();
+}
+
 bool CBinaryOperator::isSideEffectFree() const {
     return m_left && m_right && m_left->isSideEffectFree() && m_right->isSideEffectFree();
 }
@@ -273,7 +370,7 @@ CValue* CBinaryOperator::evaluate(CContext* context) {
     if (m_op != OP_AND && m_op != OP_OR && m_op != OP_COMMA) {
         // The left operand may be read in place only when the right one cannot change it.
         ValueHolder leftOwned;
-        const CValue* left = m_right->isSideEffectFree()
+        const CValue* left = rightIsSideEffectFree()
                                  ? m_left->evaluateForRead(context, leftOwned)
                                  : (leftOwned.reset(m_left->evaluate(context)), leftOwned.get());
         ValueHolder rightOwned;
@@ -355,6 +452,7 @@ void CBinaryOperator::collectConstants(ExpressionSet& set) {
 }
 
 void CBinaryOperator::replaceChild(CExpression* newChild, CExpression* oldChild) {
+    m_rightSideEffectFree = -1;
     if (m_left == oldChild)
         m_left = newChild;
     else if (m_right == oldChild)
@@ -381,35 +479,35 @@ CValue* CAssignment::evaluate(CContext* context) {
     CAssignable* target = m_left->asAssignable();
     if (!target)
         throw CScriptException("Can't assign to " + m_left->text(), this);
-    CValue* store = m_right->evaluate(context);
     CVariable* variable = m_op != OP_ASSIGN ? m_left->asVariable() : nullptr;
+    CValue* store;
     if (variable) {
         // A compound assignment to a writable variable works on the stored value itself, so
-        // s += "x" appends in place instead of copying the whole text twice.
-        VariableEntry* entry;
-        try {
-            entry = variable->entry(context);
-        } catch (...) {
-            g_valuePool->release(store);
-            throw;
-        }
+        // s += "x" appends in place instead of copying the whole text twice; the right operand
+        // is read in place too unless the operator needs a value of its own.
+        ValueHolder rightOwned;
+        const CValue* right = m_right->evaluateForRead(context, rightOwned);
+        VariableEntry* entry = variable->entry(context);
         if (!entry->readOnly) {
             CValue* left = entry->value;
-            CValue* result;
-            try {
-                result = apply(m_op, left, store);
-            } catch (...) {
-                g_valuePool->release(store);
-                throw;
+            ValueHolder noOwned;
+            CValue* result = applyToRead(BaseOperator(m_op), left, right, noOwned);
+            if (!result) {
+                ValueHolder owned(right == rightOwned.get() ? rightOwned.release()
+                                                            : g_valuePool->clone(right));
+                result = apply(m_op, left, owned.get());
+                if (result == owned.get())
+                    owned.release();
             }
-            if (result != store)
-                g_valuePool->release(store);
             if (result != left) {
                 entry->value = result;
                 ReleaseValue(left);
             }
             return m_resultUnused ? g_valuePool->newNull() : g_valuePool->clone(result);
         }
+        store = right == rightOwned.get() ? rightOwned.release() : g_valuePool->clone(right);
+    } else {
+        store = m_right->evaluate(context);
     }
     if (m_op != OP_ASSIGN) {
         CValue* left;
@@ -981,6 +1079,10 @@ CValue* CVariable::evaluate(CContext* context) {
 
 const CValue* CVariable::evaluateForRead(CContext* context, ValueHolder&) {
     return entry(context)->value;
+}
+
+bool CVariable::evaluateCondition(CContext* context) {
+    return entry(context)->value->toBool();
 }
 
 void CVariable::assign(CValue* value, CContext* context) {

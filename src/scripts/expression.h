@@ -82,6 +82,8 @@ public:
     // The value for a caller that only reads it before anything else runs: variables, constants
     // and list elements answer the stored value itself; other nodes evaluate into `owned`.
     virtual const CValue* evaluateForRead(CContext* context, ValueHolder& owned);
+    // The value converted to a boolean, as a condition reads it.
+    virtual bool evaluateCondition(CContext* context);
     // True when evaluating changes nothing (no assignment, call or increment below), so a value
     // read before it stays valid afterwards.
     virtual bool isSideEffectFree() const { return false; }
@@ -131,6 +133,7 @@ public:
     void replaceChild(CExpression* newChild, CExpression* oldChild) override;
     void setOwner(CExecutable* owner) override;
     bool isSideEffectFree() const override;
+    bool evaluateCondition(CContext* context) override;
 
     void setLeft(CExpression* e);
     void setRight(CExpression* e);
@@ -153,9 +156,17 @@ protected:
     // Applies the operator to read-only operands; the result is new, or `owned` changed.
     static CValue* applyToRead(int op, const CValue* left, const CValue* right, ValueHolder& owned);
 
+    // Whether the right operand cannot change the left one's value: -1 until first asked.
+    bool rightIsSideEffectFree() {
+        if (m_rightSideEffectFree < 0)
+            m_rightSideEffectFree = m_right->isSideEffectFree() ? 1 : 0;
+        return m_rightSideEffectFree == 1;
+    }
+
     int m_op;
     CExpression* m_left = nullptr;
     CExpression* m_right = nullptr;
+    signed char m_rightSideEffectFree = -1;
 };
 
 class CAssignment : public CBinaryOperator {
@@ -285,6 +296,7 @@ public:
     CValue* evaluate(CContext* context) override;
     const CValue* evaluateForRead(CContext* context, ValueHolder& owned) override;
     bool isSideEffectFree() const override { return true; }
+    bool evaluateCondition(CContext* context) override;
     void assign(CValue* value, CContext* context) override;
     std::string& appendText(std::string& text) const override;
     void collectConstants(ExpressionSet&) override {}

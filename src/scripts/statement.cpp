@@ -344,8 +344,7 @@ std::string& CExpressionStatement::appendText(std::string& text) const {
 
 namespace {
 bool EvaluateCondition(CExpression* condition, CContext* context) {
-    ValueHolder v(condition->evaluate(context));
-    return v->toBool();
+    return condition->evaluateCondition(context);
 }
 } // namespace
 

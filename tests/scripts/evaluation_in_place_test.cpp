@@ -18,11 +18,12 @@ init() {
     float f = 1.5; f++; print(f); print(f++); print(++f); print(f--); print(f);
     int i = 5; int j = i; j++; j += 1; print(i); print(j);
     list l = {1, 2}; list m = l; m[0] = 9; m[1] += 1; print(l);
+    int k = 3; list q = {4}; k += q[0]; k <<= 1; k |= 1; k &= 13; k -= 0.5; print(k);
     int n = 2; print(n * 1.5); print(n < 2.5); print(7 % 2.5); print(n / 0.8); print(-7 / n);
 }
 )");
-    EXPECT_EQ(out, (Lines{"2.5", "a12.5true", "3", "1", "8",     "9", "9",     "2.5", "2.5", "4.5",
-                          "4.5", "3.5",       "5", "7", "[9,3]", "3", "false", "1",   "2.5", "-3"}));
+    EXPECT_EQ(out, (Lines{"2.5", "a12.5true", "3", "1",     "8",    "9", "9",     "2.5", "2.5", "4.5", "4.5",
+                          "3.5", "5",         "7", "[9,3]", "12.5", "3", "false", "1",   "2.5", "-3"}));
 }
 
 TEST(EvaluationInPlaceTest, OperandsReadBeforeACallKeepTheirValue) {
