@@ -7,6 +7,71 @@ namespace scripts {
 
 CContext* g_globalContext = nullptr;
 
+namespace {
+constexpr std::size_t kScopeBlockStep = 16;
+constexpr std::size_t kScopeBlockClasses = 16; // blocks of up to 256 bytes are recycled
+constexpr std::size_t kMaxFreeScopeBlocks = 256;
+
+struct FreeBlock {
+    FreeBlock* next;
+};
+
+bool g_scopeMemoryGone = false;
+
+struct ScopeMemory {
+    FreeBlock* free[kScopeBlockClasses] = {};
+    std::size_t count[kScopeBlockClasses] = {};
+    ~ScopeMemory() {
+        for (FreeBlock* block : free)
+            while (block) {
+                FreeBlock* next = block->next;
+                ::operator delete(block);
+                block = next;
+            }
+        // Scopes that outlive the free lists give their memory straight back.
+        g_scopeMemoryGone = true;
+    }
+};
+
+ScopeMemory& Memory() {
+    static ScopeMemory memory;
+    return memory;
+}
+
+std::size_t BlockClass(std::size_t bytes) {
+    return (bytes + kScopeBlockStep - 1) / kScopeBlockStep - 1;
+}
+} // namespace
+
+void* AllocateScopeMemory(std::size_t bytes) {
+    std::size_t c = BlockClass(bytes);
+    if (c < kScopeBlockClasses && !g_scopeMemoryGone) {
+        ScopeMemory& memory = Memory();
+        if (FreeBlock* block = memory.free[c]) {
+            memory.free[c] = block->next;
+            --memory.count[c];
+            return block;
+        }
+        return ::operator new((c + 1) * kScopeBlockStep);
+    }
+    return ::operator new(bytes);
+}
+
+void FreeScopeMemory(void* block, std::size_t bytes) {
+    std::size_t c = BlockClass(bytes);
+    if (c < kScopeBlockClasses && !g_scopeMemoryGone) {
+        ScopeMemory& memory = Memory();
+        if (memory.count[c] < kMaxFreeScopeBlocks) {
+            auto* b = static_cast<FreeBlock*>(block);
+            b->next = memory.free[c];
+            memory.free[c] = b;
+            ++memory.count[c];
+            return;
+        }
+    }
+    ::operator delete(block);
+}
+
 PreparedName::PreparedName(const std::string& name)
     : key(ToLower(name)), hash(CStringHashCompare::Hash(key)) {}
 

@@ -33,6 +33,21 @@ struct VariableKeyEqual {
     bool operator()(const std::string& a, const PreparedName& b) const { return a == b.key; }
 };
 
+// Scopes come and go with every call and every block that declares something; the nodes and
+// bucket arrays of their variable maps are recycled through free lists by size instead of going
+// back to the general heap each time. Main thread only, like everything that runs scripts.
+void* AllocateScopeMemory(std::size_t bytes);
+void FreeScopeMemory(void* block, std::size_t bytes);
+
+template <class T> struct ScopeAllocator {
+    using value_type = T;
+    ScopeAllocator() = default;
+    template <class U> ScopeAllocator(const ScopeAllocator<U>&) {}
+    T* allocate(std::size_t n) { return static_cast<T*>(AllocateScopeMemory(n * sizeof(T))); }
+    void deallocate(T* p, std::size_t n) { FreeScopeMemory(p, n * sizeof(T)); }
+    template <class U> bool operator==(const ScopeAllocator<U>&) const { return true; }
+};
+
 struct VariableEntry {
     bool readOnly = false;
     std::string name;
@@ -69,7 +84,8 @@ public:
 
     CNamespace* getParent() const { return m_parent; }
     void setParent(CNamespace* parent) { m_parent = parent; }
-    using VariableMap = std::unordered_map<std::string, VariableEntry, VariableKeyHash, VariableKeyEqual>;
+    using VariableMap = std::unordered_map<std::string, VariableEntry, VariableKeyHash, VariableKeyEqual,
+                                           ScopeAllocator<std::pair<const std::string, VariableEntry>>>;
     const VariableMap& variables() const { return m_variables; }
     // Tells scopes apart even when a new one takes the memory of an old one.
     std::uint64_t serial() const { return m_serial; }
