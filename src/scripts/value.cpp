@@ -6,6 +6,7 @@
 #include "scripts/value_pool.h"
 
 #include <cctype>
+#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -194,8 +195,19 @@ CValue* CValue::decrement() {
 
 // ---- int ----
 
+namespace {
+// The "%d" text of an integer without going through the formatted-output machinery.
+std::string& AppendInt(std::string& text, std::int32_t value) {
+    char buffer[16];
+    auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
+    text.append(buffer, end);
+    return text;
+}
+} // namespace
+
 std::string CIntValue::toString() const {
-    return FormatText("%d", value);
+    std::string text;
+    return AppendInt(text, value);
 }
 CValue* CIntValue::assign(const CValue& source) {
     value = source.toInt();
@@ -289,8 +301,7 @@ CValue* CIntValue::decrement() {
     return this;
 }
 std::string& CIntValue::appendSourceText(std::string& text) const {
-    text += FormatText("%d", value);
-    return text;
+    return AppendInt(text, value);
 }
 
 // ---- float ----
@@ -372,8 +383,11 @@ CValue* CStringValue::assign(const CValue& source) {
     return this;
 }
 CValue* CStringValue::add(CValue* r) {
-    if (r->getType() == VT_STRING)
+    ValueType type = r->getType();
+    if (type == VT_STRING)
         value += static_cast<CStringValue*>(r)->value;
+    else if (type == VT_INT)
+        AppendInt(value, static_cast<CIntValue*>(r)->value);
     else
         value += r->toString();
     return this;
