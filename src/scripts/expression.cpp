@@ -1056,13 +1056,20 @@ VariableEntry* CVariable::lookup(CContext* context) const {
         ns = ns->getParent();
     if (!ns)
         return nullptr;
-    if (ns == m_cache.start && ns->serial() == m_cache.serial &&
-        CountBetween(ns, m_cache.found) == m_cache.between)
-        return m_cache.entry;
+    if (ns == m_cache.start && ns->serial() == m_cache.serial) {
+        std::uint64_t declarations = CNamespace::declarationCount();
+        if (declarations == m_cache.declarations)
+            return m_cache.entry;
+        if (CountBetween(ns, m_cache.found) == m_cache.between) {
+            m_cache.declarations = declarations;
+            return m_cache.entry;
+        }
+    }
     const CNamespace* found = nullptr;
     VariableEntry* e = ns->findEntry(m_key, &found);
     if (e)
-        m_cache = LookupCache{ns, ns->serial(), found, CountBetween(ns, found), e};
+        m_cache =
+            LookupCache{ns, ns->serial(), found, CountBetween(ns, found), CNamespace::declarationCount(), e};
     return e;
 }
 

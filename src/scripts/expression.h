@@ -318,6 +318,7 @@ private:
         std::uint64_t serial = 0;
         const CNamespace* found = nullptr;
         std::size_t between = 0;
+        std::uint64_t declarations = 0;
         VariableEntry* entry = nullptr;
     };
     mutable LookupCache m_cache;

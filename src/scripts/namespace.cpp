@@ -98,9 +98,10 @@ const VariableEntry* CNamespace::find(const PreparedName& key, const CNamespace*
 
 void CNamespace::declareLower(const PreparedName& key, const std::string& name, bool readOnly,
                               CValue* value) {
-    if (m_variables.find(key) != m_variables.end())
+    auto [it, inserted] = m_variables.try_emplace(key.key);
+    if (!inserted)
         throw CScriptException("Variable " + name + " already exists.");
-    auto it = m_variables.try_emplace(key.key).first;
+    ++s_declarations;
     it->second.readOnly = readOnly;
     it->second.name = name;
     it->second.value = value;

@@ -90,9 +90,13 @@ public:
     // Tells scopes apart even when a new one takes the memory of an old one.
     std::uint64_t serial() const { return m_serial; }
     std::size_t variableCount() const { return m_variables.size(); }
+    // Counts declarations in every scope: while it stands still, no lookup's answer can change
+    // for a scope that still exists.
+    static std::uint64_t declarationCount() { return s_declarations; }
 
 private:
     static inline std::uint64_t s_lastSerial = 0;
+    static inline std::uint64_t s_declarations = 0;
 
     const VariableEntry* find(const PreparedName& key, const CNamespace** where = nullptr) const;
     void addNames(std::set<std::string>& names) const;
