@@ -71,9 +71,14 @@ public:
         }
         return std::string();
     }
+    // Moves the clock on and fires the due timers; a script error fails the test.
     void Advance(std::uint32_t milliseconds) {
         g_testClock += milliseconds;
-        g_timeUtils->Update();
+        try {
+            g_timeUtils->Update();
+        } catch (const COurException& e) {
+            ADD_FAILURE() << "timer: " << e.GetMessage();
+        }
     }
 
     ScriptRunner runner;
