@@ -11,7 +11,7 @@ namespace scripts {
 std::vector<CallFrame> g_callStack;
 
 void PushCallFrame(const std::string& name, CExpression* expression, CNamespace* ns) {
-    g_callStack.push_back(CallFrame{expression, name, ns});
+    g_callStack.emplace_back(expression, name, ns);
 }
 
 void PopCallFrame() {

@@ -503,7 +503,7 @@ CValue* CAssignment::evaluate(CContext* context) {
                 entry->value = result;
                 ReleaseValue(left);
             }
-            return m_resultUnused ? g_valuePool->newNull() : g_valuePool->clone(result);
+            return m_resultUnused ? nullptr : g_valuePool->clone(result);
         }
         store = right == rightOwned.get() ? rightOwned.release() : g_valuePool->clone(right);
     } else {
@@ -536,7 +536,7 @@ CValue* CAssignment::evaluate(CContext* context) {
             g_valuePool->release(store);
             throw;
         }
-        return g_valuePool->newNull();
+        return nullptr;
     }
     CValue* copy = g_valuePool->clone(store);
     try {
@@ -651,9 +651,7 @@ CValue* CSpecialUnaryOperator::evaluate(CContext* context) {
                 v->increment();
             else
                 v->decrement();
-            if (m_resultUnused)
-                result = g_valuePool->newNull();
-            else if (prefix)
+            if (prefix && !m_resultUnused)
                 result = g_valuePool->clone(v);
             return result;
         }
@@ -668,8 +666,6 @@ CValue* CSpecialUnaryOperator::evaluate(CContext* context) {
         v->decrement();
     if (prefix && !m_resultUnused)
         result.reset(g_valuePool->clone(v.get()));
-    if (m_resultUnused)
-        result.reset(g_valuePool->newNull());
     target->assign(v.get(), context);
     v.release();
     return result.release();

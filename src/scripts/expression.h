@@ -95,7 +95,8 @@ public:
 
     virtual class CAssignable* asAssignable() { return nullptr; }
     virtual class CVariable* asVariable() { return nullptr; }
-    // Set by a statement that throws the result away, so assignments need not copy it.
+    // Set by a statement that throws the result away: assignments and counters then answer no
+    // value at all (the statement gives back nothing), so they need not copy or make one.
     void setResultUnused() { m_resultUnused = true; }
 
     CExpression* getParent() const { return m_parent; }
