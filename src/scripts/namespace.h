@@ -57,7 +57,8 @@ struct VariableEntry {
 class CNamespace {
 public:
     CNamespace() : m_serial(++s_lastSerial) {}
-    explicit CNamespace(CNamespace* parent) : m_parent(parent), m_serial(++s_lastSerial) {}
+    explicit CNamespace(CNamespace* parent)
+        : m_parent(parent), m_serial(++s_lastSerial), m_variables(kInitialBuckets) {}
     virtual ~CNamespace();
     virtual const char* GetClassName() const { return "scripts::CNamespace"; }
     CNamespace(const CNamespace&) = delete;
@@ -95,6 +96,9 @@ public:
     static std::uint64_t declarationCount() { return s_declarations; }
 
 private:
+    // Scopes under another are the short-lived ones (calls, blocks, for statements): sized up
+    // front for a few variables so the first declarations do not grow the table.
+    static constexpr std::size_t kInitialBuckets = 5;
     static inline std::uint64_t s_lastSerial = 0;
     static inline std::uint64_t s_declarations = 0;
 
