@@ -40,6 +40,7 @@ enum GameCommandId {
     CMD_ENABLE_3D_RENDERING = 44,
     CMD_SLEEP = 45,
     CMD_RENDER = 49,
+    CMD_UPDATE_DECALS = 57,
     CMD_SET_CURSOR = 64,
     CMD_SHOW_DEBUG_AXIS = 70,
     CMD_SET_BACKGROUND = 71,
@@ -82,6 +83,7 @@ struct GameCommand {
 // The groups of the table, one per source file.
 std::span<const GameCommand> ControlCommands();
 std::span<const GameCommand> ScreenCommands();
+std::span<const GameCommand> FogCommands();
 std::span<const GameCommand> InputCommands();
 std::span<const GameCommand> CallCommands();
 

@@ -5,6 +5,7 @@
 #include "core/string_helpers.h"
 #include "platform/gfx/types.h"
 #include "platform/image/image.h"
+#include "renderer/decal_manager.h"
 #include "renderer/graphic.h"
 #include "scripts/script_exception.h"
 #include "scripts/value_pool.h"
@@ -103,6 +104,13 @@ CValue* SaveScreenToFile(ValueList* args) {
     return nullptr;
 }
 
+CValue* UpdateDecals(ValueList*) {
+    if (!graphic::g_decalManager)
+        throw scripts::CScriptException("Decals are not initialized.");
+    graphic::g_decalManager->UpdateDecals();
+    return nullptr;
+}
+
 const GameCommand kCommands[] = {
     {"enable3DRendering", CMD_ENABLE_3D_RENDERING, 1, &Enable3DRendering},
     {"enableRendering", CMD_ENABLE_RENDERING, 1, &EnableRendering},
@@ -114,6 +122,7 @@ const GameCommand kCommands[] = {
     {"SetCurrentLevel", CMD_SET_CURRENT_LEVEL, 1, &SetCurrentLevel},
     {"GetFPS", CMD_GET_FPS, 0, &GetFPS},
     {"saveScreenToFile", CMD_SAVE_SCREEN_TO_FILE, 5, &SaveScreenToFile},
+    {"updateDecals", CMD_UPDATE_DECALS, 0, &UpdateDecals},
 };
 
 } // namespace

@@ -42,8 +42,8 @@ TEST(GameCommandTable, EveryCommandOnceWithItsIdAndCount) {
     GameScripts s;
     std::set<int> ids;
     std::set<std::string> names;
-    for (auto group :
-         {game::ControlCommands, game::ScreenCommands, game::InputCommands, game::CallCommands}) {
+    for (auto group : {game::ControlCommands, game::ScreenCommands, game::FogCommands, game::InputCommands,
+                       game::CallCommands}) {
         for (const game::GameCommand& c : group()) {
             EXPECT_TRUE(ids.insert(c.id).second) << c.name;
             EXPECT_TRUE(names.insert(ToLower(c.name)).second) << c.name;

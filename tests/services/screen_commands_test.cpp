@@ -1,5 +1,6 @@
 // The renderer's commands on a real headless renderer: switches, background, cursor, level,
 // frames and screenshots.
+#include "renderer/fog_of_war.h"
 #include "renderer/renderer_fixture.h"
 #include "services/game_scripts.h"
 
@@ -77,6 +78,49 @@ TEST_F(ScreenCommands, ScreenshotsAreNamedInLowerCaseAndTypedByTheirExtension) {
     }
     EXPECT_EQ(Eval("saveScreenToFile(\"No\\\\Such\\\\Shot.png\", 0, 0, 16, 16)"),
               "error: Can't save screen to file. no\\such\\shot.png");
+}
+
+} // namespace
+
+namespace {
+
+class FogCommands : public ScreenCommands {
+protected:
+    void SetUp() override {
+        ScreenCommands::SetUp();
+        fog.SetDevice(graphic->GetDevice());
+        graphic::g_fogOfWar = &fog;
+    }
+    void TearDown() override { graphic::g_fogOfWar = nullptr; }
+    graphic::CFogOfWar fog;
+};
+
+TEST_F(FogCommands, DensitiesOfCellsWhileFogOfWarIsOn) {
+    EXPECT_EQ(Eval("getFogDensity(1, 0, 1)"), "0");
+    EXPECT_EQ(Eval("setFogDensity(1, 0, 1, 0.5)"), "null");
+    EXPECT_EQ(g_console->GetLines().back(),
+              "graphic::CGraphic::SetFogDensity - fog of war is right now disabled");
+    EXPECT_EQ(Eval("setMinimalFogDensity(0.5)"), "null");
+    EXPECT_EQ(g_console->GetLines().back(),
+              "graphic::CGraphic::SetMinimalFogDensity - fog of war is right now disabled");
+    EXPECT_EQ(Eval("enableFogOfWar(4, 2, 4)"), "0");
+    EXPECT_TRUE(fog.IsOn());
+    EXPECT_EQ(Eval("getFogDensity(3, 1, 3)"), "0");
+    EXPECT_EQ(Eval("setFogDensity(3, 1, 2, 0.75)"), "null");
+    EXPECT_EQ(Eval("getFogDensity(3, 1, 2)"), "0.75");
+    EXPECT_EQ(Eval("setFogDensity(-1, 1, 2, 0.75)"), "null"); // outside: ignored
+    EXPECT_EQ(Eval("setFogDensity(4, 0, 0, 0.75)"), "null");
+    EXPECT_EQ(Eval("getFogDensity(4, 0, 0)"), "0");
+    EXPECT_EQ(Eval("setMinimalFogDensity(0.25)"), "null");
+    EXPECT_EQ(Eval("getFogDensity(0, 0, 0)"), "0.25");
+    EXPECT_EQ(Eval("disableFogOfWar()"), "null");
+    EXPECT_FALSE(fog.IsOn());
+    EXPECT_EQ(Eval("getFogDensity(3, 1, 2)"), "0");
+    EXPECT_EQ(Eval("enableFogOfWar(-4, 2, 4)"), "error: Invalid fog of war size -4, 2, 4");
+    EXPECT_FALSE(fog.IsOn());
+    graphic::g_fogOfWar = nullptr;
+    EXPECT_EQ(Eval("disableFogOfWar()"), "error: Fog of war is not initialized.");
+    EXPECT_EQ(Eval("updateDecals()"), "error: Decals are not initialized.");
 }
 
 } // namespace
