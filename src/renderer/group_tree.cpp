@@ -1,7 +1,7 @@
 #include "renderer/group_tree.h"
 
 #include "renderer/graphic.h"
-#include "renderer/render_group_calls.h"
+#include "renderer/instancing.h"
 
 #include <cmath>
 
@@ -77,7 +77,8 @@ void CGroupTree::RenderGroup(plat::gfx::Device* device, bool refreshVisibility, 
         if (cell->m_shown && cell->m_inView)
             cell->RenderGroup(device, refreshVisibility, eye, target, forceSort);
     }
-    SceneObjectCalls().RenderBatches(device);
+    if (g_instancingManager)
+        g_instancingManager->RenderBatches();
 }
 
 } // namespace graphic

@@ -30,8 +30,6 @@ public:
     virtual int CreateParticleBuffer(CGroupableObject*, plat::gfx::Device*) { return 0; }
     // The stencil shadow volumes of the shadows group.
     virtual void RenderShadowVolumes() {}
-    // The instanced batches, drawn by the tree group after its cells.
-    virtual void RenderBatches(plat::gfx::Device*) {}
 };
 
 // Never null: the defaults stand until the scene objects install theirs.

@@ -58,7 +58,6 @@ public:
         return static_cast<TestObject*>(o)->position;
     }
     void RenderShadowVolumes() override { drawn.push_back("shadows"); }
-    void RenderBatches(plat::gfx::Device*) override { drawn.push_back("batches"); }
 
     int faced = 0;
 

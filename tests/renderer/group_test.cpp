@@ -109,8 +109,8 @@ TEST_F(GroupTest, GroupsDrawInTheirOrderAndTheLastOneCoversTheRest) {
         ASSERT_EQ(scene->AddObjectToGroup(id, o), 0);
     }
     DrawScene();
-    const std::vector<std::string> expected = {"tree",   "batches",   "shadows",  "decal",     "alpha",
-                                               "xparts", "particles", "afterFog", "afterFogA", "cursor"};
+    const std::vector<std::string> expected = {"tree",      "shadows",  "decal",     "alpha", "xparts",
+                                               "particles", "afterFog", "afterFogA", "cursor"};
     EXPECT_EQ(calls.drawn, expected);
     EXPECT_EQ(Pixel(20, 20) & 0xffffffu, 0x100000u);
     EXPECT_EQ(Pixel(100, 100) & 0xffffffu, 0u);
