@@ -50,6 +50,8 @@ int CGroupTree::AddObject(CGroupableObject* object, CGroupableObject* after, CGr
                              m_treeMin.y + std::floor(d.y / m_cellSize.y) * m_cellSize.y,
                              m_treeMin.z + std::floor(d.z / m_cellSize.z) * m_cellSize.z};
             cell->SetCellBox(lo, lo + m_cellSize);
+            cell->m_boxMin = lo;
+            cell->m_boxMax = lo + m_cellSize;
         }
         cell->SetParent(this);
         m_cells[i] = cell;

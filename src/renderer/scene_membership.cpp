@@ -2,6 +2,7 @@
 
 #include "core/console.h"
 #include "renderer/group_tree.h"
+#include "renderer/instancing.h"
 #include "renderer/light.h"
 #include "renderer/render_group_kinds.h"
 
@@ -127,6 +128,11 @@ void CSceneMembership::SetAlphaGroupZBuffer(bool on) {
 void CSceneMembership::SetAfterFogAGroupZBuffer(bool on) {
     if (m_afterFogA)
         m_afterFogA->SetDepthTestOff(!on);
+}
+
+void CSceneMembership::GenerateBatches() {
+    if (g_instancingManager && m_tree)
+        g_instancingManager->GenerateBatches(m_tree);
 }
 
 CLight* CSceneMembership::CreateLight() {

@@ -34,6 +34,8 @@ public:
     int RemoveObjectFromGroups(CGroupableObject* object);
     void SetAlphaGroupZBuffer(bool on);
     void SetAfterFogAGroupZBuffer(bool on);
+    // Batches the frames standing in the tree group.
+    void GenerateBatches();
 
     CLight* CreateLight();
     int RemoveLight(CLight* light);
