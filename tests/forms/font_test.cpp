@@ -125,6 +125,26 @@ TEST_F(FontTest, DrawTextAlignsEveryLineInTheBox) {
     EXPECT_EQ(Pixel(11, 22) & 0xffffff, 0xffffffu);
 }
 
+TEST_F(FontTest, ScreenTextConvertsPixelsToDesignUnits) {
+    // Laid out at 1024 x 768, shown at 320 x 240: 12 pixels are about one glyph cell.
+    float design[2] = {1024, 768};
+    CBitmapFont font;
+    font.Load("font.vfn", 17, design, screenSize);
+    gfx::Device* d = graphic->GetDevice();
+    d->BeginScene();
+    d->Clear(0, nullptr, gfx::CLEAR_TARGET, 0xff000000u, 1.0f, 0);
+    graphic->GetSprite()->Begin(gfx::SPRITE_ALPHABLEND);
+    font.DrawScreenText(graphic->GetSprite(), "1", 0, 0, 12, 0xffffffffu, 0);
+    font.DrawScreenText(graphic->GetSprite(), "1", 320, 100, 12, 0xffffffffu, 1); // ends at the right edge
+    graphic->GetSprite()->End();
+    d->EndScene();
+    EXPECT_EQ(font.GetSize(), 38.0f); // 12 * 768 / 240, truncated
+    EXPECT_GT(Pixel(3, 9) & 0xff, 0x80u);
+    EXPECT_EQ(Pixel(20, 9) & 0xffffff, 0u);
+    EXPECT_GT(Pixel(315, 109) & 0xff, 0x80u);
+    EXPECT_EQ(Pixel(300, 109) & 0xffffff, 0u);
+}
+
 TEST_F(FontTest, ManagerSharesFontsByExactName) {
     CFontManager manager;
     manager.SetResolution(virtualSize, screenSize);
