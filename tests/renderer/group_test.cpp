@@ -308,3 +308,50 @@ TEST_F(GroupTest, LightListLimitAndRenumbering) {
     EXPECT_EQ(scene->RemoveLight(&other), kLightNotListed);
     // The rest go with the scene.
 }
+
+TEST_F(GroupTest, GroupBoxFollowsItsMembersWithInwardPlanes) {
+    CGroupBase* afterFog = scene->GetGroup(GROUP_AFTER_FOG);
+    TestObject* a = Make("a", {1, 1, 1});
+    TestObject* b = Make("b", {4, 2, 3});
+    afterFog->AddObject(a, nullptr, nullptr);
+    afterFog->AddObject(b, nullptr, nullptr);
+    afterFog->UpdateVisibility(nullptr);
+    EXPECT_EQ(afterFog->m_boxMin.x, 0.5f);
+    EXPECT_EQ(afterFog->m_boxMax.z, 3.5f);
+    const Vector3 centre{2.5f, 1.5f, 2};
+    for (const plat::math::Plane& p : afterFog->m_planes)
+        EXPECT_GT(plat::math::PlaneDotCoord(p, centre), 0.0f);
+    // A removal leaves the box as large as it was: culling stays conservative, never wrong.
+    afterFog->RemoveObject(b);
+    delete b;
+    a->MoveTo({1, 1, 1});
+    afterFog->UpdateObjectBounds(a);
+    afterFog->UpdateVisibility(nullptr);
+    EXPECT_EQ(afterFog->m_boxMax.x, 4.5f);
+}
+
+TEST_F(GroupTest, MovedFramesForceTheAlphaPartsSort) {
+    CGroupBase* parts = scene->GetGroup(GROUP_ALPHA_XFILE_PARTS);
+    graphic->SetSortDirection({1, 0, 0});
+    TestObject* near = Make("near", {1, 0, 0}, OBJECT_XFILE_FRAME);
+    TestObject* far = Make("far", {5, 0, 0}, OBJECT_XFILE_FRAME);
+    frames.emplace_back(near);
+    frames.emplace_back(far);
+    parts->AddObject(near, nullptr, nullptr);
+    parts->AddObject(far, nullptr, nullptr);
+    parts->PrepareSort(false);
+    ASSERT_EQ(parts->GetMembers()[0], far);
+    // Same direction, no re-sort flag: only the moved flag makes it sort again.
+    near->position = {9, 0, 0};
+    parts->PrepareSort(false);
+    EXPECT_EQ(parts->GetMembers()[0], far);
+    near->moved = true;
+    parts->PrepareSort(false);
+    EXPECT_EQ(parts->GetMembers()[0], near);
+    EXPECT_FALSE(near->moved);
+    // Anything but a frame logs and sorts at the origin.
+    TestObject other("other", {3, 0, 0});
+    EXPECT_EQ(static_cast<CGroupAlphaXFileParts*>(parts)->GetObjectPosition(&other).x, 0.0f);
+    EXPECT_TRUE(Logged("CGroupAlphaXFileParts::GetObjectPosition - invalid object type found, expected "
+                       "CGrObjectXFileFrame"));
+}
