@@ -1,6 +1,6 @@
+#include "script_runner.h"
 #include "scripts/script_object.h"
 #include "scripts/value_pool.h"
-#include "script_runner.h"
 
 #include <gtest/gtest.h>
 
