@@ -33,8 +33,7 @@ public:
     }
     std::uint32_t Write(const void*, std::uint32_t) override { return 0; }
     std::uint32_t Seek(std::int32_t offset, int origin) override {
-        std::uint32_t base = origin == 0 ? 0 : origin == 1 ? m_position : m_size;
-        m_position = base + static_cast<std::uint32_t>(offset);
+        m_position = SeekTarget(offset, origin);
         if (m_file)
             m_file->Seek(static_cast<std::int32_t>(m_position), 0);
         return m_position;

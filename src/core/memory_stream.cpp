@@ -89,19 +89,7 @@ std::uint32_t CMemoryStream::Write(const void* buffer, std::uint32_t count) {
 }
 
 std::uint32_t CMemoryStream::Seek(std::int32_t offset, int origin) {
-    switch (origin) {
-    case 0:
-        m_position = static_cast<std::uint32_t>(offset);
-        break;
-    case 1:
-        m_position += static_cast<std::uint32_t>(offset);
-        break;
-    case 2:
-        m_position = m_size + static_cast<std::uint32_t>(offset);
-        break;
-    default:
-        break;
-    }
+    m_position = SeekTarget(offset, origin);
     return m_position;
 }
 

@@ -25,6 +25,20 @@ public:
     virtual std::unique_ptr<CStream> Clone() = 0;
 
 protected:
+    // The position a seek over a stream of m_size bytes leads to (an unknown origin keeps it).
+    std::uint32_t SeekTarget(std::int32_t offset, int origin) const {
+        switch (origin) {
+        case 0:
+            return static_cast<std::uint32_t>(offset);
+        case 1:
+            return m_position + static_cast<std::uint32_t>(offset);
+        case 2:
+            return m_size + static_cast<std::uint32_t>(offset);
+        default:
+            return m_position;
+        }
+    }
+
     std::uint32_t m_position = 0;
     std::uint32_t m_size = 0;
 };
