@@ -6,6 +6,7 @@
 #include "platform/os/clock.h"
 #include "platform/window/message_queue.h"
 
+#include "renderer/font_manager.h"
 #include "renderer/light.h"
 #include "renderer/render_state_cache.h"
 #include "renderer/texture_manager.h"
@@ -37,28 +38,32 @@ CGraphic::CGraphic() {
     s_windowProcTarget = this;
     m_lastFpsUpdate = static_cast<float>(plat::os::MultimediaTime()) / 1000.0f;
     g_inputRendererTarget = this;
-    // Managers of other areas (fonts, meshes, shadows, shaders, lighting, dragging, decals,
-    // instancing) and the render groups join here as they are built.
-    g_textureManager = new CTextureManager();
+    // The shadow-volume manager, vertex lighter, lightmap calculator and drag manager belong to
+    // the scene objects and forms and join them there.
+    CreateManagers();
 }
 
 CGraphic::~CGraphic() {
+    if (g_fontManager)
+        g_fontManager->ReleaseFont(kDefaultFontName, false);
     // Device objects.
     m_ready = false;
     ReleaseDeviceObjects();
+    if (g_fontManager)
+        g_fontManager->ReleaseFont(kDefaultFontName, true);
+    m_defaultFont = nullptr;
     if (m_axesOn)
         OnConsoleCommand("AxisOFF");
-    // Lights that outlive the renderer keep no pointer to its device.
-    for (CLight* light : g_lightList)
-        light->SetDevice(nullptr);
-    // Managers and groups: the forms first, then the texture manager, whose textures they may
-    // still hold.
+    // Managers and groups, then the forms, then the managers whose fonts, meshes, shaders and
+    // textures those may still hold.
+    DeleteManagers();
     for (CForm* form : m_forms)
         delete form;
     m_forms.clear();
     for (auto it = m_deferredForms.rbegin(); it != m_deferredForms.rend(); ++it)
         delete *it;
     m_deferredForms.clear();
+    DeleteLateManagers();
     if (m_backgroundTexture && g_textureManager)
         g_textureManager->ReleaseTexture(m_backgroundName, false);
     m_backgroundTexture = nullptr;

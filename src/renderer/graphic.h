@@ -15,6 +15,10 @@
 #include <vector>
 
 class TInput;
+class CBitmapFont;
+class CFontManager;
+class CTextureSets;
+class CMeshCache;
 
 namespace plat::gfx {
 class Direct3D;
@@ -24,6 +28,13 @@ class Sprite;
 namespace graphic {
 
 class CForm;
+class CGroupableObject;
+class CLight;
+class CSceneMembership;
+class CFogOfWar;
+class CShaderManager;
+class CDecalManager;
+class CInstancingManager;
 
 struct ClipRect {
     std::int32_t x = 0, width = 0, y = 0, height = 0;
@@ -38,6 +49,11 @@ constexpr int kFrameSkipped = 6;
 constexpr int kDeviceWasReset = 11;
 constexpr int kFormNotListed = 15;
 constexpr int kScreenshotFailed = 113;
+
+// The default font of the overlay and statistics texts, and their colour.
+constexpr const char* kDefaultFontName = "font.vfn";
+constexpr unsigned kDefaultFontSize = 17;
+constexpr std::uint32_t kFrameTextColor = 0xff00ffffu;
 
 // Process-wide settings the renderer reads for the form widgets, video forms and their sounds.
 struct FormSettings {
@@ -182,6 +198,22 @@ public:
     void SetBackgroundColor(float r, float g, float b, float a);
     const plat::math::Matrix& GetBackgroundTransform() const { return m_backgroundTransform; }
 
+    // Scene membership and lights, forwarded to the scene.
+    int AddObjectToGroup(int id, CGroupableObject* object);
+    int DeleteGrObject(CGroupableObject* object);
+    int RemoveObjectFromGroups(CGroupableObject* object);
+    void SetAlphaGroupZBuffer(bool on);
+    void SetAfterFogAGroupZBuffer(bool on);
+    void GenerateBatches();
+    CLight* CreateLight();
+    int RemoveLight(CLight* light);
+    unsigned GetLightCount() const;
+    CLight* GetLight(unsigned index) const;
+    CSceneMembership* GetScene() const { return m_scene; }
+
+    // The 17-pixel "font.vfn" of the overlay and statistics texts.
+    CBitmapFont* GetDefaultFont() const { return m_defaultFont; }
+
     // Design size in which forms and fonts are laid out, and the screen size they scale to.
     const int* GetDesignSize() const { return m_designSize; }
     const float* GetScreenSize() const { return m_screenSize; }
@@ -196,6 +228,11 @@ private:
     void DrawAxes();
     void ApplyDeferredCameraChange();
     void ReleaseDeviceObjects();
+    void CreateManagers();
+    void DeleteManagers();
+    void DeleteLateManagers();
+    void SetManagerDevices();
+    void DrawTexts();
 
     // The adapter beside the device.
     bool CreateDirect3D();
@@ -286,10 +323,11 @@ private:
     plat::math::Plane m_frustumPlanes[6];
     plat::math::Vector3 m_sortDirection;
     std::int32_t m_cameraChanged = 0;
-    bool m_fogFrameFlag = true;
 
     // Design and screen size; overlay.
     int m_designSize[2] = {1024, 768};
+    // The same as floats, for the fonts, which keep a pointer to it.
+    float m_designSizeF[2] = {1024.0f, 768.0f};
     float m_screenSize[2] = {0, 0};
     bool* m_overlayVisible = nullptr;
     std::string* m_overlayTextB = nullptr;
@@ -306,6 +344,17 @@ private:
     plat::gfx::Texture* m_backgroundTexture = nullptr;
     plat::math::Matrix m_backgroundTransform;
     float m_backgroundColor[4] = {0, 0, 0, 1};
+
+    // Managers and the scene this renderer made; the global pointers name the same objects.
+    CFontManager* m_fontManager = nullptr;
+    CTextureSets* m_textureSets = nullptr;
+    ::CMeshCache* m_meshCache = nullptr;
+    CShaderManager* m_shaderManager = nullptr;
+    CDecalManager* m_decalManager = nullptr;
+    CInstancingManager* m_instancingManager = nullptr;
+    CFogOfWar* m_fogOfWar = nullptr;
+    CSceneMembership* m_scene = nullptr;
+    CBitmapFont* m_defaultFont = nullptr;
 };
 
 // The renderer, set by the application right after construction.

@@ -2,7 +2,9 @@
 // and screenshots.
 #include "core/console.h"
 #include "platform/gfx/texture_io.h"
+#include "renderer/fog_of_war.h"
 #include "renderer/graphic.h"
+#include "renderer/shader_manager.h"
 #include "renderer/texture_manager.h"
 
 #include <cmath>
@@ -86,7 +88,8 @@ void CGraphic::UpdateCamera() {
         m_device->SetTransform(gfx::TS_VIEW, &m_view);
         m_device->SetTransform(gfx::TS_PROJECTION, &m_projection);
     }
-    // The fog-of-war texture transform follows the camera here once fog of war exists.
+    if (g_fogOfWar && g_fogOfWar->IsFogOfWarActive())
+        g_fogOfWar->SetFogOfWarTransforms(m_view);
     UpdateFrustum();
 }
 
@@ -106,6 +109,8 @@ void CGraphic::SetCameraLookAt(const Vector3& eye, const Vector3& target) {
         m_device->SetTransform(gfx::TS_VIEW, &m_view);
         m_device->SetTransform(gfx::TS_PROJECTION, &m_projection);
     }
+    if (g_fogOfWar && g_fogOfWar->IsFogOfWarActive())
+        g_fogOfWar->SetFogOfWarTransforms(m_view);
     UpdateFrustum();
     m_projectionMode = 0;
     m_target = m_eye;
@@ -138,8 +143,10 @@ void CGraphic::UpdateFrustum() {
 void CGraphic::SetShaderTransforms(const math::Matrix& world) {
     if (m_device)
         m_device->SetTransform(gfx::TS_WORLD, &world);
-    // The active effect's "WORLD" and "VIEWPROJECTION" matrices are set here once the shader
-    // manager exists.
+    if (g_shaderManager) {
+        g_shaderManager->SetActiveEffectMatrix("WORLD", world);
+        g_shaderManager->SetActiveEffectMatrix("VIEWPROJECTION", m_view * m_projection);
+    }
 }
 
 math::Vector2 CGraphic::Project3DPoint(const Vector3& point) const {

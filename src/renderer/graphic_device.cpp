@@ -1,12 +1,19 @@
 // The graphic window, device creation with its fallbacks, device resources and the reset.
 #include "core/console.h"
 #include "core/resource_bundle.h"
+#include "forms/bitmap_font.h"
 #include "forms/form.h"
 #include "platform/os/message_box.h"
 #include "platform/window/message_queue.h"
+#include "renderer/fog_of_war.h"
+#include "renderer/font_manager.h"
 #include "renderer/graphic.h"
+#include "renderer/instancing.h"
 #include "renderer/light.h"
+#include "renderer/render_group_kinds.h"
 #include "renderer/render_state_cache.h"
+#include "renderer/scene_membership.h"
+#include "renderer/shader_manager.h"
 #include "renderer/texture_manager.h"
 
 namespace graphic {
@@ -56,6 +63,14 @@ int CGraphic::CreateGraphicWindow(int width, int height, int format, unsigned, i
     plat::window::DrainMessages();
 
     int result = InitD3D();
+    if (m_device) {
+        gfx::Caps caps;
+        GetDeviceCaps(&caps);
+        if (g_shaderManager)
+            g_shaderManager->Init(caps);
+        if (g_instancingManager)
+            g_instancingManager->SetDevice(m_device);
+    }
     g_renderStateCache->Reset();
     return result;
 }
@@ -145,8 +160,11 @@ int CGraphic::InitD3D() {
         return hr;
     }
 
+    SetManagerDevices();
     ReadBackBufferDesc();
     g_textureManager->Init(m_device, m_compressedTextures);
+    if (g_fontManager)
+        g_fontManager->SetResolution(m_designSizeF, m_screenSize);
     int result = InitDeviceResources();
 
     m_device->GetViewport(&m_viewport);
@@ -174,12 +192,22 @@ int CGraphic::InitD3D() {
 }
 
 int CGraphic::InitDeviceResources() {
-    // The default font "font.vfn" is drawn by the bitmap font of the forms, which is not part of
-    // this program yet: the frame leaves its texts out until it exists.
+    m_defaultFont = nullptr;
+    if (g_fontManager) {
+        g_fontManager->RequestFont(kDefaultFontName, static_cast<float>(kDefaultFontSize), true);
+        m_defaultFont = g_fontManager->GetFont(kDefaultFontName);
+    }
+    // The font manager keeps a font whose file was missing, empty: it is not there either.
+    if (!m_defaultFont || m_defaultFont->GetGlyphCount() == 0) {
+        m_defaultFont = nullptr;
+        return kNoDefaultFont;
+    }
     m_cursorName.clear();
     SetCursorImage("cursor.dds", m_cursorHotX, m_cursorHotY);
 
     m_projectionMode = m_projectionMode == 1 ? 1 : 0;
+    if (m_scene)
+        m_scene->GetRoot()->SetBillboardProjection(m_projectionMode, m_eye, m_lookAt);
     UpdateCamera();
     m_device->GetCreationParameters(&m_creationParams);
 
@@ -218,7 +246,12 @@ int CGraphic::InitDeviceResources() {
         m_device->SetSamplerState(s, gfx::SAMP_ADDRESSU, gfx::TADDRESS_CLAMP);
         m_device->SetSamplerState(s, gfx::SAMP_ADDRESSV, gfx::TADDRESS_CLAMP);
     }
-    // The fog-of-war stage joins here with fog of war.
+    if (g_fogOfWar && g_fogOfWar->IsFogOfWarActive()) {
+        gfx::Caps caps;
+        GetDeviceCaps(&caps);
+        g_fogOfWar->SetupFogOfWarStage((caps.textureAddressCaps & gfx::PTADDRESSCAPS_BORDER) != 0);
+        g_fogOfWar->SetFogOfWarTransforms(m_view);
+    }
     m_device->SetRenderState(gfx::RS_ALPHATESTENABLE, 1);
     m_device->SetRenderState(gfx::RS_ALPHAFUNC, gfx::CMP_GREATEREQUAL);
     m_device->SetRenderState(gfx::RS_ALPHAREF, 1);
@@ -237,7 +270,13 @@ void CGraphic::Resize() {
     if (!(m_visible && m_ready))
         return;
     m_ready = false;
+    if (g_shaderManager)
+        g_shaderManager->OnLostDevice();
     SpriteLost();
+    if (g_fontManager)
+        g_fontManager->ReleaseFont(kDefaultFontName, false);
+    if (m_scene && m_scene->GetParticles())
+        m_scene->GetParticles()->ReleaseParticleBuffers();
     int cw = 0, ch = 0;
     m_window->GetClientSize(cw, ch);
     m_presentParams.backBufferWidth = static_cast<unsigned>(cw);
@@ -251,9 +290,16 @@ void CGraphic::Resize() {
     ReadBackBufferDesc();
     g_renderStateCache->Reset();
     SpriteReset();
+    // A missing default font was reported at start-up already.
     InitDeviceResources();
+    if (m_scene && m_scene->GetParticles())
+        m_scene->GetParticles()->CreateParticleBuffers(m_device);
+    if (g_shaderManager)
+        g_shaderManager->OnResetDevice();
     for (CForm* form : m_forms)
         form->SetResolution(m_designSize, m_screenSize, {0, 0});
+    if (g_fontManager)
+        g_fontManager->RescaleFonts(m_designSizeF, m_screenSize);
     m_device->GetViewport(&m_viewport);
     m_ready = true;
     g_console->Print("Resize called!", false, true);

@@ -2,11 +2,15 @@
 #include "core/console.h"
 #include "core/event_dispatcher.h"
 #include "core/string_helpers.h"
+#include "forms/bitmap_font.h"
 #include "forms/form.h"
 #include "forms/form_callback_delayer.h"
 #include "platform/os/clock.h"
+#include "renderer/fog_of_war.h"
 #include "renderer/graphic.h"
 #include "renderer/render_state_cache.h"
+#include "renderer/scene_membership.h"
+#include "renderer/shader_manager.h"
 
 namespace graphic {
 
@@ -48,6 +52,22 @@ void CGraphic::ApplyDeferredCameraChange() {
         SetCameraLookAt(m_deferredEye, m_deferredTarget);
 }
 
+void CGraphic::DrawTexts() {
+    if (!m_defaultFont)
+        return;
+    if (m_overlayVisible && *m_overlayVisible) {
+        if (m_overlayTextA)
+            m_defaultFont->DrawScreenText(m_sprite, *m_overlayTextA, 0, 0, kDefaultFontSize, kFrameTextColor,
+                                          0);
+        if (m_overlayTextB)
+            m_defaultFont->DrawScreenText(m_sprite, *m_overlayTextB, 0, 20, kDefaultFontSize, kFrameTextColor,
+                                          0);
+    }
+    if (m_statisticsOn)
+        m_defaultFont->DrawScreenText(m_sprite, m_statisticsText, static_cast<unsigned>(m_screenSize[0]), 0,
+                                      kDefaultFontSize, kFrameTextColor, 1);
+}
+
 int CGraphic::RenderFrame() {
     // A frame asked for while one is drawn (the console refreshing for a line logged from a form
     // callback) would delete forms under the form loop and nest the scene: it is skipped.
@@ -83,15 +103,23 @@ int CGraphic::RenderFrame() {
     }
 
     if (m_3dRenderingEnabled) {
-        // The render groups, fog of war and shaders draw the scene here as they are built.
-        m_fogFrameFlag = true;
+        if (g_fogOfWar)
+            g_fogOfWar->ApplyFogOfWarChanges();
+        if (g_shaderManager)
+            g_shaderManager->BeginFrame();
+        m_scene->RenderScene(m_cameraChanged != 0, m_eye, m_lookAt);
+        // The after-fog and cursor groups cleared it while they drew.
+        if (g_fogOfWar)
+            g_fogOfWar->SetFogOfWarFlag();
+        if (g_shaderManager)
+            g_shaderManager->EndFrame();
     }
 
     BeginSprite();
     for (CForm* form : m_forms)
         form->Render(m_sprite);
     CFormCallbackDelayer::Flush();
-    // The overlay and statistics texts need the default bitmap font, which is not built yet.
+    DrawTexts();
     EndSprite();
 
     if (m_axesOn && m_axesBuffer)

@@ -8,6 +8,7 @@
 #include "renderer/geometry.h"
 #include "renderer/graphic.h"
 #include "renderer/light.h"
+#include "renderer/texture_set.h"
 
 #include <algorithm>
 #include <cstring>
@@ -38,7 +39,6 @@ CTextureManager::~CTextureManager() {
         gfx::SafeRelease(entry.texture);
     m_cache.clear();
     gfx::SafeRelease(m_fallback);
-    m_sets.clear();
 }
 
 void CTextureManager::Init(gfx::Device* device, bool compressed) {
@@ -613,4 +613,21 @@ int CTextureManager::SaveTextureToFile(const std::string& name, gfx::Texture* te
         return gfx::Failed(hr) ? 92 : 0;
     }
     return gfx::Failed(gfx::SaveTextureToFile(path, fileFormat, texture)) ? 92 : 93;
+}
+
+int CTextureManager::LoadTextureSetFromFile(const std::string& setName, const std::string& fileName,
+                                            bool preloadNow) {
+    return g_textureSets ? g_textureSets->LoadTextureSetFromFile(setName, fileName, preloadNow) : 0;
+}
+
+int CTextureManager::PreloadTextureSet(const std::string& setName, std::uint32_t limitMs) {
+    return g_textureSets ? g_textureSets->PreloadTextureSet(setName, limitMs) : -1;
+}
+
+int CTextureManager::FreeTextureSet(const std::string& setName) {
+    return g_textureSets ? g_textureSets->FreeTextureSet(setName) : 0;
+}
+
+int CTextureManager::CombineTextures(CTextureAtlas::AtlasTile* tiles, int count, plat::gfx::Texture** atlas) {
+    return CTextureAtlas::CombineTextures(tiles, count, atlas);
 }

@@ -4,6 +4,7 @@
 // textures at run time under generated names, reads texels for scripts and saves textures.
 #include "core/string_helpers.h"
 #include "platform/gfx/device.h"
+#include "renderer/texture_atlas.h"
 
 #include <cstdint>
 #include <map>
@@ -20,8 +21,6 @@ public:
         plat::gfx::Format format = plat::image::FMT_UNKNOWN;
         std::int32_t freeOnLastRelease = 0;
     };
-    // Texture sets and atlases are kept here once they exist.
-    struct TextureSet {};
 
     struct BlitImage {
         unsigned width = 0, height = 0, bytesPerPixel = 0;
@@ -79,6 +78,12 @@ public:
                                        float* textureSize, float* sourceSize, plat::gfx::Format* format,
                                        unsigned divisor, bool allowCompression, bool mipMaps);
 
+    // Texture sets and the atlas combiner (texture_set.h, texture_atlas.h).
+    int LoadTextureSetFromFile(const std::string& setName, const std::string& fileName, bool preloadNow);
+    int PreloadTextureSet(const std::string& setName, std::uint32_t limitMs);
+    int FreeTextureSet(const std::string& setName);
+    int CombineTextures(CTextureAtlas::AtlasTile* tiles, int count, plat::gfx::Texture** atlas);
+
     plat::gfx::Texture* GetFallbackTexture() const { return m_fallback; }
     std::size_t GetEntryCount() const { return m_cache.size(); }
     unsigned GetDynamicCounter() const { return m_dynamicCounter; }
@@ -96,7 +101,6 @@ private:
     std::int32_t m_compressed = 0;
     unsigned m_availableMemory = 0;
     unsigned m_usedMemory = 0;
-    std::map<std::string, TextureSet> m_sets;
 };
 
 extern CTextureManager* g_textureManager;

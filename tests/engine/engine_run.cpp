@@ -77,6 +77,14 @@ std::string EngineRun::StandardConfig() {
 
 void EngineRun::WriteStandardConfig(const std::string& name, const std::string& extraLines) {
     WriteData(name, StandardConfig() + extraLines);
+    WriteStandardFont();
+}
+
+void EngineRun::WriteStandardFont() {
+    fs::create_directories(DataFolder());
+    for (const char* name : {"font.vfn", "font.dds"})
+        fs::copy_file(fs::path(QAX_SOURCE_DIR) / "data" / name, DataFolder() / name,
+                      fs::copy_options::overwrite_existing);
 }
 
 void EngineRun::CopySampleData() {

@@ -36,6 +36,9 @@ public:
     // Writes a complete configuration (the sample game's settings) under the given name, with
     // `extraLines` appended.
     void WriteStandardConfig(const std::string& name = "qax-qv.ini", const std::string& extraLines = "");
+    // Copies the sample data's default font ("font.vfn" and its texture), which the renderer
+    // needs to start; WriteStandardConfig does it too.
+    void WriteStandardFont();
     // The sample game's settings as lines of key=value (LF line ends).
     static std::string StandardConfig();
 

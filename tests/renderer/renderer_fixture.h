@@ -104,6 +104,10 @@ public:
         if (withErrorImage)
             WriteData("error.dds", sample::Encode(sample::ErrorPixels(), 32, 32));
         WriteData("cursor.dds", sample::Encode(sample::CursorPixels(), 32, 32));
+        if (withDefaultFont)
+            for (const char* name : {"font.vfn", "font.dds"})
+                std::filesystem::copy_file(std::filesystem::path(QAX_SOURCE_DIR) / "data" / name,
+                                           folder / "Data" / name);
         fileSystem = new CFileSystem("Data", (folder / "qax").string());
         g_fileSystem = fileSystem;
         config = new MemoryConfig();
@@ -156,4 +160,6 @@ public:
     // Changes the configuration of the next suite's renderer.
     static inline void (*configure)(MemoryConfig&) = nullptr;
     static inline bool withErrorImage = true;
+    // The sample data's "font.vfn", without which the renderer does not start.
+    static inline bool withDefaultFont = true;
 };
