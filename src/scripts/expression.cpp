@@ -66,6 +66,14 @@ const CValue* CExpression::evaluateForRead(CContext* context, ValueHolder& owned
     return owned.get();
 }
 
+const CValue* CExpression::evaluateIntOrRead(CContext* context, ValueHolder& owned, std::int32_t& number) {
+    const CValue* v = evaluateForRead(context, owned);
+    if (v->getType() != VT_INT)
+        return v;
+    number = static_cast<const CIntValue*>(v)->value;
+    return nullptr;
+}
+
 bool CExpression::evaluateCondition(CContext* context) {
     ValueHolder v(evaluate(context));
     return v->toBool();
@@ -87,11 +95,13 @@ CBinaryOperator::~CBinaryOperator() {
 }
 
 void CBinaryOperator::setLeft(CExpression* e) {
+    m_intTries = -1;
     m_left = e;
     Adopt(this, e);
 }
 void CBinaryOperator::setRight(CExpression* e) {
     m_rightSideEffectFree = -1;
+    m_intTries = -1;
     m_right = e;
     Adopt(this, e);
 }
@@ -168,6 +178,71 @@ CValue* FloatResult(double v, ValueHolder& owned) {
 std::int32_t WrapInt(std::int64_t v) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(v));
 }
+
+// The arithmetic operators of two ints, with the value operations' results and errors; false
+// for other operators.
+bool IntArithmetic(int op, std::int32_t l, std::int32_t r, std::int32_t& out) {
+    switch (op) {
+    case OP_ADD:
+        out = WrapInt(static_cast<std::int64_t>(l) + r);
+        return true;
+    case OP_SUB:
+        out = WrapInt(static_cast<std::int64_t>(l) - r);
+        return true;
+    case OP_MUL:
+        out = WrapInt(static_cast<std::int64_t>(l) * r);
+        return true;
+    case OP_DIV:
+        if (r == 0)
+            throw CScriptException("Division by zero");
+        // The smallest integer divided by -1 wraps to itself; other quotients fit.
+        out = r == -1 ? WrapInt(-static_cast<std::int64_t>(l)) : l / r;
+        return true;
+    case OP_MOD:
+        if (r == 0)
+            throw CScriptException("Division by zero");
+        out = r == -1 ? 0 : l % r;
+        return true;
+    case OP_SHL:
+        out = static_cast<std::int32_t>(static_cast<std::uint32_t>(l) << (r & 31));
+        return true;
+    case OP_SHR:
+        out = l >> (r & 31);
+        return true;
+    case OP_BITAND:
+        out = l & r;
+        return true;
+    case OP_BITOR:
+        out = l | r;
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The comparisons of two ints: 1 true, 0 false, -1 for other operators.
+int IntComparison(int op, std::int32_t l, std::int32_t r) {
+    switch (op) {
+    case OP_LT:
+        return l < r;
+    case OP_GT:
+        return l > r;
+    case OP_LE:
+        return l <= r;
+    case OP_GE:
+        return l >= r;
+    case OP_EQ:
+        return l == r;
+    case OP_NE:
+        return l != r;
+    default:
+        return -1;
+    }
+}
+
+// Read-only answers of comparisons: readers never change or keep what they only read.
+const CBoolValue kTrueValue(true);
+const CBoolValue kFalseValue(false);
 } // namespace
 
 // The operators of int and float operands, computed without copying either operand; the results
@@ -197,45 +272,13 @@ CValue* CBinaryOperator::applyToRead(int op, const CValue* left, const CValue* r
         }
         std::int32_t r = rt == VT_INT ? static_cast<const CIntValue*>(right)->value
                                       : FloatToInt(static_cast<const CFloatValue*>(right)->value);
-        switch (op) {
-        case OP_ADD:
-            return IntResult(WrapInt(static_cast<std::int64_t>(l) + r), owned);
-        case OP_SUB:
-            return IntResult(WrapInt(static_cast<std::int64_t>(l) - r), owned);
-        case OP_MUL:
-            return IntResult(WrapInt(static_cast<std::int64_t>(l) * r), owned);
-        case OP_DIV:
-            if (r == 0)
-                throw CScriptException("Division by zero");
-            // The smallest integer divided by -1 wraps to itself; other quotients fit.
-            return IntResult(r == -1 ? WrapInt(-static_cast<std::int64_t>(l)) : l / r, owned);
-        case OP_MOD:
-            if (r == 0)
-                throw CScriptException("Division by zero");
-            return IntResult(r == -1 ? 0 : l % r, owned);
-        case OP_LT:
-            return g_valuePool->newBool(l < r);
-        case OP_GT:
-            return g_valuePool->newBool(l > r);
-        case OP_LE:
-            return g_valuePool->newBool(l <= r);
-        case OP_GE:
-            return g_valuePool->newBool(l >= r);
-        case OP_EQ:
-            return g_valuePool->newBool(l == r);
-        case OP_NE:
-            return g_valuePool->newBool(l != r);
-        case OP_SHL:
-            return IntResult(static_cast<std::int32_t>(static_cast<std::uint32_t>(l) << (r & 31)), owned);
-        case OP_SHR:
-            return IntResult(l >> (r & 31), owned);
-        case OP_BITAND:
-            return IntResult(l & r, owned);
-        case OP_BITOR:
-            return IntResult(l | r, owned);
-        default:
-            return nullptr;
-        }
+        std::int32_t number;
+        if (IntArithmetic(op, l, r, number))
+            return IntResult(number, owned);
+        int compared = IntComparison(op, l, r);
+        if (compared >= 0)
+            return g_valuePool->newBool(compared == 1);
+        return nullptr;
     }
     if (lt == VT_FLOAT && (rt == VT_INT || rt == VT_FLOAT)) {
         double l = static_cast<double>(static_cast<const CFloatValue*>(left)->value);
@@ -304,12 +347,25 @@ bool CBinaryOperator::evaluateCondition(CContext* context) {
     if (m_op < OP_LT || m_op > OP_NE)
         return CExpression::evaluateCondition(context);
     // A comparison of numbers answers without making its boolean value.
+    if (tryInt()) {
+        std::int32_t l;
+        std::int32_t r;
+        if (m_left->evaluateInt(context, l) && m_right->evaluateInt(context, r))
+            return IntComparison(m_op, l, r) == 1;
+        --m_intTries;
+    }
     ValueHolder leftOwned;
-    const CValue* left = rightIsSideEffectFree()
-                             ? m_left->evaluateForRead(context, leftOwned)
-                             : (leftOwned.reset(m_left->evaluate(context)), leftOwned.get());
     ValueHolder rightOwned;
-    const CValue* right = m_right->evaluateForRead(context, rightOwned);
+    std::int32_t li;
+    std::int32_t ri;
+    const CValue* left = evaluateLeft(context, leftOwned, li);
+    const CValue* right = m_right->evaluateIntOrRead(context, rightOwned, ri);
+    if (!left && !right)
+        return IntComparison(m_op, li, ri) == 1;
+    if (!left)
+        left = (leftOwned.reset(g_valuePool->newInt(li)), leftOwned.get());
+    if (!right)
+        right = (rightOwned.reset(g_valuePool->newInt(ri)), rightOwned.get());
     ValueType lt = left->getType();
     ValueType rt = right->getType();
     if ((lt == VT_INT || lt == VT_FLOAT) && (rt == VT_INT || rt == VT_FLOAT)) {
@@ -366,26 +422,93 @@ bool CBinaryOperator::isSideEffectFree() const {
     return m_left && m_right && m_left->isSideEffectFree() && m_right->isSideEffectFree();
 }
 
-CValue* CBinaryOperator::evaluate(CContext* context) {
-    if (m_op != OP_AND && m_op != OP_OR && m_op != OP_COMMA) {
-        // The left operand may be read in place only when the right one cannot change it.
-        ValueHolder leftOwned;
-        const CValue* left = rightIsSideEffectFree()
-                                 ? m_left->evaluateForRead(context, leftOwned)
-                                 : (leftOwned.reset(m_left->evaluate(context)), leftOwned.get());
-        ValueHolder rightOwned;
-        const CValue* right = m_right->evaluateForRead(context, rightOwned);
-        if (CValue* result = applyToRead(m_op, left, right, leftOwned))
-            return result;
+const CValue* CBinaryOperator::evaluateLeft(CContext* context, ValueHolder& owned, std::int32_t& number) {
+    const CValue* left = m_left->evaluateIntOrRead(context, owned, number);
+    // The left operand may be read in place only when the right one cannot change it.
+    if (left && left != owned.get() && !rightIsSideEffectFree()) {
+        owned.reset(g_valuePool->clone(left));
+        left = owned.get();
+    }
+    return left;
+}
+
+bool CBinaryOperator::evaluateInt(CContext* context, std::int32_t& number) {
+    if (m_op >= OP_LT && m_op <= OP_NE)
+        return false;
+    std::int32_t l;
+    std::int32_t r;
+    if (tryInt() && m_left->evaluateInt(context, l) && m_right->evaluateInt(context, r) &&
+        IntArithmetic(m_op, l, r, number))
+        return true;
+    if (m_intTries > 0)
+        --m_intTries;
+    return false;
+}
+
+const CValue* CBinaryOperator::evaluateIntOrRead(CContext* context, ValueHolder& owned,
+                                                 std::int32_t& number) {
+    if (m_op == OP_AND || m_op == OP_OR || m_op == OP_COMMA)
+        return CExpression::evaluateIntOrRead(context, owned, number);
+    if (tryInt()) {
+        if (m_op >= OP_LT && m_op <= OP_NE) {
+            std::int32_t l;
+            std::int32_t r;
+            if (m_left->evaluateInt(context, l) && m_right->evaluateInt(context, r))
+                return IntComparison(m_op, l, r) == 1 ? &kTrueValue : &kFalseValue;
+            --m_intTries;
+        } else if (evaluateInt(context, number)) {
+            return nullptr;
+        }
+    }
+    ValueHolder leftOwned;
+    ValueHolder rightOwned;
+    std::int32_t li;
+    std::int32_t ri;
+    const CValue* left = evaluateLeft(context, leftOwned, li);
+    const CValue* right = m_right->evaluateIntOrRead(context, rightOwned, ri);
+    if (!left && !right) {
+        if (IntArithmetic(m_op, li, ri, number))
+            return nullptr;
+        int compared = IntComparison(m_op, li, ri);
+        if (compared >= 0)
+            return compared ? &kTrueValue : &kFalseValue;
+    }
+    if (!left)
+        left = (leftOwned.reset(g_valuePool->newInt(li)), leftOwned.get());
+    if (!right)
+        right = (rightOwned.reset(g_valuePool->newInt(ri)), rightOwned.get());
+    CValue* result = applyToRead(m_op, left, right, leftOwned);
+    if (!result) {
         // The value operations change their operands: give them values of their own.
         ValueHolder l(left == leftOwned.get() ? leftOwned.release() : g_valuePool->clone(left));
         ValueHolder r(right == rightOwned.get() ? rightOwned.release() : g_valuePool->clone(right));
-        CValue* result = apply(m_op, l.get(), r.get());
+        result = apply(m_op, l.get(), r.get());
         if (result == l.get())
             l.release();
         else if (result == r.get())
             r.release();
-        return result;
+    }
+    owned.reset(result);
+    return result;
+}
+
+const CValue* CBinaryOperator::evaluateForRead(CContext* context, ValueHolder& owned) {
+    std::int32_t number;
+    const CValue* v = evaluateIntOrRead(context, owned, number);
+    if (v)
+        return v;
+    owned.reset(g_valuePool->newInt(number));
+    return owned.get();
+}
+
+CValue* CBinaryOperator::evaluate(CContext* context) {
+    if (m_op != OP_AND && m_op != OP_OR && m_op != OP_COMMA) {
+        ValueHolder owned;
+        std::int32_t number;
+        const CValue* v = evaluateIntOrRead(context, owned, number);
+        if (!v)
+            return g_valuePool->newInt(number);
+        return v == owned.get() ? owned.release() : g_valuePool->clone(v);
     }
     CValue* left = m_left->evaluate(context);
     if (m_op == OP_AND || m_op == OP_OR) {
@@ -453,6 +576,7 @@ void CBinaryOperator::collectConstants(ExpressionSet& set) {
 
 void CBinaryOperator::replaceChild(CExpression* newChild, CExpression* oldChild) {
     m_rightSideEffectFree = -1;
+    m_intTries = -1;
     if (m_left == oldChild)
         m_left = newChild;
     else if (m_right == oldChild)
@@ -479,15 +603,38 @@ CValue* CAssignment::evaluate(CContext* context) {
     CAssignable* target = m_left->asAssignable();
     if (!target)
         throw CScriptException("Can't assign to " + m_left->text(), this);
-    CVariable* variable = m_op != OP_ASSIGN ? m_left->asVariable() : nullptr;
+    CVariable* variable = m_left->asVariable();
     CValue* store;
-    if (variable) {
+    if (variable && m_op == OP_ASSIGN) {
+        // An int stored into a writable int variable changes the stored value in place.
+        ValueHolder rightOwned;
+        std::int32_t number;
+        const CValue* right = m_right->evaluateIntOrRead(context, rightOwned, number);
+        if (!right) {
+            VariableEntry* entry = variable->lookup(context);
+            if (entry && !entry->readOnly && entry->value->getType() == VT_INT) {
+                static_cast<CIntValue*>(entry->value)->value = number;
+                return m_resultUnused ? nullptr : g_valuePool->newInt(number);
+            }
+            store = g_valuePool->newInt(number);
+        } else {
+            store = right == rightOwned.get() ? rightOwned.release() : g_valuePool->clone(right);
+        }
+    } else if (variable) {
         // A compound assignment to a writable variable works on the stored value itself, so
         // s += "x" appends in place instead of copying the whole text twice; the right operand
         // is read in place too unless the operator needs a value of its own.
         ValueHolder rightOwned;
-        const CValue* right = m_right->evaluateForRead(context, rightOwned);
+        std::int32_t number;
+        const CValue* right = m_right->evaluateIntOrRead(context, rightOwned, number);
         VariableEntry* entry = variable->entry(context);
+        if (!right && !entry->readOnly && entry->value->getType() == VT_INT &&
+            IntArithmetic(BaseOperator(m_op), static_cast<CIntValue*>(entry->value)->value, number,
+                          static_cast<CIntValue*>(entry->value)->value))
+            return m_resultUnused ? nullptr
+                                  : g_valuePool->newInt(static_cast<CIntValue*>(entry->value)->value);
+        if (!right)
+            right = (rightOwned.reset(g_valuePool->newInt(number)), rightOwned.get());
         if (!entry->readOnly) {
             CValue* left = entry->value;
             ValueHolder noOwned;
@@ -917,7 +1064,9 @@ CValue** CListIndex::element(CContext* context, ValueHolder& listOwned) {
     if (!list)
         throw CScriptException("List is null", this);
     ValueHolder indexOwned;
-    std::int32_t i = m_index->evaluateForRead(context, indexOwned)->toInt();
+    std::int32_t i;
+    if (const CValue* index = m_index->evaluateIntOrRead(context, indexOwned, i))
+        i = index->toInt();
     std::int32_t size = static_cast<std::int32_t>(list->values->size());
     if (i < 0 || i >= size)
         throw CScriptException(FormatText("List index %d out of bounds. listsize:%d", i, size), this);
@@ -938,6 +1087,29 @@ const CValue* CListIndex::evaluateForRead(CContext* context, ValueHolder& owned)
         return owned.get();
     }
     return *slot;
+}
+
+const CValue* CListIndex::evaluateIntOrRead(CContext* context, ValueHolder& owned, std::int32_t& number) {
+    ValueHolder listOwned;
+    CValue* v = *element(context, listOwned);
+    if (v->getType() == VT_INT) {
+        number = static_cast<const CIntValue*>(v)->value;
+        return nullptr;
+    }
+    if (listOwned.get()) {
+        owned.reset(g_valuePool->clone(v));
+        return owned.get();
+    }
+    return v;
+}
+
+bool CListIndex::evaluateInt(CContext* context, std::int32_t& number) {
+    ValueHolder listOwned;
+    const CValue* v = *element(context, listOwned);
+    if (v->getType() != VT_INT)
+        return false;
+    number = static_cast<const CIntValue*>(v)->value;
+    return true;
 }
 
 void CListIndex::assign(CValue* value, CContext* context) {
@@ -1082,6 +1254,14 @@ CValue* CVariable::evaluate(CContext* context) {
 
 const CValue* CVariable::evaluateForRead(CContext* context, ValueHolder&) {
     return entry(context)->value;
+}
+
+const CValue* CVariable::evaluateIntOrRead(CContext* context, ValueHolder&, std::int32_t& number) {
+    const CValue* v = entry(context)->value;
+    if (v->getType() != VT_INT)
+        return v;
+    number = static_cast<const CIntValue*>(v)->value;
+    return nullptr;
 }
 
 bool CVariable::evaluateCondition(CContext* context) {

@@ -82,6 +82,13 @@ public:
     // The value for a caller that only reads it before anything else runs: variables, constants
     // and list elements answer the stored value itself; other nodes evaluate into `owned`.
     virtual const CValue* evaluateForRead(CContext* context, ValueHolder& owned);
+    // Like evaluateForRead, but an int result comes back in `number` with no value made: the
+    // answer is then null. Arithmetic on ints thus runs without pooled temporaries.
+    virtual const CValue* evaluateIntOrRead(CContext* context, ValueHolder& owned, std::int32_t& number);
+    // For nodes free of side effects only: the int result in `number`, or false when the result
+    // is not an int, so the caller evaluates the general way (which then finds the same errors
+    // in the same order).
+    virtual bool evaluateInt(CContext*, std::int32_t&) { return false; }
     // The value converted to a boolean, as a condition reads it.
     virtual bool evaluateCondition(CContext* context);
     // True when evaluating changes nothing (no assignment, call or increment below), so a value
@@ -129,6 +136,9 @@ public:
     ~CBinaryOperator() override;
     const char* GetClassName() const override { return "scripts::CBinaryOperator"; }
     CValue* evaluate(CContext* context) override;
+    const CValue* evaluateForRead(CContext* context, ValueHolder& owned) override;
+    const CValue* evaluateIntOrRead(CContext* context, ValueHolder& owned, std::int32_t& number) override;
+    bool evaluateInt(CContext* context, std::int32_t& number) override;
     std::string& appendText(std::string& text) const override;
     void collectConstants(ExpressionSet& set) override;
     void replaceChild(CExpression* newChild, CExpression* oldChild) override;
@@ -157,6 +167,8 @@ protected:
     // Applies the operator to read-only operands; the result is new, or `owned` changed.
     static CValue* applyToRead(int op, const CValue* left, const CValue* right, ValueHolder& owned);
 
+    // The left operand, read in place or held in `owned` when the right one may change it.
+    const CValue* evaluateLeft(CContext* context, ValueHolder& owned, std::int32_t& number);
     // Whether the right operand cannot change the left one's value: -1 until first asked.
     bool rightIsSideEffectFree() {
         if (m_rightSideEffectFree < 0)
@@ -164,10 +176,19 @@ protected:
         return m_rightSideEffectFree == 1;
     }
 
+    // Whether the int path is worth a try here: the node must be free of side effects, and the
+    // try stops after repeated misses (operands of other types).
+    bool tryInt() {
+        if (m_intTries < 0)
+            m_intTries = m_op != OP_AND && m_op != OP_OR && m_op != OP_COMMA && isSideEffectFree() ? 16 : 0;
+        return m_intTries > 0;
+    }
+
     int m_op;
     CExpression* m_left = nullptr;
     CExpression* m_right = nullptr;
     signed char m_rightSideEffectFree = -1;
+    signed char m_intTries = -1;
 };
 
 class CAssignment : public CBinaryOperator {
@@ -175,6 +196,13 @@ public:
     explicit CAssignment(const std::string& op) : CBinaryOperator(op) {}
     const char* GetClassName() const override { return "scripts::CAssignment"; }
     CValue* evaluate(CContext* context) override;
+    const CValue* evaluateForRead(CContext* context, ValueHolder& owned) override {
+        return CExpression::evaluateForRead(context, owned);
+    }
+    const CValue* evaluateIntOrRead(CContext* context, ValueHolder& owned, std::int32_t& number) override {
+        return CExpression::evaluateIntOrRead(context, owned, number);
+    }
+    bool evaluateInt(CContext*, std::int32_t&) override { return false; }
     void collectConstants(ExpressionSet& set) override;
     bool isSideEffectFree() const override { return false; }
 };
@@ -255,6 +283,8 @@ public:
     const char* GetClassName() const override { return "scripts::CListIndex"; }
     CValue* evaluate(CContext* context) override;
     const CValue* evaluateForRead(CContext* context, ValueHolder& owned) override;
+    const CValue* evaluateIntOrRead(CContext* context, ValueHolder& owned, std::int32_t& number) override;
+    bool evaluateInt(CContext* context, std::int32_t& number) override;
     bool isSideEffectFree() const override {
         return m_list->isSideEffectFree() && m_index->isSideEffectFree();
     }
@@ -296,6 +326,14 @@ public:
     CVariable* asVariable() override { return this; }
     CValue* evaluate(CContext* context) override;
     const CValue* evaluateForRead(CContext* context, ValueHolder& owned) override;
+    const CValue* evaluateIntOrRead(CContext* context, ValueHolder& owned, std::int32_t& number) override;
+    bool evaluateInt(CContext* context, std::int32_t& number) override {
+        const CValue* v = entry(context)->value;
+        if (v->getType() != VT_INT)
+            return false;
+        number = static_cast<const CIntValue*>(v)->value;
+        return true;
+    }
     bool isSideEffectFree() const override { return true; }
     bool evaluateCondition(CContext* context) override;
     void assign(CValue* value, CContext* context) override;
@@ -332,6 +370,18 @@ public:
     const char* GetClassName() const override { return "scripts::CConstant"; }
     CValue* evaluate(CContext* context) override;
     const CValue* evaluateForRead(CContext*, ValueHolder&) override { return m_value; }
+    const CValue* evaluateIntOrRead(CContext*, ValueHolder&, std::int32_t& number) override {
+        if (m_value->getType() != VT_INT)
+            return m_value;
+        number = static_cast<const CIntValue*>(m_value)->value;
+        return nullptr;
+    }
+    bool evaluateInt(CContext*, std::int32_t& number) override {
+        if (m_value->getType() != VT_INT)
+            return false;
+        number = static_cast<const CIntValue*>(m_value)->value;
+        return true;
+    }
     bool isSideEffectFree() const override { return true; }
     std::string& appendText(std::string& text) const override;
     void collectConstants(ExpressionSet& set) override { set.insert(this); }

@@ -457,7 +457,7 @@ std::string& CBoolValue::appendSourceText(std::string& text) const {
 
 // ---- object ----
 
-CObjectValue::CObjectValue(CScriptObject* object) : m_object(object) {
+CObjectValue::CObjectValue(CScriptObject* object) : CValue(VT_OBJECT), m_object(object) {
     if (m_object)
         m_object->addRef();
 }
@@ -528,7 +528,7 @@ CListWrapper::~CListWrapper() {
     delete values;
 }
 
-CListValue::CListValue(CListWrapper* wrapper) : m_wrapper(wrapper) {
+CListValue::CListValue(CListWrapper* wrapper) : CValue(VT_LIST), m_wrapper(wrapper) {
     if (m_wrapper)
         ++m_wrapper->count;
 }

@@ -33,7 +33,8 @@ using ValueList = std::vector<CValue*>;
 class CValue {
 public:
     virtual ~CValue() = default;
-    virtual ValueType getType() const = 0;
+    // Kept in the value, not asked of its class: evaluation tests types at nearly every node.
+    ValueType getType() const { return m_type; }
     const char* typeName() const { return g_typeNames[getType()]; }
 
     virtual std::int32_t toInt() const;
@@ -79,14 +80,17 @@ public:
     }
 
 protected:
+    explicit CValue(ValueType type) : m_type(type) {}
     [[noreturn]] void unsupported(const char* op, const CValue* right) const;
     [[noreturn]] void unsupportedUnary(const char* op) const;
+
+private:
+    ValueType m_type;
 };
 
 class CIntValue : public CValue {
 public:
-    explicit CIntValue(std::int32_t v = 0) : value(v) {}
-    ValueType getType() const override { return VT_INT; }
+    explicit CIntValue(std::int32_t v = 0) : CValue(VT_INT), value(v) {}
     std::int32_t toInt() const override { return value; }
     float toFloat() const override { return static_cast<float>(value); }
     std::string toString() const override;
@@ -120,8 +124,7 @@ public:
 
 class CFloatValue : public CValue {
 public:
-    explicit CFloatValue(float v = 0.0f) : value(v) {}
-    ValueType getType() const override { return VT_FLOAT; }
+    explicit CFloatValue(float v = 0.0f) : CValue(VT_FLOAT), value(v) {}
     std::int32_t toInt() const override;
     float toFloat() const override { return value; }
     std::string toString() const override;
@@ -149,9 +152,8 @@ public:
 
 class CStringValue : public CValue {
 public:
-    CStringValue() = default;
-    explicit CStringValue(std::string v) : value(std::move(v)) {}
-    ValueType getType() const override { return VT_STRING; }
+    CStringValue() : CValue(VT_STRING) {}
+    explicit CStringValue(std::string v) : CValue(VT_STRING), value(std::move(v)) {}
     std::int32_t toInt() const override;
     float toFloat() const override;
     std::string toString() const override { return value; }
@@ -172,8 +174,7 @@ public:
 
 class CBoolValue : public CValue {
 public:
-    explicit CBoolValue(bool v = false) : value(v) {}
-    ValueType getType() const override { return VT_BOOL; }
+    explicit CBoolValue(bool v = false) : CValue(VT_BOOL), value(v) {}
     std::int32_t toInt() const override { return value ? 1 : 0; }
     float toFloat() const override { return value ? 1.0f : 0.0f; }
     std::string toString() const override { return value ? "true" : "false"; }
@@ -193,7 +194,6 @@ class CObjectValue : public CValue {
 public:
     explicit CObjectValue(CScriptObject* object = nullptr);
     ~CObjectValue() override;
-    ValueType getType() const override { return VT_OBJECT; }
     std::string toString() const override;
     CScriptObject* toObject(const std::string& expectedClass) const override;
     CScriptObject* toObject() const override { return m_object; }
@@ -225,7 +225,6 @@ class CListValue : public CValue {
 public:
     explicit CListValue(CListWrapper* wrapper = nullptr);
     ~CListValue() override;
-    ValueType getType() const override { return VT_LIST; }
     std::string toString() const override { return sourceText(); }
     CListWrapper* toList() const override { return m_wrapper; }
     CValue* assign(const CValue& source) override;
@@ -243,7 +242,7 @@ private:
 
 class CNullValue : public CValue {
 public:
-    ValueType getType() const override { return VT_NULL; }
+    CNullValue() : CValue(VT_NULL) {}
     std::int32_t toInt() const override { return 0; }
     float toFloat() const override { return 0.0f; }
     std::string toString() const override { return "null"; }
