@@ -3,6 +3,8 @@
 #include "scripts/script_exception.h"
 #include "scripts/value_pool.h"
 
+#include <new>
+
 namespace scripts {
 
 CContext* g_globalContext = nullptr;
@@ -76,6 +78,10 @@ PreparedName::PreparedName(const std::string& name)
     : key(ToLower(name)), hash(CStringHashCompare::Hash(key)) {}
 
 CNamespace::~CNamespace() {
+    for (std::size_t i = 0; i < m_localCount; ++i) {
+        ReleaseValue(local(i).entry.value);
+        local(i).~LocalVariable();
+    }
     for (auto& [key, entry] : m_variables)
         ReleaseValue(entry.value);
     m_variables.clear();
@@ -83,14 +89,10 @@ CNamespace::~CNamespace() {
 
 const VariableEntry* CNamespace::find(const PreparedName& key, const CNamespace** where) const {
     for (const CNamespace* ns = this; ns; ns = ns->m_parent) {
-        // Most block scopes declare nothing; skip them without hashing into their buckets.
-        if (ns->m_variables.empty())
-            continue;
-        auto it = ns->m_variables.find(key);
-        if (it != ns->m_variables.end()) {
+        if (const VariableEntry* e = ns->findHere(key)) {
             if (where)
                 *where = ns;
-            return &it->second;
+            return e;
         }
     }
     return nullptr;
@@ -98,13 +100,20 @@ const VariableEntry* CNamespace::find(const PreparedName& key, const CNamespace*
 
 void CNamespace::declareLower(const PreparedName& key, const std::string& name, bool readOnly,
                               CValue* value) {
-    auto [it, inserted] = m_variables.try_emplace(key.key);
-    if (!inserted)
+    if (findHere(key))
         throw CScriptException("Variable " + name + " already exists.");
+    VariableEntry* entry;
+    if (m_localCount < kLocalVariables) {
+        auto* v = new (&local(m_localCount)) LocalVariable{key.hash, key.key, VariableEntry()};
+        ++m_localCount;
+        entry = &v->entry;
+    } else {
+        entry = &m_variables.try_emplace(key.key).first->second;
+    }
     ++s_declarations;
-    it->second.readOnly = readOnly;
-    it->second.name = name;
-    it->second.value = value;
+    entry->readOnly = readOnly;
+    entry->name = name;
+    entry->value = value;
 }
 
 void CNamespace::declareVariable(const std::string& name, bool readOnly, CValue* value) {
@@ -149,6 +158,8 @@ void CNamespace::setValue(const std::string& name, CValue* value) {
 void CNamespace::addNames(std::set<std::string>& names) const {
     if (m_parent)
         m_parent->addNames(names);
+    for (std::size_t i = 0; i < m_localCount; ++i)
+        names.insert(local(i).key);
     for (auto& [key, entry] : m_variables)
         names.insert(key);
 }

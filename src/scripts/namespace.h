@@ -57,8 +57,7 @@ struct VariableEntry {
 class CNamespace {
 public:
     CNamespace() : m_serial(++s_lastSerial) {}
-    explicit CNamespace(CNamespace* parent)
-        : m_parent(parent), m_serial(++s_lastSerial), m_variables(kInitialBuckets) {}
+    explicit CNamespace(CNamespace* parent) : m_parent(parent), m_serial(++s_lastSerial) {}
     virtual ~CNamespace();
     virtual const char* GetClassName() const { return "scripts::CNamespace"; }
     CNamespace(const CNamespace&) = delete;
@@ -87,26 +86,47 @@ public:
     void setParent(CNamespace* parent) { m_parent = parent; }
     using VariableMap = std::unordered_map<std::string, VariableEntry, VariableKeyHash, VariableKeyEqual,
                                            ScopeAllocator<std::pair<const std::string, VariableEntry>>>;
-    const VariableMap& variables() const { return m_variables; }
     // Tells scopes apart even when a new one takes the memory of an old one.
     std::uint64_t serial() const { return m_serial; }
-    std::size_t variableCount() const { return m_variables.size(); }
+    std::size_t variableCount() const { return m_localCount + m_variables.size(); }
     // Counts declarations in every scope: while it stands still, no lookup's answer can change
     // for a scope that still exists.
     static std::uint64_t declarationCount() { return s_declarations; }
 
 private:
-    // Scopes under another are the short-lived ones (calls, blocks, for statements): sized up
-    // front for a few variables so the first declarations do not grow the table.
-    static constexpr std::size_t kInitialBuckets = 5;
+    // Calls and blocks come and go all the time and declare a few variables each: the first
+    // ones live in the scope itself, searched in order, and only the rest go into a hash table.
+    static constexpr std::size_t kLocalVariables = 4;
+    struct LocalVariable {
+        std::size_t hash;
+        std::string key;
+        VariableEntry entry;
+    };
     static inline std::uint64_t s_lastSerial = 0;
     static inline std::uint64_t s_declarations = 0;
 
+    const VariableEntry* findHere(const PreparedName& key) const {
+        for (std::size_t i = 0; i < m_localCount; ++i) {
+            const LocalVariable& v = local(i);
+            if (v.hash == key.hash && v.key == key.key)
+                return &v.entry;
+        }
+        if (m_variables.empty())
+            return nullptr;
+        auto it = m_variables.find(key);
+        return it != m_variables.end() ? &it->second : nullptr;
+    }
     const VariableEntry* find(const PreparedName& key, const CNamespace** where = nullptr) const;
     void addNames(std::set<std::string>& names) const;
+    LocalVariable& local(std::size_t i) { return reinterpret_cast<LocalVariable*>(m_local)[i]; }
+    const LocalVariable& local(std::size_t i) const {
+        return reinterpret_cast<const LocalVariable*>(m_local)[i];
+    }
 
     CNamespace* m_parent = nullptr;
     std::uint64_t m_serial;
+    std::size_t m_localCount = 0;
+    alignas(LocalVariable) unsigned char m_local[kLocalVariables * sizeof(LocalVariable)];
     VariableMap m_variables;
 };
 
