@@ -1,6 +1,6 @@
 #pragma once
 // The one renderer of the process: the graphic window, the device, the 2-D sprite, the camera,
-// the texture manager, the form list and the frame.
+// the managers and the scene of render groups, the default font, the form list and the frame.
 #include "core/graphic_console_target.h"
 #include "core/input_renderer_target.h"
 #include "platform/gfx/device.h"
