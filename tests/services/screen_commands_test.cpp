@@ -1,5 +1,6 @@
 // The renderer's commands on a real headless renderer: switches, background, cursor, level,
 // frames and screenshots.
+#include "renderer/decal_manager.h"
 #include "renderer/fog_of_war.h"
 #include "renderer/renderer_fixture.h"
 #include "services/game_scripts.h"
@@ -120,7 +121,10 @@ TEST_F(FogCommands, DensitiesOfCellsWhileFogOfWarIsOn) {
     EXPECT_FALSE(fog.IsOn());
     graphic::g_fogOfWar = nullptr;
     EXPECT_EQ(Eval("disableFogOfWar()"), "error: Fog of war is not initialized.");
+    graphic::CDecalManager* decals = graphic::g_decalManager;
+    graphic::g_decalManager = nullptr;
     EXPECT_EQ(Eval("updateDecals()"), "error: Decals are not initialized.");
+    graphic::g_decalManager = decals;
 }
 
 } // namespace
