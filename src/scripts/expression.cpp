@@ -593,6 +593,16 @@ void CBinaryOperator::setOwner(CExecutable* owner) {
 
 // ---- assignment ----
 
+void CAssignable::assignInt(std::int32_t number, CContext* context) {
+    CValue* value = g_valuePool->newInt(number);
+    try {
+        assign(value, context);
+    } catch (...) {
+        g_valuePool->release(value);
+        throw;
+    }
+}
+
 void CAssignment::collectConstants(ExpressionSet& set) {
     m_left->collectConstants(set);
     m_right->collectConstants(set);
@@ -605,21 +615,15 @@ CValue* CAssignment::evaluate(CContext* context) {
         throw CScriptException("Can't assign to " + m_left->text(), this);
     CVariable* variable = m_left->asVariable();
     CValue* store;
-    if (variable && m_op == OP_ASSIGN) {
-        // An int stored into a writable int variable changes the stored value in place.
+    if (m_op == OP_ASSIGN) {
         ValueHolder rightOwned;
         std::int32_t number;
         const CValue* right = m_right->evaluateIntOrRead(context, rightOwned, number);
         if (!right) {
-            VariableEntry* entry = variable->lookup(context);
-            if (entry && !entry->readOnly && entry->value->getType() == VT_INT) {
-                static_cast<CIntValue*>(entry->value)->value = number;
-                return m_resultUnused ? nullptr : g_valuePool->newInt(number);
-            }
-            store = g_valuePool->newInt(number);
-        } else {
-            store = right == rightOwned.get() ? rightOwned.release() : g_valuePool->clone(right);
+            target->assignInt(number, context);
+            return m_resultUnused ? nullptr : g_valuePool->newInt(number);
         }
+        store = right == rightOwned.get() ? rightOwned.release() : g_valuePool->clone(right);
     } else if (variable) {
         // A compound assignment to a writable variable works on the stored value itself, so
         // s += "x" appends in place instead of copying the whole text twice; the right operand
@@ -789,6 +793,14 @@ CValue* CSpecialUnaryOperator::evaluate(CContext* context) {
         // A writable number variable counts in place.
         VariableEntry* entry = variable->entry(context);
         ValueType type = entry->value->getType();
+        if (!entry->readOnly && type == VT_INT) {
+            auto* counter = static_cast<CIntValue*>(entry->value);
+            std::int32_t before = counter->value;
+            counter->value = WrapInt(static_cast<std::int64_t>(before) + (inc ? 1 : -1));
+            if (m_resultUnused)
+                return nullptr;
+            return g_valuePool->newInt(prefix ? counter->value : before);
+        }
         if (!entry->readOnly && (type == VT_INT || type == VT_FLOAT)) {
             CValue* v = entry->value;
             CValue* result = nullptr;
@@ -1057,16 +1069,21 @@ CListIndex::~CListIndex() {
 
 CValue** CListIndex::element(CContext* context, ValueHolder& listOwned) {
     // The list is read in place when the index cannot change the variable that holds it.
-    const CValue* listValue = m_index->isSideEffectFree()
+    if (m_indexSideEffectFree < 0)
+        m_indexSideEffectFree = m_index->isSideEffectFree() ? 1 : 0;
+    const CValue* listValue = m_indexSideEffectFree
                                   ? m_list->evaluateForRead(context, listOwned)
                                   : (listOwned.reset(m_list->evaluate(context)), listOwned.get());
-    CListWrapper* list = listValue->toList();
+    CListWrapper* list = listValue->getType() == VT_LIST ? static_cast<const CListValue*>(listValue)->get()
+                                                         : listValue->toList();
     if (!list)
         throw CScriptException("List is null", this);
-    ValueHolder indexOwned;
     std::int32_t i;
-    if (const CValue* index = m_index->evaluateIntOrRead(context, indexOwned, i))
-        i = index->toInt();
+    if (!m_indexSideEffectFree || !m_index->evaluateInt(context, i)) {
+        ValueHolder indexOwned;
+        if (const CValue* index = m_index->evaluateIntOrRead(context, indexOwned, i))
+            i = index->toInt();
+    }
     std::int32_t size = static_cast<std::int32_t>(list->values->size());
     if (i < 0 || i >= size)
         throw CScriptException(FormatText("List index %d out of bounds. listsize:%d", i, size), this);
@@ -1112,6 +1129,18 @@ bool CListIndex::evaluateInt(CContext* context, std::int32_t& number) {
     return true;
 }
 
+void CListIndex::assignInt(std::int32_t number, CContext* context) {
+    ValueHolder listOwned;
+    CValue** slot = element(context, listOwned);
+    if ((*slot)->getType() == VT_INT) {
+        static_cast<CIntValue*>(*slot)->value = number;
+        return;
+    }
+    CValue* old = *slot;
+    *slot = g_valuePool->newInt(number);
+    ReleaseValue(old);
+}
+
 void CListIndex::assign(CValue* value, CContext* context) {
     ValueHolder listOwned;
     CValue** slot = element(context, listOwned);
@@ -1134,6 +1163,7 @@ void CListIndex::collectConstants(ExpressionSet& set) {
 }
 
 void CListIndex::replaceChild(CExpression* newChild, CExpression* oldChild) {
+    m_indexSideEffectFree = -1;
     if (m_list == oldChild)
         m_list = newChild;
     else if (m_index == oldChild)
@@ -1216,8 +1246,8 @@ std::size_t CountBetween(const CNamespace* from, const CNamespace* to) {
 }
 } // namespace
 
-VariableEntry* CVariable::lookup(CContext* context) const {
-    CNamespace* ns = context ? context->getNamespace() : nullptr;
+VariableEntry* CVariable::search(CNamespace* current) const {
+    CNamespace* ns = current;
     // Scopes that declare nothing cannot hide anything: start from the first one that does, so
     // a loop body's fresh empty block scope still finds the entry of the last iteration.
     while (ns && ns->variableCount() == 0 && ns->getParent())
@@ -1226,9 +1256,9 @@ VariableEntry* CVariable::lookup(CContext* context) const {
         return nullptr;
     if (ns == m_cache.start && ns->serial() == m_cache.serial) {
         std::uint64_t declarations = CNamespace::declarationCount();
-        if (declarations == m_cache.declarations)
-            return m_cache.entry;
-        if (CountBetween(ns, m_cache.found) == m_cache.between) {
+        if (declarations == m_cache.declarations || CountBetween(ns, m_cache.found) == m_cache.between) {
+            m_cache.current = current;
+            m_cache.currentSerial = current->serial();
             m_cache.declarations = declarations;
             return m_cache.entry;
         }
@@ -1236,16 +1266,19 @@ VariableEntry* CVariable::lookup(CContext* context) const {
     const CNamespace* found = nullptr;
     VariableEntry* e = ns->findEntry(m_key, &found);
     if (e)
-        m_cache =
-            LookupCache{ns, ns->serial(), found, CountBetween(ns, found), CNamespace::declarationCount(), e};
+        m_cache = LookupCache{current,
+                              current->serial(),
+                              ns,
+                              ns->serial(),
+                              found,
+                              CountBetween(ns, found),
+                              CNamespace::declarationCount(),
+                              e};
     return e;
 }
 
-VariableEntry* CVariable::entry(CContext* context) const {
-    VariableEntry* e = lookup(context);
-    if (!e)
-        throw CScriptException(FormatText("Undeclared variable %s", m_name.c_str()) + getPositionText());
-    return e;
+void CVariable::throwUndeclared() const {
+    throw CScriptException(FormatText("Undeclared variable %s", m_name.c_str()) + getPositionText());
 }
 
 CValue* CVariable::evaluate(CContext* context) {
@@ -1277,6 +1310,15 @@ void CVariable::assign(CValue* value, CContext* context) {
     CValue* old = e->value;
     e->value = value;
     ReleaseValue(old);
+}
+
+void CVariable::assignInt(std::int32_t number, CContext* context) {
+    VariableEntry* e = lookup(context);
+    if (e && !e->readOnly && e->value->getType() == VT_INT) {
+        static_cast<CIntValue*>(e->value)->value = number;
+        return;
+    }
+    CAssignable::assignInt(number, context);
 }
 
 std::string& CVariable::appendText(std::string& text) const {

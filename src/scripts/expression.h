@@ -128,6 +128,8 @@ public:
     CAssignable* asAssignable() override { return this; }
     // Takes the value over when it succeeds; when it throws, the value stays the caller's.
     virtual void assign(CValue* value, CContext* context) = 0;
+    // Stores an int; a target that already holds a writable int changes it in place.
+    virtual void assignInt(std::int32_t number, CContext* context);
 };
 
 class CBinaryOperator : public CExpression {
@@ -289,6 +291,7 @@ public:
         return m_list->isSideEffectFree() && m_index->isSideEffectFree();
     }
     void assign(CValue* value, CContext* context) override;
+    void assignInt(std::int32_t number, CContext* context) override;
     std::string& appendText(std::string& text) const override;
     void collectConstants(ExpressionSet& set) override;
     void replaceChild(CExpression* newChild, CExpression* oldChild) override;
@@ -300,6 +303,8 @@ private:
 
     CExpression* m_list;
     CExpression* m_index;
+    // Whether the index cannot change the list's holder: -1 until first asked.
+    signed char m_indexSideEffectFree = -1;
 };
 
 class CProperty : public CAssignable {
@@ -337,22 +342,39 @@ public:
     bool isSideEffectFree() const override { return true; }
     bool evaluateCondition(CContext* context) override;
     void assign(CValue* value, CContext* context) override;
+    void assignInt(std::int32_t number, CContext* context) override;
     std::string& appendText(std::string& text) const override;
     void collectConstants(ExpressionSet&) override {}
     void replaceChild(CExpression*, CExpression*) override;
     const std::string& getName() const { return m_name; }
     // The variable's entry, with the message and position of a read when it is undeclared.
-    VariableEntry* entry(CContext* context) const;
+    VariableEntry* entry(CContext* context) const {
+        if (VariableEntry* e = lookup(context))
+            return e;
+        throwUndeclared();
+    }
     // The variable's entry, or none when no scope declares it.
-    VariableEntry* lookup(CContext* context) const;
+    VariableEntry* lookup(CContext* context) const {
+        // Same current scope and no declaration anywhere since: the answer cannot have changed.
+        CNamespace* ns = context ? context->getNamespace() : nullptr;
+        if (ns && ns == m_cache.current && ns->serial() == m_cache.currentSerial &&
+            CNamespace::declarationCount() == m_cache.declarations)
+            return m_cache.entry;
+        return search(ns);
+    }
 
 private:
+    VariableEntry* search(CNamespace* ns) const;
+    [[noreturn]] void throwUndeclared() const;
+
     std::string m_name;
     PreparedName m_key;
     // Where the name was found last time, from the innermost scope that declared anything; valid
     // while that scope is the same and no scope between it and the finding one has declared
     // anything since.
     struct LookupCache {
+        const CNamespace* current = nullptr;
+        std::uint64_t currentSerial = 0;
         const CNamespace* start = nullptr;
         std::uint64_t serial = 0;
         const CNamespace* found = nullptr;
