@@ -20,6 +20,8 @@ public:
     ~CCommandInterface() override = default;
     // Arguments stay the caller's; the result (when not null) becomes the caller's.
     virtual CValue* call(ValueList* args) = 0;
+    // As call, but the command may take the argument values over, leaving null in their places.
+    virtual CValue* callTaking(ValueList* args) { return call(args); }
     virtual const std::string& getName() const = 0;
     virtual const std::string& getScriptName() const = 0;
 };

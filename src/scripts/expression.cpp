@@ -181,7 +181,7 @@ std::int32_t WrapInt(std::int64_t v) {
 
 // The arithmetic operators of two ints, with the value operations' results and errors; false
 // for other operators.
-bool IntArithmetic(int op, std::int32_t l, std::int32_t r, std::int32_t& out) {
+[[gnu::always_inline]] inline bool IntArithmetic(int op, std::int32_t l, std::int32_t r, std::int32_t& out) {
     switch (op) {
     case OP_ADD:
         out = WrapInt(static_cast<std::int64_t>(l) + r);
@@ -946,7 +946,7 @@ CValue* CCommandCall::evaluate(CContext* context) {
     PushCallFrame(callerName(), this, context ? context->getNamespace() : nullptr);
     CValue* result;
     try {
-        result = command->call(&args.values());
+        result = command->callTaking(&args.values());
     } catch (CScriptException& e) {
         if (!e.HasTrace())
             e.SetTrace(CallStackText(nullptr));

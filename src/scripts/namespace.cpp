@@ -84,7 +84,6 @@ CNamespace::~CNamespace() {
     }
     for (auto& [key, entry] : m_variables)
         ReleaseValue(entry.value);
-    m_variables.clear();
 }
 
 const VariableEntry* CNamespace::find(const PreparedName& key, const CNamespace** where) const {

@@ -108,7 +108,8 @@ private:
     const VariableEntry* findHere(const PreparedName& key) const {
         for (std::size_t i = 0; i < m_localCount; ++i) {
             const LocalVariable& v = local(i);
-            if (v.hash == key.hash && v.key == key.key)
+            if (v.hash == key.hash && v.key.size() == key.key.size() &&
+                std::char_traits<char>::compare(v.key.data(), key.key.data(), v.key.size()) == 0)
                 return &v.entry;
         }
         if (m_variables.empty())

@@ -23,7 +23,7 @@ void CScriptCommand::addParameter(const std::string& name) {
     m_parameterKeys.emplace_back(name);
 }
 
-CValue* CScriptCommand::call(ValueList* args) {
+CValue* CScriptCommand::run(ValueList* args, bool take) {
     CNamespace ns(m_scriptNamespace);
     CContext context(&ns);
     if (!m_parameters.empty()) {
@@ -34,7 +34,13 @@ CValue* CScriptCommand::call(ValueList* args) {
                                               m_name.c_str(), static_cast<int>(m_parameters.size()),
                                               static_cast<int>(args->size())));
         for (std::size_t i = 0; i < m_parameters.size(); ++i) {
-            CValue* copy = g_valuePool->clone((*args)[i]);
+            CValue* copy;
+            if (take) {
+                copy = (*args)[i];
+                (*args)[i] = nullptr;
+            } else {
+                copy = g_valuePool->clone((*args)[i]);
+            }
             try {
                 ns.declareLower(m_parameterKeys[i], m_parameters[i], false, copy);
             } catch (...) {

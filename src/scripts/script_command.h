@@ -16,7 +16,8 @@ public:
     explicit CScriptCommand(const std::string& name) : m_name(name) {}
     ~CScriptCommand() override;
     const char* GetClassName() const override { return "scripts::CScriptCommand"; }
-    CValue* call(ValueList* args) override;
+    CValue* call(ValueList* args) override { return run(args, false); }
+    CValue* callTaking(ValueList* args) override { return run(args, true); }
     const std::string& getName() const override { return m_name; }
     const std::string& getScriptName() const override { return m_scriptName; }
 
@@ -29,6 +30,9 @@ public:
     CNamespace* getScriptNamespace() const { return m_scriptNamespace; }
 
 private:
+    // A call; `take` moves the argument values into the call's scope instead of copying them.
+    CValue* run(ValueList* args, bool take);
+
     CBlock* m_body = nullptr;
     std::vector<std::string> m_parameters;
     std::vector<PreparedName> m_parameterKeys;

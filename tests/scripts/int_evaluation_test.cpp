@@ -57,6 +57,23 @@ init() {
     EXPECT_EQ(out, (Lines{expected, "[9,11]", "[9,11]"}));
 }
 
+TEST(IntEvaluationTest, ScriptCallsGetTheirOwnArgumentValues) {
+    {
+        test::ScriptRunner runner;
+        Lines out = runner.Run(R"(
+bump(a, s, l) { a += 1; s += "!"; l[0] = a; return a; }
+init() {
+    int x = 1; string t = "t"; list q = {0};
+    print(bump(x, t, q)); print(x); print(t); print(q); print(bump(x + 1, t + "u", q)); print(q);
+}
+)");
+        EXPECT_EQ(out, (Lines{"2", "1", "t", "[2]", "3", "[3]"}));
+    }
+    test::ScriptRunner runner;
+    EXPECT_EQ(runner.RunError("twice(a, a) { return a; }\ninit() { print(twice(1, 2)); }").substr(0, 25),
+              "Variable a already exists");
+}
+
 TEST(IntEvaluationTest, Errors) {
     struct Case {
         const char* body;
