@@ -1263,6 +1263,14 @@ VariableEntry* CVariable::search(CNamespace* current) const {
             return m_cache.entry;
         }
     }
+    // The first scope that declares anything holds the name at the remembered place: nothing
+    // nearer can hide it.
+    if (VariableEntry* e = ns->localEntryNamed(m_cache.localIndex, m_key)) {
+        m_cache =
+            LookupCache{current, current->serial(), ns, ns->serial(), ns, 0, CNamespace::declarationCount(),
+                        e,       m_cache.localIndex};
+        return e;
+    }
     const CNamespace* found = nullptr;
     VariableEntry* e = ns->findEntry(m_key, &found);
     if (e)
@@ -1273,7 +1281,8 @@ VariableEntry* CVariable::search(CNamespace* current) const {
                               found,
                               CountBetween(ns, found),
                               CNamespace::declarationCount(),
-                              e};
+                              e,
+                              found == ns ? ns->localIndexOf(e) : -1};
     return e;
 }
 

@@ -381,6 +381,9 @@ private:
         std::size_t between = 0;
         std::uint64_t declarations = 0;
         VariableEntry* entry = nullptr;
+        // Where among the first variables of the first declaring scope the entry was, or -1: a
+        // new scope of the same shape (the next call of a function) holds it at the same place.
+        int localIndex = -1;
     };
     mutable LookupCache m_cache;
 };

@@ -82,6 +82,21 @@ public:
         return const_cast<VariableEntry*>(find(key, where));
     }
 
+    // The position of an entry among the scope's first variables, or -1.
+    int localIndexOf(const VariableEntry* e) const {
+        for (std::size_t i = 0; i < m_localCount; ++i)
+            if (&local(i).entry == e)
+                return static_cast<int>(i);
+        return -1;
+    }
+    // The entry at that position when it holds the name, else none.
+    VariableEntry* localEntryNamed(int index, const PreparedName& key) {
+        if (index < 0 || static_cast<std::size_t>(index) >= m_localCount)
+            return nullptr;
+        LocalVariable& v = local(static_cast<std::size_t>(index));
+        return v.hash == key.hash && SameKey(v.key, key.key) ? &v.entry : nullptr;
+    }
+
     CNamespace* getParent() const { return m_parent; }
     void setParent(CNamespace* parent) { m_parent = parent; }
     using VariableMap = std::unordered_map<std::string, VariableEntry, VariableKeyHash, VariableKeyEqual,
@@ -105,11 +120,22 @@ private:
     static inline std::uint64_t s_lastSerial = 0;
     static inline std::uint64_t s_declarations = 0;
 
+    // Names are short: compared here rather than through a library call.
+    static bool SameKey(const std::string& a, const std::string& b) {
+        std::size_t n = a.size();
+        if (n != b.size())
+            return false;
+        const char* p = a.data();
+        const char* q = b.data();
+        for (std::size_t i = 0; i < n; ++i)
+            if (p[i] != q[i])
+                return false;
+        return true;
+    }
     const VariableEntry* findHere(const PreparedName& key) const {
         for (std::size_t i = 0; i < m_localCount; ++i) {
             const LocalVariable& v = local(i);
-            if (v.hash == key.hash && v.key.size() == key.key.size() &&
-                std::char_traits<char>::compare(v.key.data(), key.key.data(), v.key.size()) == 0)
+            if (v.hash == key.hash && SameKey(v.key, key.key))
                 return &v.entry;
         }
         if (m_variables.empty())

@@ -74,6 +74,21 @@ init() {
               "Variable a already exists");
 }
 
+TEST(IntEvaluationTest, RecursiveCallsAndShadowingFindTheNearestVariable) {
+    test::ScriptRunner runner;
+    Lines out = runner.Run(R"(
+int a = 1000;
+h(a, d) {
+    if (d == 0) return a;
+    int b = a * 10;
+    { int a = b + d; print(a); return h(a, d - 1) + a; }
+}
+k(d) { if (d == 0) return a; int a = d; return k(d - 1) + a; }
+init() { print(h(1, 3)); print(k(3)); print(a); }
+)");
+    EXPECT_EQ(out, (Lines{"13", "132", "1321", "2787", "1006", "1000"}));
+}
+
 TEST(IntEvaluationTest, Errors) {
     struct Case {
         const char* body;
