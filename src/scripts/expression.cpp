@@ -614,6 +614,29 @@ CValue* CAssignment::evaluate(CContext* context) {
     if (!target)
         throw CScriptException("Can't assign to " + m_left->text(), this);
     CVariable* variable = m_left->asVariable();
+    // An int from a right operand without side effects is stored without making a value; any
+    // other case evaluates the operand again below, which then gives the same errors.
+    if (m_intTries != 0 && rightIsSideEffectFree()) {
+        if (m_intTries < 0)
+            m_intTries = 16;
+        std::int32_t number;
+        if (m_right->evaluateInt(context, number)) {
+            if (m_op == OP_ASSIGN) {
+                target->assignInt(number, context);
+                return m_resultUnused ? nullptr : g_valuePool->newInt(number);
+            }
+            if (variable) {
+                VariableEntry* entry = variable->entry(context);
+                if (!entry->readOnly && entry->value->getType() == VT_INT) {
+                    auto* stored = static_cast<CIntValue*>(entry->value);
+                    if (IntArithmetic(BaseOperator(m_op), stored->value, number, stored->value))
+                        return m_resultUnused ? nullptr : g_valuePool->newInt(stored->value);
+                }
+            }
+        } else {
+            --m_intTries;
+        }
+    }
     CValue* store;
     if (m_op == OP_ASSIGN) {
         ValueHolder rightOwned;

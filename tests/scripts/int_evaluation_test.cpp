@@ -41,6 +41,9 @@ init() {
     }
     print(t);
     list l = {1, 2}; list m = l; m[0] = 9; l[1] = m[0] + l[1]; print(l); print(m);
+    list vals = {1, "s", 2.5}; string w = ""; string u = ""; int n = 0;
+    for (int j = 0; j < 60; j++) { w = vals[j % 3]; u += w; n += vals[j / 20]; }
+    print(u); print(n);
 }
 )");
     std::string expected;
@@ -54,7 +57,10 @@ init() {
         // An int on the left compares with the right operand cut to an int.
         expected += i < 20 ? "true" : "false";
     }
-    EXPECT_EQ(out, (Lines{expected, "[9,11]", "[9,11]"}));
+    std::string joined;
+    for (int j = 0; j < 20; ++j)
+        joined += "1s2.5";
+    EXPECT_EQ(out, (Lines{expected, "[9,11]", "[9,11]", joined, "70"}));
 }
 
 TEST(IntEvaluationTest, ScriptCallsGetTheirOwnArgumentValues) {
