@@ -82,8 +82,9 @@ CNamespace::~CNamespace() {
         ReleaseValue(local(i).entry.value);
         local(i).~LocalVariable();
     }
-    for (auto& [key, entry] : m_variables)
-        ReleaseValue(entry.value);
+    if (m_variables)
+        for (auto& [key, entry] : *m_variables)
+            ReleaseValue(entry.value);
 }
 
 const VariableEntry* CNamespace::find(const PreparedName& key, const CNamespace** where) const {
@@ -107,7 +108,9 @@ void CNamespace::declareLower(const PreparedName& key, const std::string& name, 
         ++m_localCount;
         entry = &v->entry;
     } else {
-        entry = &m_variables.try_emplace(key.key).first->second;
+        if (!m_variables)
+            m_variables = std::make_unique<VariableMap>();
+        entry = &m_variables->try_emplace(key.key).first->second;
     }
     ++s_declarations;
     entry->readOnly = readOnly;
@@ -159,8 +162,9 @@ void CNamespace::addNames(std::set<std::string>& names) const {
         m_parent->addNames(names);
     for (std::size_t i = 0; i < m_localCount; ++i)
         names.insert(local(i).key);
-    for (auto& [key, entry] : m_variables)
-        names.insert(key);
+    if (m_variables)
+        for (auto& [key, entry] : *m_variables)
+            names.insert(key);
 }
 
 std::set<std::string>* CNamespace::getVariableNames() const {

@@ -4,6 +4,7 @@
 #include "scripts/value.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -103,7 +104,7 @@ public:
                                            ScopeAllocator<std::pair<const std::string, VariableEntry>>>;
     // Tells scopes apart even when a new one takes the memory of an old one.
     std::uint64_t serial() const { return m_serial; }
-    std::size_t variableCount() const { return m_localCount + m_variables.size(); }
+    std::size_t variableCount() const { return m_localCount + (m_variables ? m_variables->size() : 0); }
     // Counts declarations in every scope: while it stands still, no lookup's answer can change
     // for a scope that still exists.
     static std::uint64_t declarationCount() { return s_declarations; }
@@ -138,10 +139,10 @@ private:
             if (v.hash == key.hash && SameKey(v.key, key.key))
                 return &v.entry;
         }
-        if (m_variables.empty())
+        if (!m_variables)
             return nullptr;
-        auto it = m_variables.find(key);
-        return it != m_variables.end() ? &it->second : nullptr;
+        auto it = m_variables->find(key);
+        return it != m_variables->end() ? &it->second : nullptr;
     }
     const VariableEntry* find(const PreparedName& key, const CNamespace** where = nullptr) const;
     void addNames(std::set<std::string>& names) const;
@@ -154,7 +155,8 @@ private:
     std::uint64_t m_serial;
     std::size_t m_localCount = 0;
     alignas(LocalVariable) unsigned char m_local[kLocalVariables * sizeof(LocalVariable)];
-    VariableMap m_variables;
+    // The variables after the first few, made when the first of them comes.
+    std::unique_ptr<VariableMap> m_variables;
 };
 
 class CLazyScope;
