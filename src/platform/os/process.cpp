@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
+#include <string_view>
 #include <unistd.h>
 
 namespace plat::os {
@@ -15,18 +16,16 @@ std::string FindInPath(const std::string& name) {
     const char* path = std::getenv("PATH");
     if (!path)
         return {};
-    std::string all(path);
+    const std::string_view all(path);
     std::size_t start = 0;
     while (start <= all.size()) {
         std::size_t end = all.find(':', start);
-        if (end == std::string::npos)
+        if (end == std::string_view::npos)
             end = all.size();
-        std::string dir = all.substr(start, end - start);
-        if (dir.empty())
-            dir = ".";
-        std::string candidate = dir;
-        candidate += '/';
-        candidate += name;
+        const std::string_view dir = all.substr(start, end - start);
+        // An empty entry means the working folder.
+        const std::filesystem::path candidate =
+            (dir.empty() ? std::filesystem::path(".") : std::filesystem::path(dir)) / name;
         if (access(candidate.c_str(), X_OK) == 0)
             return std::filesystem::absolute(candidate).lexically_normal().string();
         start = end + 1;
