@@ -1009,6 +1009,8 @@ void CCommandCall::setOwner(CExecutable* owner) {
 
 CMethodCall::CMethodCall(CExpression* object, const std::string& name) : m_name(name), m_object(object) {
     Adopt(this, object);
+    m_site.name = &m_name;
+    m_site.lowerName = ToLower(m_name);
 }
 
 CMethodCall::~CMethodCall() {
@@ -1033,6 +1035,7 @@ CValue* CMethodCall::evaluate(CContext* context) {
     CValue* result;
     try {
         EvaluateArguments(m_args, args.values(), context);
+        MethodCallSiteScope site(&m_site);
         result = object->invokeByName(m_name, &args.values());
     } catch (CScriptException& e) {
         if (!e.HasTrace())

@@ -3,6 +3,7 @@
 // nodes evaluate operands, dispatch to the left operand's operation and give back temporaries.
 #include "scripts/namespace.h"
 #include "scripts/node.h"
+#include "scripts/script_object.h"
 #include "scripts/value.h"
 #include "scripts/value_pool.h"
 
@@ -276,6 +277,7 @@ private:
     std::string m_name;
     CExpression* m_object;
     std::vector<CExpression*> m_args;
+    MethodCallSite m_site;
 };
 
 class CListIndex : public CAssignable {

@@ -25,6 +25,10 @@ CTextHashMap<std::unique_ptr<MethodTables>>& MethodRegistry() {
     return map;
 }
 
+// Bumped when the method tables are freed, so no call site trusts a table at a reused address.
+std::uint64_t g_methodTablesGeneration = 1;
+MethodCallSite* g_currentCallSite = nullptr;
+
 } // namespace
 
 void ShutdownScriptObjects() {
@@ -32,6 +36,15 @@ void ShutdownScriptObjects() {
         delete value;
     ClassWideProperties().clear();
     MethodRegistry().clear();
+    ++g_methodTablesGeneration;
+}
+
+MethodCallSiteScope::MethodCallSiteScope(MethodCallSite* site) : m_previous(g_currentCallSite) {
+    g_currentCallSite = site;
+}
+
+MethodCallSiteScope::~MethodCallSiteScope() {
+    g_currentCallSite = m_previous;
 }
 
 CScriptObject::~CScriptObject() {
@@ -154,6 +167,20 @@ void CScriptObject::registerMethods() {
 
 CValue* CScriptObject::invokeByName(const std::string& name, ValueList* args) {
     buildMethodTables();
+    // The site is taken once: calls made while this one runs set their own.
+    MethodCallSite* site = g_currentCallSite;
+    g_currentCallSite = nullptr;
+    if (site && site->name == &name) {
+        if (site->table == m_methodNames && site->generation == g_methodTablesGeneration)
+            return invoke(site->id, args);
+        auto it = m_methodNames->find(site->lowerName);
+        if (it == m_methodNames->end())
+            throw CScriptException(FormatText("Unknown method %s.%s", GetClassName(), name.c_str()));
+        site->table = m_methodNames;
+        site->generation = g_methodTablesGeneration;
+        site->id = it->second;
+        return invoke(it->second, args);
+    }
     auto it = m_methodNames->find(ToLower(name));
     if (it == m_methodNames->end())
         throw CScriptException(FormatText("Unknown method %s.%s", GetClassName(), name.c_str()));

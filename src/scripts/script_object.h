@@ -5,6 +5,7 @@
 #include "core/string_helpers.h"
 #include "scripts/value.h"
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -18,6 +19,29 @@ struct PropertyEntry {
 
 using MethodNameTable = CTextHashMap<int>;
 using MethodIdTable = std::map<int, std::string>;
+
+// What a method-call node remembers between calls: its name lower-cased once, and the id the
+// name had in the method table of the class it called last.
+struct MethodCallSite {
+    const std::string* name = nullptr;
+    std::string lowerName;
+    const MethodNameTable* table = nullptr;
+    std::uint64_t generation = 0;
+    int id = 0;
+};
+
+// Lets the base invokeByName use a call site's memory while still calling through the virtual,
+// so classes overriding invokeByName keep seeing every call. Set only for the duration of a call.
+class MethodCallSiteScope {
+public:
+    explicit MethodCallSiteScope(MethodCallSite* site);
+    ~MethodCallSiteScope();
+    MethodCallSiteScope(const MethodCallSiteScope&) = delete;
+    MethodCallSiteScope& operator=(const MethodCallSiteScope&) = delete;
+
+private:
+    MethodCallSite* m_previous;
+};
 
 class CScriptObject : public COurObject {
 public:

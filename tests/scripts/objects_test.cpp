@@ -238,3 +238,57 @@ TEST_F(ObjectTest, PoolKeepsTenPerTypeFirstInFirstOut) {
 }
 
 } // namespace
+
+// Answers "describe" under an id of its own choosing, so one call site meets different ids.
+class CNumbered : public scripts::CScriptObject {
+public:
+    CNumbered(const char* className, int id, const char* answer)
+        : m_className(className), m_id(id), m_answer(answer) {}
+    const char* GetClassName() const override { return m_className; }
+    void registerMethods() override {
+        scripts::CScriptObject::registerMethods();
+        registerMethod("describe", m_id);
+    }
+    scripts::CValue* invoke(int id, scripts::ValueList* args) override {
+        if (id == m_id)
+            return scripts::g_valuePool->newString(m_answer);
+        return scripts::CScriptObject::invoke(id, args);
+    }
+
+private:
+    const char* m_className;
+    int m_id;
+    const char* m_answer;
+};
+
+// Resolves "describe" itself, the way engine classes with by-name methods do.
+class CByName : public scripts::CScriptObject {
+public:
+    const char* GetClassName() const override { return "test::CByName"; }
+    scripts::CValue* invokeByName(const std::string& name, scripts::ValueList* args) override {
+        if (ToLower(name) == "describe")
+            return scripts::g_valuePool->newString("by name");
+        return scripts::CScriptObject::invokeByName(name, args);
+    }
+};
+
+TEST_F(ObjectTest, OneCallSiteMeetsManyClasses) {
+    runner.Load("describe(o) { return o.Describe(); }\nname(o) { return o.GetClassName(); }\n");
+    auto declare = [](const char* name, scripts::CScriptObject* object) {
+        scripts::ValueHolder value(scripts::g_valuePool->newObject(object));
+        scripts::g_globalContext->getNamespace()->declareVariable(name, false,
+                                                                  scripts::g_valuePool->clone(value.get()));
+    };
+    declare("a", new CNumbered("test::CFirst", 2001, "first"));
+    declare("b", new CNumbered("test::CSecond", 2002, "second"));
+    declare("c", new CByName());
+    declare("d", new scripts::CScriptObject());
+    Lines out;
+    for (const char* call : {"describe(a)", "describe(b)", "describe(a)", "describe(c)", "describe(a)",
+                             "name(c)", "name(a)", "name(c)"})
+        out.push_back(runner.Eval(call));
+    EXPECT_EQ(out, (Lines{"\"first\"", "\"second\"", "\"first\"", "\"by name\"", "\"first\"",
+                          "\"test::CByName\"", "\"test::CFirst\"", "\"test::CByName\""}));
+    EXPECT_EQ(runner.EvalError("describe(d)"), "Unknown method scripts::CScriptObject.Describe");
+    EXPECT_EQ(runner.Eval("describe(b)"), "\"second\"");
+}
