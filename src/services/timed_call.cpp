@@ -10,12 +10,11 @@
 namespace game {
 
 CTimedCall::CTimedCall(const std::string& commandName, std::int32_t period, bool oneshot)
-    : m_commandName(commandName) {
+    : CCommandCallObject(commandName, METHOD_START, METHOD_STOP) {
     m_period = new scripts::CIntValue(period);
     addProperty("period", m_period, true, false);
     m_oneshot = new scripts::CBoolValue(oneshot);
     addProperty("oneshot", m_oneshot, true, false);
-    m_command = scripts::g_commandRepository->findCommand(commandName);
 }
 
 CTimedCall::~CTimedCall() {
@@ -50,7 +49,7 @@ bool CTimedCall::OnTimer(event::CEvent* event) {
 bool CTimedCall::OnPeriodicTimer(event::CEvent*) {
     scripts::ValueListHolder args;
     args.values.push_back(scripts::g_valuePool->newObject(this));
-    scripts::ValueHolder result(m_command->call(&args.values));
+    scripts::ValueHolder result(GetCommand()->call(&args.values));
     // Nothing of this object is touched from here: giving the argument back may delete it.
     return true;
 }
@@ -58,36 +57,6 @@ bool CTimedCall::OnPeriodicTimer(event::CEvent*) {
 void CTimedCall::onPropertySet(const std::string& name, scripts::CValue*) {
     if (name == "period" || name == "oneshot")
         Stop();
-}
-
-scripts::CValue* CTimedCall::invoke(int id, scripts::ValueList* args) {
-    switch (id) {
-    case METHOD_START:
-        checkParamCount(0, args, id);
-        Start();
-        return scripts::g_valuePool->newNull();
-    case METHOD_STOP:
-        checkParamCount(0, args, id);
-        Stop();
-        return scripts::g_valuePool->newNull();
-    default: {
-        scripts::CValue* result = scripts::CScriptObject::invoke(id, args);
-        return result ? result : scripts::g_valuePool->newNull();
-    }
-    }
-}
-
-std::string& CTimedCall::toString(std::string& text) const {
-    text += GetClassName();
-    text += " command: ";
-    text += m_commandName;
-    return text;
-}
-
-void CTimedCall::registerMethods() {
-    registerMethod("start", METHOD_START);
-    registerMethod("stop", METHOD_STOP);
-    scripts::CScriptObject::registerMethods();
 }
 
 scripts::CValue* CreateTimedCall(scripts::ValueList* args) {
