@@ -36,6 +36,7 @@ public:
     const std::string& getScriptName() const override;
     int getId() const { return m_id; }
     int getArgCount() const { return m_argCount; }
+    CCommandWrapper* getWrapper() const { return m_wrapper; }
 
 private:
     std::string m_name;

@@ -3,6 +3,7 @@
 #include "scripts/call_stack.h"
 #include "scripts/command.h"
 #include "scripts/namespace.h"
+#include "scripts/number_ops.h"
 #include "scripts/script_command.h"
 #include "scripts/script_exception.h"
 #include "scripts/script_object.h"
@@ -175,69 +176,12 @@ CValue* FloatResult(double v, ValueHolder& owned) {
     }
     return g_valuePool->newFloat(static_cast<float>(v));
 }
-std::int32_t WrapInt(std::int64_t v) {
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(v));
-}
-
 // The arithmetic operators of two ints, with the value operations' results and errors; false
 // for other operators.
 [[gnu::always_inline]] inline bool IntArithmetic(int op, std::int32_t l, std::int32_t r, std::int32_t& out) {
-    switch (op) {
-    case OP_ADD:
-        out = WrapInt(static_cast<std::int64_t>(l) + r);
-        return true;
-    case OP_SUB:
-        out = WrapInt(static_cast<std::int64_t>(l) - r);
-        return true;
-    case OP_MUL:
-        out = WrapInt(static_cast<std::int64_t>(l) * r);
-        return true;
-    case OP_DIV:
-        if (r == 0)
-            throw CScriptException("Division by zero");
-        // The smallest integer divided by -1 wraps to itself; other quotients fit.
-        out = r == -1 ? WrapInt(-static_cast<std::int64_t>(l)) : l / r;
-        return true;
-    case OP_MOD:
-        if (r == 0)
-            throw CScriptException("Division by zero");
-        out = r == -1 ? 0 : l % r;
-        return true;
-    case OP_SHL:
-        out = static_cast<std::int32_t>(static_cast<std::uint32_t>(l) << (r & 31));
-        return true;
-    case OP_SHR:
-        out = l >> (r & 31);
-        return true;
-    case OP_BITAND:
-        out = l & r;
-        return true;
-    case OP_BITOR:
-        out = l | r;
-        return true;
-    default:
-        return false;
-    }
-}
-
-// The comparisons of two ints: 1 true, 0 false, -1 for other operators.
-int IntComparison(int op, std::int32_t l, std::int32_t r) {
-    switch (op) {
-    case OP_LT:
-        return l < r;
-    case OP_GT:
-        return l > r;
-    case OP_LE:
-        return l <= r;
-    case OP_GE:
-        return l >= r;
-    case OP_EQ:
-        return l == r;
-    case OP_NE:
-        return l != r;
-    default:
-        return -1;
-    }
+    if (IsDivision(op) && r == 0)
+        throw CScriptException("Division by zero");
+    return IntArithmeticNonZero(op, l, r, out);
 }
 
 // Read-only answers of comparisons: readers never change or keep what they only read.
@@ -250,98 +194,30 @@ const CBoolValue kFalseValue(false);
 CValue* CBinaryOperator::applyToRead(int op, const CValue* left, const CValue* right, ValueHolder& owned) {
     ValueType lt = left->getType();
     ValueType rt = right->getType();
-    if (lt == VT_INT && (rt == VT_INT || rt == VT_FLOAT)) {
-        std::int32_t l = static_cast<const CIntValue*>(left)->value;
-        if (rt == VT_FLOAT) {
-            float rf = static_cast<const CFloatValue*>(right)->value;
-            double ld = static_cast<double>(l);
-            switch (op) {
-            case OP_ADD:
-                return FloatResult(ld + static_cast<double>(rf), owned);
-            case OP_SUB:
-                return FloatResult(ld - static_cast<double>(rf), owned);
-            case OP_MUL:
-                return FloatResult(ld * static_cast<double>(rf), owned);
-            case OP_DIV:
-                if (rf == 0.0f)
-                    throw CScriptException("Division by zero");
-                return FloatResult(ld / static_cast<double>(rf), owned);
-            default:
-                break;
-            }
-        }
-        std::int32_t r = rt == VT_INT ? static_cast<const CIntValue*>(right)->value
-                                      : FloatToInt(static_cast<const CFloatValue*>(right)->value);
-        std::int32_t number;
-        if (IntArithmetic(op, l, r, number))
-            return IntResult(number, owned);
-        int compared = IntComparison(op, l, r);
-        if (compared >= 0)
-            return g_valuePool->newBool(compared == 1);
+    if ((lt != VT_INT && lt != VT_FLOAT) || (rt != VT_INT && rt != VT_FLOAT))
         return nullptr;
+    Number l = lt == VT_INT ? Number::Int(static_cast<const CIntValue*>(left)->value)
+                            : Number::Float(static_cast<const CFloatValue*>(left)->value);
+    Number r = rt == VT_INT ? Number::Int(static_cast<const CIntValue*>(right)->value)
+                            : Number::Float(static_cast<const CFloatValue*>(right)->value);
+    Number result;
+    switch (NumberBinary(op, l, r, result)) {
+    case NumberOutcome::DivisionByZero:
+        throw CScriptException("Division by zero");
+    case NumberOutcome::NotNumbers:
+        return nullptr;
+    case NumberOutcome::Done:
+        break;
     }
-    if (lt == VT_FLOAT && (rt == VT_INT || rt == VT_FLOAT)) {
-        double l = static_cast<double>(static_cast<const CFloatValue*>(left)->value);
-        float rf = rt == VT_FLOAT ? static_cast<const CFloatValue*>(right)->value
-                                  : static_cast<float>(static_cast<const CIntValue*>(right)->value);
-        double r = static_cast<double>(rf);
-        switch (op) {
-        case OP_ADD:
-            return FloatResult(l + r, owned);
-        case OP_SUB:
-            return FloatResult(l - r, owned);
-        case OP_MUL:
-            return FloatResult(l * r, owned);
-        case OP_DIV:
-            if (rf == 0.0f)
-                throw CScriptException("Division by zero");
-            return FloatResult(l / r, owned);
-        case OP_LT:
-            return g_valuePool->newBool(l < r);
-        case OP_GT:
-            return g_valuePool->newBool(l > r);
-        case OP_LE:
-            return g_valuePool->newBool(l <= r);
-        case OP_GE:
-            return g_valuePool->newBool(l >= r);
-        case OP_EQ:
-            return g_valuePool->newBool(l == r);
-        case OP_NE:
-            return g_valuePool->newBool(l != r);
-        default:
-            return nullptr;
-        }
-    }
-    return nullptr;
-}
-
-namespace {
-// The operator a compound assignment applies.
-int BaseOperator(int op) {
-    switch (op) {
-    case OP_ADD_ASSIGN:
-        return OP_ADD;
-    case OP_SUB_ASSIGN:
-        return OP_SUB;
-    case OP_MUL_ASSIGN:
-        return OP_MUL;
-    case OP_DIV_ASSIGN:
-        return OP_DIV;
-    case OP_MOD_ASSIGN:
-        return OP_MOD;
-    case OP_SHL_ASSIGN:
-        return OP_SHL;
-    case OP_SHR_ASSIGN:
-        return OP_SHR;
-    case OP_BITAND_ASSIGN:
-        return OP_BITAND;
-    case OP_BITOR_ASSIGN:
-        return OP_BITOR;
+    switch (result.type) {
+    case VT_INT:
+        return IntResult(result.i, owned);
+    case VT_FLOAT:
+        return FloatResult(result.f, owned);
     default:
-        return op;
+        return g_valuePool->newBool(result.i != 0);
     }
 }
-} // namespace
 
 bool CBinaryOperator::evaluateCondition(CContext* context) {
     if (m_op < OP_LT || m_op > OP_NE)
@@ -447,8 +323,14 @@ bool CBinaryOperator::evaluateInt(CContext* context, std::int32_t& number) {
 
 const CValue* CBinaryOperator::evaluateIntOrRead(CContext* context, ValueHolder& owned,
                                                  std::int32_t& number) {
-    if (m_op == OP_AND || m_op == OP_OR || m_op == OP_COMMA)
-        return CExpression::evaluateIntOrRead(context, owned, number);
+    if (m_op == OP_AND || m_op == OP_OR || m_op == OP_COMMA) {
+        // Evaluated as a whole: the general reading would come back here through evaluateForRead.
+        owned.reset(evaluate(context));
+        if (owned->getType() != VT_INT)
+            return owned.get();
+        number = static_cast<const CIntValue*>(owned.get())->value;
+        return nullptr;
+    }
     if (tryInt()) {
         if (m_op >= OP_LT && m_op <= OP_NE) {
             std::int32_t l;

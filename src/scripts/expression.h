@@ -223,6 +223,7 @@ public:
     bool isSideEffectFree() const override { return m_operand->isSideEffectFree(); }
     int getOperator() const { return m_op; }
     const char* getOperatorText() const { return g_unaryOperatorTexts[m_op]; }
+    CExpression* getOperand() const { return m_operand; }
 
 protected:
     int m_op;
@@ -251,6 +252,7 @@ public:
     void setOwner(CExecutable* owner) override;
     void addArgument(CExpression* e);
     const std::string& getName() const { return m_name; }
+    const std::vector<CExpression*>& getArguments() const { return m_args; }
 
 private:
     std::string m_name;
@@ -298,6 +300,8 @@ public:
     void collectConstants(ExpressionSet& set) override;
     void replaceChild(CExpression* newChild, CExpression* oldChild) override;
     void setOwner(CExecutable* owner) override;
+    CExpression* getList() const { return m_list; }
+    CExpression* getIndex() const { return m_index; }
 
 private:
     // The element slot the node names, with the checks and messages of a read.

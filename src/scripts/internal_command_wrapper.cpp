@@ -209,26 +209,35 @@ void CInternalCommandWrapper::registerCommands() {
     }
 }
 
+CInternalCommandWrapper::NumberFunction CInternalCommandWrapper::PureNumberFunction(int id) {
+    switch (id) {
+    case 1:
+        return [](double x) { return std::sqrt(x); };
+    case 5:
+        return [](double x) { return std::fabs(x); };
+    case 6:
+        return [](double x) { return std::sin(x); };
+    case 7:
+        return [](double x) { return std::cos(x); };
+    case 8:
+        return [](double x) { return std::tan(x); };
+    default:
+        return nullptr;
+    }
+}
+
 CValue* CInternalCommandWrapper::execute(int id, ValueList* args) {
     static const ValueList kNone;
     const ValueList& a = args ? *args : kNone;
+    if (NumberFunction f = PureNumberFunction(id))
+        return Float(f(F(a, 0)));
     switch (id) {
-    case 1:
-        return Float(std::sqrt(F(a, 0)));
     case 2:
         return Float(std::pow(F(a, 0), F(a, 1)));
     case 3:
         return Choose(a[0], a[1], true);
     case 4:
         return Choose(a[0], a[1], false);
-    case 5:
-        return Float(std::fabs(F(a, 0)));
-    case 6:
-        return Float(std::sin(F(a, 0)));
-    case 7:
-        return Float(std::cos(F(a, 0)));
-    case 8:
-        return Float(std::tan(F(a, 0)));
     case 9: {
         double x = F(a, 0);
         if (x < -1.0 || x > 1.0)

@@ -23,6 +23,23 @@ void DropRecord(ControlRecord& record) {
     record = ControlRecord();
 }
 
+namespace {
+bool EvaluateCondition(CExpression* condition, CFastExpression& fast, CContext* context) {
+    Number n = Number::Int(0);
+    if (fast.evaluate(condition, context, n))
+        return n.toBool();
+    return condition->evaluateCondition(context);
+}
+
+// The expression's value, through its flat form when that covers it.
+CValue* Evaluate(CExpression* e, CFastExpression& fast, CContext* context) {
+    Number n = Number::Int(0);
+    if (fast.evaluate(e, context, n))
+        return NewValueFor(n);
+    return e->evaluate(context);
+}
+} // namespace
+
 // ---- base ----
 
 CExecutable::~CExecutable() {
@@ -83,11 +100,20 @@ CCompoundStatement::~CCompoundStatement() {
 }
 
 void CCompoundStatement::append(CExecutable* statement) {
+    m_declares = -1;
     m_statements.push_back(statement);
     statement->setParent(this);
 }
 
+bool CCompoundStatement::childrenDeclare() const {
+    for (const CExecutable* s : m_statements)
+        if (s->declaresInScope())
+            return true;
+    return false;
+}
+
 void CCompoundStatement::insertBefore(CExecutable* statement, CExecutable* existing) {
+    m_declares = -1;
     auto it = std::find(m_statements.begin(), m_statements.end(), existing);
     m_statements.insert(it, statement);
     adopt(statement);
@@ -95,6 +121,7 @@ void CCompoundStatement::insertBefore(CExecutable* statement, CExecutable* exist
 }
 
 void CCompoundStatement::appendChanged(CExecutable* statement) {
+    m_declares = -1;
     m_statements.push_back(statement);
     adopt(statement);
     m_changed = true;
@@ -113,14 +140,15 @@ void CCompoundStatement::replaceChild(CExecutable* newChild, CExecutable* oldChi
             s = newChild;
             found = true;
         }
+    m_declares = -1;
     if (!found)
         throw CScriptException("CCompoundStatement::replaceChild invalid parameters.");
     adopt(newChild);
 }
 
-ControlRecord CCompoundStatement::executeStatements(CContext* context) {
+ControlRecord CCompoundStatement::executeStatements(CContext* context, std::size_t first) {
     m_changed = false;
-    for (std::size_t i = 0; i < m_statements.size(); ++i) {
+    for (std::size_t i = first; i < m_statements.size(); ++i) {
         CExecutable* s = m_statements[i];
         ControlRecord record = s->execute(context);
         if (!record.isNone())
@@ -170,8 +198,19 @@ private:
 
 ControlRecord CBlock::execute(CContext* context) {
     try {
+        // A block that declares nothing at its own level needs no scope of its own.
+        if (declaresNothing())
+            return executeStatements(context);
         CLazyScope scope(context);
         return executeStatements(context);
+    } catch (...) {
+        rethrowWithTrace();
+    }
+}
+
+ControlRecord CBlock::executeFrom(CContext* context, std::size_t first) {
+    try {
+        return executeStatements(context, first);
     } catch (...) {
         rethrowWithTrace();
     }
@@ -216,7 +255,7 @@ ControlRecord CDeclaration::execute(CContext* context) {
     try {
         CValue* value;
         if (m_init) {
-            ValueHolder result(m_init->evaluate(context));
+            ValueHolder result(Evaluate(m_init, m_fastInit, context));
             if (result->getType() == VT_NULL && (m_type == VT_OBJECT || m_type == VT_LIST)) {
                 value = result.release();
             } else if (result->getType() == m_type) {
@@ -326,6 +365,8 @@ ControlRecord CExpressionStatement::execute(CContext* context) {
     if (!m_expression)
         return ControlRecord();
     try {
+        if (m_fast.execute(m_expression, context))
+            return ControlRecord();
         g_valuePool->release(m_expression->evaluate(context));
     } catch (...) {
         rethrowWithTrace();
@@ -342,11 +383,6 @@ std::string& CExpressionStatement::appendText(std::string& text) const {
 
 // ---- if, while, for ----
 
-namespace {
-bool EvaluateCondition(CExpression* condition, CContext* context) {
-    return condition->evaluateCondition(context);
-}
-} // namespace
 
 CIf::CIf(CExpression* condition, CExecutable* thenPart, CExecutable* elsePart)
     : m_condition(condition), m_then(thenPart), m_else(elsePart) {
@@ -364,7 +400,7 @@ CIf::~CIf() {
 ControlRecord CIf::execute(CContext* context) {
     hook(context);
     try {
-        if (EvaluateCondition(m_condition, context))
+        if (EvaluateCondition(m_condition, m_fastCondition, context))
             return m_then->execute(context);
         if (m_else)
             return m_else->execute(context);
@@ -372,6 +408,10 @@ ControlRecord CIf::execute(CContext* context) {
     } catch (...) {
         rethrowWithTrace();
     }
+}
+
+bool CIf::declaresInScope() const {
+    return m_then->declaresInScope() || (m_else && m_else->declaresInScope());
 }
 
 std::string& CIf::appendText(std::string& text) const {
@@ -419,7 +459,7 @@ ControlRecord CWhile::execute(CContext* context) {
     try {
         bool skipTest = m_do;
         for (;;) {
-            if (!skipTest && !EvaluateCondition(m_condition, context))
+            if (!skipTest && !EvaluateCondition(m_condition, m_fastCondition, context))
                 break;
             ControlRecord record = m_body->execute(context);
             if (record.kind == ControlRecord::RETURN)
@@ -478,6 +518,71 @@ CFor::~CFor() {
     delete m_body;
 }
 
+bool CFor::flatLoopPossible() {
+    if (m_flat >= 0)
+        return m_flat == 1;
+    m_flat = 0;
+    auto statement = [](CExecutable* s) -> CExpressionStatement* {
+        auto* e = dynamic_cast<CExpressionStatement*>(s);
+        return e && e->getExpression() ? e : nullptr;
+    };
+    if (m_step && !(m_flatStep = statement(m_step)))
+        return false;
+    std::vector<CExpressionStatement*> body;
+    if (auto* block = dynamic_cast<CBlock*>(m_body)) {
+        if (!block->declaresNothing())
+            return false;
+        for (CExecutable* s : block->statements()) {
+            CExpressionStatement* e = statement(s);
+            if (!e)
+                return false;
+            body.push_back(e);
+        }
+    } else if (CExpressionStatement* e = statement(m_body)) {
+        body.push_back(e);
+    } else {
+        return false;
+    }
+    m_flatBody = std::move(body);
+    m_flat = 1;
+    return true;
+}
+
+std::size_t CFor::runFlat(CContext* context) {
+    // The debugger sees every statement; and flat forms that went off stay off.
+    if (g_debugger || (m_condition && m_fastCondition.isOff()) || (m_flatStep && m_flatStep->fast().isOff())) {
+        m_flat = 0;
+        return kCondition;
+    }
+    for (CExpressionStatement* s : m_flatBody)
+        if (s->fast().isOff()) {
+            m_flat = 0;
+            return kCondition;
+        }
+    // Nothing in the loop declares or calls, so the variables found now stand for every iteration.
+    if (m_condition && !m_fastCondition.prepare(m_condition, context, false))
+        return kCondition;
+    for (CExpressionStatement* s : m_flatBody)
+        if (!s->fast().prepare(s->getExpression(), context, true))
+            return kCondition;
+    if (m_flatStep && !m_flatStep->fast().prepare(m_flatStep->getExpression(), context, true))
+        return kCondition;
+    Number n = Number::Int(0);
+    for (;;) {
+        if (m_condition) {
+            if (!m_fastCondition.run(n))
+                return kCondition;
+            if (!n.toBool())
+                return kFinished;
+        }
+        for (std::size_t i = 0; i < m_flatBody.size(); ++i)
+            if (!m_flatBody[i]->fast().run(n))
+                return kBody + i;
+        if (m_flatStep && !m_flatStep->fast().run(n))
+            return kStep;
+    }
+}
+
 ControlRecord CFor::execute(CContext* context) {
     hook(context);
     try {
@@ -486,18 +591,32 @@ ControlRecord CFor::execute(CContext* context) {
             ControlRecord r = m_init->execute(context);
             DropRecord(r);
         }
+        std::size_t from = kCondition;
         for (;;) {
-            if (m_condition && !EvaluateCondition(m_condition, context))
-                break;
-            ControlRecord record = m_body->execute(context);
-            if (record.kind == ControlRecord::RETURN)
-                return record;
-            if (record.kind == ControlRecord::BREAK)
-                break;
+            if (from == kCondition && flatLoopPossible()) {
+                from = runFlat(context);
+                if (from == kFinished)
+                    break;
+            }
+            // The rest of this iteration by the statements themselves.
+            if (from == kCondition) {
+                if (m_condition && !EvaluateCondition(m_condition, m_fastCondition, context))
+                    break;
+                from = kBody;
+            }
+            if (from != kStep) {
+                ControlRecord record = from == kBody ? m_body->execute(context)
+                                                     : static_cast<CBlock*>(m_body)->executeFrom(context, from - kBody);
+                if (record.kind == ControlRecord::RETURN)
+                    return record;
+                if (record.kind == ControlRecord::BREAK)
+                    break;
+            }
             if (m_step) {
                 ControlRecord r = m_step->execute(context);
                 DropRecord(r);
             }
+            from = kCondition;
         }
     } catch (...) {
         rethrowWithTrace();
@@ -565,7 +684,7 @@ ControlRecord CReturn::execute(CContext* context) {
     ControlRecord record;
     record.kind = ControlRecord::RETURN;
     try {
-        record.value = m_expression ? m_expression->evaluate(context) : g_valuePool->newInt(0);
+        record.value = m_expression ? Evaluate(m_expression, m_fast, context) : g_valuePool->newInt(0);
     } catch (...) {
         rethrowWithTrace();
     }

@@ -1,6 +1,7 @@
 #pragma once
 // Statement nodes: each executes itself in a context and reports how it ended.
 #include "core/string_helpers.h"
+#include "scripts/fast_expression.h"
 #include "scripts/namespace.h"
 #include "scripts/node.h"
 #include "scripts/value.h"
@@ -37,6 +38,9 @@ public:
     CScriptCommand* getOwner() const { return m_owner; }
     virtual void setOwner(CScriptCommand* owner) { m_owner = owner; }
     virtual void replaceChild(CExecutable* newChild, CExecutable* oldChild);
+    // Whether running the statement may declare a variable in the scope it runs in (and not
+    // only in a scope of its own).
+    virtual bool declaresInScope() const { return false; }
     // Also enters the statement in the statement map.
     virtual void setPosition(int line, int column, const std::string& file);
 
@@ -84,17 +88,32 @@ public:
     virtual void appendChanged(CExecutable* statement);
     const std::vector<CExecutable*>& statements() const { return m_statements; }
 
+    bool declaresInScope() const override { return childrenDeclare(); }
+
 protected:
-    ControlRecord executeStatements(CContext* context);
+    ControlRecord executeStatements(CContext* context, std::size_t first = 0);
+    bool childrenDeclare() const;
 
     std::vector<CExecutable*> m_statements;
     bool m_changed = false;
+    // Whether a statement of the list may declare at the list's level: -1 until first asked.
+    signed char m_declares = -1;
 };
 
 class CBlock : public CCompoundStatement {
 public:
     const char* GetClassName() const override { return "scripts::CBlock"; }
     ControlRecord execute(CContext* context) override;
+    // A block declares into a scope of its own.
+    bool declaresInScope() const override { return false; }
+    // Whether the block needs no scope of its own: nothing declares at its level.
+    bool declaresNothing() {
+        if (m_declares < 0)
+            m_declares = childrenDeclare() ? 1 : 0;
+        return m_declares == 0;
+    }
+    // Runs the statements from the given one on, for a block that declares nothing.
+    ControlRecord executeFrom(CContext* context, std::size_t first);
     std::string& appendText(std::string& text) const override;
 };
 
@@ -104,6 +123,7 @@ public:
     ~CDeclaration() override;
     const char* GetClassName() const override { return "scripts::CDeclaration"; }
     ControlRecord execute(CContext* context) override;
+    bool declaresInScope() const override { return true; }
     std::string& appendText(std::string& text) const override;
 
 protected:
@@ -114,6 +134,7 @@ protected:
     ValueType m_type;
     CExpression* m_init;
     bool m_const;
+    CFastExpression m_fastInit;
 };
 
 class CListDeclaration : public CDeclaration {
@@ -136,9 +157,12 @@ public:
     const char* GetClassName() const override { return "scripts::CExpressionStatement"; }
     ControlRecord execute(CContext* context) override;
     std::string& appendText(std::string& text) const override;
+    CExpression* getExpression() const { return m_expression; }
+    CFastExpression& fast() { return m_fast; }
 
 private:
     CExpression* m_expression;
+    CFastExpression m_fast;
 };
 
 class CIf : public CExecutable {
@@ -147,6 +171,7 @@ public:
     ~CIf() override;
     const char* GetClassName() const override { return "scripts::CIf"; }
     ControlRecord execute(CContext* context) override;
+    bool declaresInScope() const override;
     std::string& appendText(std::string& text) const override;
     void setOwner(CScriptCommand* owner) override;
     void replaceChild(CExecutable* newChild, CExecutable* oldChild) override;
@@ -155,6 +180,7 @@ private:
     CExpression* m_condition;
     CExecutable* m_then;
     CExecutable* m_else;
+    CFastExpression m_fastCondition;
 };
 
 class CWhile : public CExecutable {
@@ -163,6 +189,7 @@ public:
     ~CWhile() override;
     const char* GetClassName() const override { return "scripts::CWhile"; }
     ControlRecord execute(CContext* context) override;
+    bool declaresInScope() const override { return m_body->declaresInScope(); }
     std::string& appendText(std::string& text) const override;
     void setOwner(CScriptCommand* owner) override;
     void replaceChild(CExecutable* newChild, CExecutable* oldChild) override;
@@ -171,6 +198,7 @@ private:
     CExpression* m_condition;
     CExecutable* m_body;
     bool m_do;
+    CFastExpression m_fastCondition;
 };
 
 class CFor : public CExecutable {
@@ -184,10 +212,26 @@ public:
     void replaceChild(CExecutable* newChild, CExecutable* oldChild) override;
 
 private:
+    // Where an iteration goes on: the condition, a statement of the body, the step; or the end.
+    static constexpr std::size_t kCondition = 0;
+    static constexpr std::size_t kBody = 1;
+    static constexpr std::size_t kStep = static_cast<std::size_t>(-2);
+    static constexpr std::size_t kFinished = static_cast<std::size_t>(-1);
+
+    // Whether every part of the loop is an expression with a flat form in one scope.
+    bool flatLoopPossible();
+    // Runs iterations on the flat forms while they cover them; answers where the tree takes over.
+    std::size_t runFlat(CContext* context);
+
     CExecutable* m_init;
     CExpression* m_condition;
     CExecutable* m_step;
     CExecutable* m_body;
+    CFastExpression m_fastCondition;
+    // The expression statements of the body and the step when the loop can run flat.
+    signed char m_flat = -1;
+    std::vector<CExpressionStatement*> m_flatBody;
+    CExpressionStatement* m_flatStep = nullptr;
 };
 
 class CReturn : public CExecutable {
@@ -200,6 +244,7 @@ public:
 
 private:
     CExpression* m_expression;
+    CFastExpression m_fast;
 };
 
 class CLoopReturn : public CExecutable {

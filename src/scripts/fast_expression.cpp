@@ -1,0 +1,582 @@
+#include "scripts/fast_expression.h"
+
+#include "core/string_helpers.h"
+#include "scripts/call_stack.h"
+#include "scripts/command.h"
+#include "scripts/expression.h"
+#include "scripts/internal_command_wrapper.h"
+#include "scripts/namespace.h"
+#include "scripts/number_ops.h"
+#include "scripts/value_pool.h"
+
+#include <deque>
+#include <string>
+
+namespace scripts {
+
+namespace {
+
+using Node = CFastExpression::Node;
+using Entries = VariableEntry* const*;
+
+// A result no number has: the tree must evaluate the expression.
+constexpr ValueType kMiss = VT_NULL;
+Number Miss() {
+    Number n;
+    n.type = kMiss;
+    n.i = 0;
+    return n;
+}
+
+// Misses in a row after which an expression is left to the tree for good.
+constexpr int kMaxMisses = 16;
+
+[[gnu::always_inline]] inline Number Read(const CValue* v) {
+    switch (v->getType()) {
+    case VT_INT:
+        return Number::Int(static_cast<const CIntValue*>(v)->value);
+    case VT_FLOAT:
+        return Number::Float(static_cast<const CFloatValue*>(v)->value);
+    case VT_BOOL:
+        return Number::Bool(static_cast<const CBoolValue*>(v)->value);
+    default:
+        return Miss();
+    }
+}
+
+bool ReadConstant(CExpression* e, Number& n) {
+    auto* c = dynamic_cast<CConstant*>(e);
+    if (!c)
+        return false;
+    n = Read(c->getValue());
+    return n.type != kMiss;
+}
+
+// Stores a number into a value of the same type; false when the types differ.
+[[gnu::always_inline]] inline bool Store(CValue* v, const Number& n) {
+    if (v->getType() != n.type)
+        return false;
+    switch (n.type) {
+    case VT_INT:
+        static_cast<CIntValue*>(v)->value = n.i;
+        return true;
+    case VT_FLOAT:
+        static_cast<CFloatValue*>(v)->value = n.f;
+        return true;
+    case VT_BOOL:
+        static_cast<CBoolValue*>(v)->value = n.i != 0;
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The element a list variable and an index name, or none when the tree must report why not.
+[[gnu::always_inline]] inline CValue** Element(const VariableEntry* entry, const Number& index) {
+    const CValue* v = entry->value;
+    if (v->getType() != VT_LIST || index.type != VT_INT)
+        return nullptr;
+    CListWrapper* list = static_cast<const CListValue*>(v)->get();
+    if (!list || index.i < 0 || static_cast<std::size_t>(index.i) >= list->values->size())
+        return nullptr;
+    return &(*list->values)[static_cast<std::size_t>(index.i)];
+}
+
+enum Operand { kNode, kVariable, kConstant };
+
+template <Operand K> [[gnu::always_inline]] inline Number Left(const Node* n, Entries e) {
+    if constexpr (K == kNode)
+        return n->a->evaluate(n->a, e);
+    else
+        return Read(e[n->leftVar]->value);
+}
+
+template <Operand K> [[gnu::always_inline]] inline Number Right(const Node* n, Entries e) {
+    if constexpr (K == kNode)
+        return n->b->evaluate(n->b, e);
+    else if constexpr (K == kVariable)
+        return Read(e[n->rightVar]->value);
+    else
+        return n->k;
+}
+
+// ---- values ----
+
+Number Constant(const Node* n, Entries) {
+    return n->k;
+}
+
+Number Variable(const Node* n, Entries e) {
+    return Read(e[n->leftVar]->value);
+}
+
+// A list element; the index is the right operand.
+template <Operand I> Number ElementOf(const Node* n, Entries e) {
+    Number index = Right<I>(n, e);
+    if (index.type == kMiss)
+        return index;
+    CValue** slot = Element(e[n->leftVar], index);
+    return slot ? Read(*slot) : Miss();
+}
+
+Number LengthOf(const Node* n, Entries e) {
+    const CValue* v = e[n->leftVar]->value;
+    if (v->getType() != VT_LIST || !static_cast<const CListValue*>(v)->get())
+        return Miss();
+    return Number::Int(static_cast<std::int32_t>(static_cast<const CListValue*>(v)->get()->values->size()));
+}
+
+template <int Op> Number Unary(const Node* n, Entries e) {
+    Number v = n->a->evaluate(n->a, e);
+    if (v.type == kMiss)
+        return v;
+    if constexpr (Op == UOP_NOT) {
+        return Number::Bool(!v.toBool());
+    } else if constexpr (Op == UOP_MINUS) {
+        if (v.type == VT_INT)
+            return Number::Int(WrapInt(-static_cast<std::int64_t>(v.i)));
+        if (v.type == VT_FLOAT)
+            return Number::Float(-v.f);
+        return Miss();
+    } else if constexpr (Op == UOP_PLUS) {
+        return v.type == VT_BOOL ? Miss() : v;
+    } else {
+        return v.type == VT_INT ? Number::Int(~v.i) : Miss();
+    }
+}
+
+// && and ||: the left operand may answer alone; otherwise only a boolean combines with the right.
+template <bool And> Number Logical(const Node* n, Entries e) {
+    Number left = n->a->evaluate(n->a, e);
+    if (left.type == kMiss)
+        return left;
+    bool b = left.toBool();
+    if (And ? !b : b)
+        return Number::Bool(b);
+    if (left.type != VT_BOOL)
+        return Miss();
+    Number right = n->b->evaluate(n->b, e);
+    if (right.type == kMiss)
+        return right;
+    return Number::Bool(right.toBool());
+}
+
+template <int Op, Operand L, Operand R> Number Binary(const Node* n, Entries e) {
+    Number l = Left<L>(n, e);
+    if (l.type == kMiss)
+        return l;
+    Number r = Right<R>(n, e);
+    if (r.type == kMiss)
+        return r;
+    Number out;
+    if (NumberBinary(Op, l, r, out) != NumberOutcome::Done)
+        return Miss();
+    return out;
+}
+
+// A built-in number function: a call in every respect but the value made for the argument.
+Number NumberCall(const Node* n, Entries e) {
+    if (!g_commandRepository || g_commandRepository->getGeneration() != n->generation ||
+        g_callStack.size() >= kMaxCallDepth)
+        return Miss();
+    Number v = n->a->evaluate(n->a, e);
+    if (v.type == kMiss)
+        return v;
+    float x = v.type == VT_FLOAT ? v.f : static_cast<float>(v.i);
+    return Number::Float(static_cast<float>(n->function(static_cast<double>(x))));
+}
+
+// ---- statements: the answer only tells success ----
+
+Number StoreVariable(const Node* n, Entries e) {
+    Number v = n->a->evaluate(n->a, e);
+    if (v.type == kMiss)
+        return v;
+    VariableEntry* entry = e[n->leftVar];
+    if (entry->readOnly || !Store(entry->value, v))
+        return Miss();
+    return v;
+}
+
+template <Operand I> Number StoreElement(const Node* n, Entries e) {
+    Number v = n->a->evaluate(n->a, e);
+    if (v.type == kMiss)
+        return v;
+    Number index = Right<I>(n, e);
+    if (index.type == kMiss)
+        return index;
+    CValue** slot = Element(e[n->leftVar], index);
+    if (!slot || !Store(*slot, v))
+        return Miss();
+    return v;
+}
+
+template <int Op> Number CompoundVariable(const Node* n, Entries e) {
+    Number r = n->a->evaluate(n->a, e);
+    if (r.type == kMiss)
+        return r;
+    VariableEntry* entry = e[n->leftVar];
+    if (entry->readOnly)
+        return Miss();
+    Number l = Read(entry->value);
+    Number out;
+    if (l.type == kMiss || l.type == VT_BOOL || NumberBinary(Op, l, r, out) != NumberOutcome::Done ||
+        !Store(entry->value, out))
+        return Miss();
+    return out;
+}
+
+Number StepVariable(const Node* n, Entries e) {
+    VariableEntry* entry = e[n->leftVar];
+    if (entry->readOnly || entry->value->getType() != VT_INT)
+        return Miss();
+    auto* counter = static_cast<CIntValue*>(entry->value);
+    counter->value = WrapInt(static_cast<std::int64_t>(counter->value) + n->k.i);
+    return Number::Int(counter->value);
+}
+
+// ---- tables of the specialised functions ----
+
+Node::Function ElementFunction(Operand index) {
+    return index == kNode ? ElementOf<kNode> : index == kVariable ? ElementOf<kVariable> : ElementOf<kConstant>;
+}
+
+Node::Function StoreElementFunction(Operand index) {
+    return index == kNode ? StoreElement<kNode>
+                          : index == kVariable ? StoreElement<kVariable> : StoreElement<kConstant>;
+}
+
+template <int Op> Node::Function BinaryFor(Operand left, Operand right) {
+    if (left == kNode) {
+        if (right == kNode)
+            return Binary<Op, kNode, kNode>;
+        return right == kVariable ? Binary<Op, kNode, kVariable> : Binary<Op, kNode, kConstant>;
+    }
+    if (right == kNode)
+        return Binary<Op, kVariable, kNode>;
+    return right == kVariable ? Binary<Op, kVariable, kVariable> : Binary<Op, kVariable, kConstant>;
+}
+
+Node::Function BinaryFunction(int op, Operand left, Operand right) {
+    switch (op) {
+    case OP_ADD:
+        return BinaryFor<OP_ADD>(left, right);
+    case OP_SUB:
+        return BinaryFor<OP_SUB>(left, right);
+    case OP_MUL:
+        return BinaryFor<OP_MUL>(left, right);
+    case OP_DIV:
+        return BinaryFor<OP_DIV>(left, right);
+    case OP_MOD:
+        return BinaryFor<OP_MOD>(left, right);
+    case OP_LT:
+        return BinaryFor<OP_LT>(left, right);
+    case OP_GT:
+        return BinaryFor<OP_GT>(left, right);
+    case OP_LE:
+        return BinaryFor<OP_LE>(left, right);
+    case OP_GE:
+        return BinaryFor<OP_GE>(left, right);
+    case OP_EQ:
+        return BinaryFor<OP_EQ>(left, right);
+    case OP_NE:
+        return BinaryFor<OP_NE>(left, right);
+    case OP_SHL:
+        return BinaryFor<OP_SHL>(left, right);
+    case OP_SHR:
+        return BinaryFor<OP_SHR>(left, right);
+    case OP_BITAND:
+        return BinaryFor<OP_BITAND>(left, right);
+    case OP_BITOR:
+        return BinaryFor<OP_BITOR>(left, right);
+    default:
+        return nullptr;
+    }
+}
+
+Node::Function CompoundFunction(int op) {
+    switch (op) {
+    case OP_ADD:
+        return CompoundVariable<OP_ADD>;
+    case OP_SUB:
+        return CompoundVariable<OP_SUB>;
+    case OP_MUL:
+        return CompoundVariable<OP_MUL>;
+    case OP_DIV:
+        return CompoundVariable<OP_DIV>;
+    case OP_MOD:
+        return CompoundVariable<OP_MOD>;
+    case OP_SHL:
+        return CompoundVariable<OP_SHL>;
+    case OP_SHR:
+        return CompoundVariable<OP_SHR>;
+    case OP_BITAND:
+        return CompoundVariable<OP_BITAND>;
+    case OP_BITOR:
+        return CompoundVariable<OP_BITOR>;
+    default:
+        return nullptr;
+    }
+}
+
+Node::Function UnaryFunction(int op) {
+    switch (op) {
+    case UOP_NOT:
+        return Unary<UOP_NOT>;
+    case UOP_MINUS:
+        return Unary<UOP_MINUS>;
+    case UOP_PLUS:
+        return Unary<UOP_PLUS>;
+    case UOP_BITNOT:
+        return Unary<UOP_BITNOT>;
+    default:
+        return nullptr;
+    }
+}
+
+} // namespace
+
+struct CFastExpression::Program {
+    std::deque<Node> nodes;
+    const Node* root = nullptr;
+    std::vector<CVariable*> variables;
+    std::vector<VariableEntry*> entries;
+};
+
+namespace {
+
+// Turns a tree into nodes; none for any tree node the flat form does not cover.
+class Compiler {
+public:
+    explicit Compiler(CFastExpression::Program& program) : m_program(program) {}
+
+    const Node* statement(CExpression* e) {
+        if (auto* assignment = dynamic_cast<CAssignment*>(e)) {
+            int op = assignment->getOperator();
+            CExpression* target = assignment->getLeft();
+            if (CVariable* v = target->asVariable()) {
+                Node n;
+                n.evaluate = op == OP_ASSIGN ? StoreVariable : CompoundFunction(BaseOperator(op));
+                n.a = value(assignment->getRight());
+                n.leftVar = variable(v);
+                return n.evaluate && n.a ? add(n) : nullptr;
+            }
+            auto* element = dynamic_cast<CListIndex*>(target);
+            CVariable* list = element ? element->getList()->asVariable() : nullptr;
+            if (op != OP_ASSIGN || !list)
+                return nullptr;
+            Node n;
+            n.a = value(assignment->getRight());
+            Operand index;
+            if (!n.a || !rightOperand(element->getIndex(), n, index))
+                return nullptr;
+            n.evaluate = StoreElementFunction(index);
+            n.leftVar = variable(list);
+            return add(n);
+        }
+        if (auto* counter = dynamic_cast<CSpecialUnaryOperator*>(e)) {
+            CVariable* v = counter->getOperand()->asVariable();
+            if (!v)
+                return nullptr;
+            int op = counter->getOperator();
+            Node n;
+            n.evaluate = StepVariable;
+            n.leftVar = variable(v);
+            n.k = Number::Int(op == UOP_PREINC || op == UOP_POSTINC ? 1 : -1);
+            return add(n);
+        }
+        return value(e);
+    }
+
+    const Node* value(CExpression* e) {
+        Node n;
+        if (ReadConstant(e, n.k)) {
+            n.evaluate = Constant;
+            return add(n);
+        }
+        if (CVariable* v = e->asVariable()) {
+            n.evaluate = Variable;
+            n.leftVar = variable(v);
+            return add(n);
+        }
+        if (auto* element = dynamic_cast<CListIndex*>(e)) {
+            CVariable* list = element->getList()->asVariable();
+            Operand index;
+            if (!list || !rightOperand(element->getIndex(), n, index))
+                return nullptr;
+            n.evaluate = ElementFunction(index);
+            n.leftVar = variable(list);
+            return add(n);
+        }
+        if (dynamic_cast<CSpecialUnaryOperator*>(e) || dynamic_cast<CAssignment*>(e))
+            return nullptr;
+        if (auto* unary = dynamic_cast<CUnaryOperator*>(e))
+            return unaryOperator(unary);
+        if (auto* binary = dynamic_cast<CBinaryOperator*>(e))
+            return binaryOperator(binary);
+        if (auto* call = dynamic_cast<CCommandCall*>(e))
+            return numberCall(call);
+        return nullptr;
+    }
+
+private:
+    // A call of a built-in that maps a number to a number; other calls stay with the tree.
+    const Node* numberCall(CCommandCall* call) {
+        if (!g_commandRepository || call->getArguments().size() != 1)
+            return nullptr;
+        auto* command = dynamic_cast<CNativeCommand*>(g_commandRepository->findLower(ToLower(call->getName())));
+        if (!command || command->getArgCount() != 1 ||
+            !dynamic_cast<CInternalCommandWrapper*>(command->getWrapper()))
+            return nullptr;
+        Node n;
+        n.function = CInternalCommandWrapper::PureNumberFunction(command->getId());
+        n.generation = g_commandRepository->getGeneration();
+        n.evaluate = NumberCall;
+        n.a = n.function ? value(call->getArguments()[0]) : nullptr;
+        return n.a ? add(n) : nullptr;
+    }
+
+    const Node* unaryOperator(CUnaryOperator* unary) {
+        Node n;
+        if (unary->getOperator() == UOP_LENGTH) {
+            CVariable* v = unary->getOperand()->asVariable();
+            if (!v)
+                return nullptr;
+            n.evaluate = LengthOf;
+            n.leftVar = variable(v);
+            return add(n);
+        }
+        n.evaluate = UnaryFunction(unary->getOperator());
+        n.a = n.evaluate ? value(unary->getOperand()) : nullptr;
+        return n.a ? add(n) : nullptr;
+    }
+
+    const Node* binaryOperator(CBinaryOperator* binary) {
+        int op = binary->getOperator();
+        CExpression* left = binary->getLeft();
+        CExpression* right = binary->getRight();
+        if (!left || !right)
+            return nullptr;
+        Node n;
+        if (op == OP_AND || op == OP_OR) {
+            n.evaluate = op == OP_AND ? Logical<true> : Logical<false>;
+            n.a = value(left);
+            n.b = n.a ? value(right) : nullptr;
+            return n.b ? add(n) : nullptr;
+        }
+        Operand l = kNode;
+        if (CVariable* v = left->asVariable()) {
+            l = kVariable;
+            n.leftVar = variable(v);
+        } else if (!(n.a = value(left))) {
+            return nullptr;
+        }
+        Operand r;
+        if (!rightOperand(right, n, r))
+            return nullptr;
+        n.evaluate = BinaryFunction(op, l, r);
+        return n.evaluate ? add(n) : nullptr;
+    }
+
+    // Fills the right operand of a node: a constant, a variable or a node of its own.
+    bool rightOperand(CExpression* e, Node& n, Operand& kind) {
+        if (ReadConstant(e, n.k)) {
+            kind = kConstant;
+            return true;
+        }
+        if (CVariable* v = e->asVariable()) {
+            kind = kVariable;
+            n.rightVar = variable(v);
+            return true;
+        }
+        kind = kNode;
+        return (n.b = value(e)) != nullptr;
+    }
+
+    // The variable's slot; nodes that name the same variable share one.
+    std::uint16_t variable(CVariable* v) {
+        std::vector<CVariable*>& vars = m_program.variables;
+        std::string key = ToLower(v->getName());
+        for (std::size_t i = 0; i < vars.size(); ++i)
+            if (ToLower(vars[i]->getName()) == key)
+                return static_cast<std::uint16_t>(i);
+        vars.push_back(v);
+        return static_cast<std::uint16_t>(vars.size() - 1);
+    }
+
+    const Node* add(const Node& n) {
+        // Very large expressions stay with the tree.
+        if (m_program.nodes.size() >= 256)
+            return nullptr;
+        m_program.nodes.push_back(n);
+        return &m_program.nodes.back();
+    }
+
+    CFastExpression::Program& m_program;
+};
+
+} // namespace
+
+CFastExpression::CFastExpression() = default;
+CFastExpression::~CFastExpression() = default;
+
+bool CFastExpression::compile(CExpression* root, bool statement) {
+    if (!s_enabled) {
+        m_state = kOff;
+        return false;
+    }
+    m_program = std::make_unique<Program>();
+    Compiler compiler(*m_program);
+    m_root = statement ? compiler.statement(root) : compiler.value(root);
+    if (!m_root) {
+        m_program.reset();
+        m_state = kOff;
+        return false;
+    }
+    m_program->entries.resize(m_program->variables.size());
+    m_entries = m_program->entries.data();
+    m_state = kOn;
+    return true;
+}
+
+bool CFastExpression::resolve(CContext* context) {
+    Program& p = *m_program;
+    CNamespace* ns = context ? context->getNamespace() : nullptr;
+    for (std::size_t i = 0; i < p.variables.size(); ++i) {
+        VariableEntry* e = p.variables[i]->lookup(context);
+        if (!e) {
+            m_scope = nullptr;
+            return false;
+        }
+        p.entries[i] = e;
+    }
+    m_scope = ns;
+    m_serial = ns ? ns->serial() : 0;
+    m_declarations = CNamespace::declarationCount();
+    return true;
+}
+
+bool CFastExpression::missed() {
+    // Nothing has been changed: the tree now evaluates the expression from the start.
+    if (++m_misses >= kMaxMisses) {
+        m_state = kOff;
+        m_root = nullptr;
+        m_entries = nullptr;
+        m_scope = nullptr;
+        m_program.reset();
+    }
+    return false;
+}
+
+CValue* NewValueFor(const Number& number) {
+    switch (number.type) {
+    case VT_INT:
+        return g_valuePool->newInt(number.i);
+    case VT_FLOAT:
+        return g_valuePool->newFloat(number.f);
+    default:
+        return g_valuePool->newBool(number.i != 0);
+    }
+}
+
+} // namespace scripts

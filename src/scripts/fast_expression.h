@@ -1,0 +1,103 @@
+#pragma once
+// A flat form of the expressions that loops spend their time in: numbers, variables, list
+// elements and operators, optionally under an assignment or a counter whose result nobody uses.
+// It runs on plain numbers without making values. Whatever it does not cover (other types, an
+// error, an unknown variable) it leaves to the expression tree, before it has changed anything,
+// so the tree then gives the same result or the same error.
+#include "scripts/namespace.h"
+#include "scripts/number.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace scripts {
+
+class CExpression;
+
+class CFastExpression {
+public:
+    CFastExpression();
+    ~CFastExpression();
+    CFastExpression(const CFastExpression&) = delete;
+    CFastExpression& operator=(const CFastExpression&) = delete;
+
+    // The expression's value as a number; false when the tree must evaluate it instead.
+    bool evaluate(CExpression* root, CContext* context, Number& result) {
+        return prepare(root, context, false) && run(result);
+    }
+    // Runs an expression whose result is thrown away; false when the tree must run it instead.
+    bool execute(CExpression* root, CContext* context) {
+        Number unused = Number::Int(0);
+        return prepare(root, context, true) && run(unused);
+    }
+
+    // The two halves of those, for a loop that runs several flat expressions over and over in
+    // one scope where nothing is declared: each is prepared once, then run many times.
+    // Compiles on first use (for a value, or as a statement) and finds the variables in the
+    // current scope; false when the expression has no flat form or a variable is unknown.
+    bool prepare(CExpression* root, CContext* context, bool statement) {
+        if (m_state != kOn && (m_state == kOff || !compile(root, statement)))
+            return false;
+        // The same scope with no declaration anywhere since: the variables found last time stand.
+        CNamespace* ns = context ? context->getNamespace() : nullptr;
+        if (ns && ns == m_scope && ns->serial() == m_serial && CNamespace::declarationCount() == m_declarations)
+            return true;
+        return resolve(context);
+    }
+    // Runs a prepared expression; false when the tree must evaluate it instead.
+    bool run(Number& result) {
+        Number n = m_root->evaluate(m_root, m_entries);
+        if (n.type == VT_NULL)
+            return missed();
+        m_misses = 0;
+        result = n;
+        return true;
+    }
+    // No flat form, now or from now on.
+    bool isOff() const { return m_state == kOff; }
+    // Whether expressions compiled from now on get flat forms (on by default); with it off the
+    // tree evaluates everything, which lets the two be compared.
+    static void SetEnabled(bool enabled) { s_enabled = enabled; }
+
+    // A step of the flat form: a function with its operands, one per operator and kind of
+    // operand (another node, a variable, a constant). A result of type null means "ask the tree".
+    struct Node {
+        using Function = Number (*)(const Node*, VariableEntry* const*);
+        Function evaluate = nullptr;
+        const Node* a = nullptr;
+        const Node* b = nullptr;
+        std::uint16_t leftVar = 0;
+        std::uint16_t rightVar = 0;
+        Number k = Number::Int(0);
+        // A built-in number function, and the repository that held it.
+        double (*function)(double) = nullptr;
+        std::uint64_t generation = 0;
+    };
+    struct Program;
+
+private:
+    enum State : std::uint8_t { kNew, kOn, kOff };
+
+    bool compile(CExpression* root, bool statement);
+    // Finds every variable of the program in the current scope; false when one is unknown.
+    bool resolve(CContext* context);
+    // Counts a case left to the tree; too many in a row leave the expression to it for good.
+    bool missed();
+
+    static inline bool s_enabled = true;
+
+    State m_state = kNew;
+    const CNamespace* m_scope = nullptr;
+    std::uint64_t m_serial = 0;
+    std::uint64_t m_declarations = 0;
+    int m_misses = 0;
+    const Node* m_root = nullptr;
+    VariableEntry* const* m_entries = nullptr;
+    std::unique_ptr<Program> m_program;
+};
+
+// The value of a number as the tree would have made it.
+CValue* NewValueFor(const Number& number);
+
+} // namespace scripts

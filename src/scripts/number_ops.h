@@ -1,0 +1,196 @@
+#pragma once
+// The operators of int and float operands, computed on plain numbers: the one statement of the
+// number rules, shared by the expression tree and the flat expressions. Results and errors are
+// those of the value operations.
+#include "scripts/expression.h"
+#include "scripts/number.h"
+#include "scripts/value.h"
+
+#include <cstdint>
+
+namespace scripts {
+
+inline std::int32_t WrapInt(std::int64_t v) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(v));
+}
+
+// The arithmetic operators of two ints; false for other operators. A zero divisor must be
+// ruled out by the caller.
+[[gnu::always_inline]] inline bool IntArithmeticNonZero(int op, std::int32_t l, std::int32_t r,
+                                                        std::int32_t& out) {
+    switch (op) {
+    case OP_ADD:
+        out = WrapInt(static_cast<std::int64_t>(l) + r);
+        return true;
+    case OP_SUB:
+        out = WrapInt(static_cast<std::int64_t>(l) - r);
+        return true;
+    case OP_MUL:
+        out = WrapInt(static_cast<std::int64_t>(l) * r);
+        return true;
+    case OP_DIV:
+        // The smallest integer divided by -1 wraps to itself; other quotients fit.
+        out = r == -1 ? WrapInt(-static_cast<std::int64_t>(l)) : l / r;
+        return true;
+    case OP_MOD:
+        out = r == -1 ? 0 : l % r;
+        return true;
+    case OP_SHL:
+        out = static_cast<std::int32_t>(static_cast<std::uint32_t>(l) << (r & 31));
+        return true;
+    case OP_SHR:
+        out = l >> (r & 31);
+        return true;
+    case OP_BITAND:
+        out = l & r;
+        return true;
+    case OP_BITOR:
+        out = l | r;
+        return true;
+    default:
+        return false;
+    }
+}
+
+inline bool IsDivision(int op) {
+    return op == OP_DIV || op == OP_MOD;
+}
+
+// The comparisons of two ints: 1 true, 0 false, -1 for other operators.
+inline int IntComparison(int op, std::int32_t l, std::int32_t r) {
+    switch (op) {
+    case OP_LT:
+        return l < r;
+    case OP_GT:
+        return l > r;
+    case OP_LE:
+        return l <= r;
+    case OP_GE:
+        return l >= r;
+    case OP_EQ:
+        return l == r;
+    case OP_NE:
+        return l != r;
+    default:
+        return -1;
+    }
+}
+
+// The operator a compound assignment applies; other operators stand for themselves.
+inline int BaseOperator(int op) {
+    switch (op) {
+    case OP_ADD_ASSIGN:
+        return OP_ADD;
+    case OP_SUB_ASSIGN:
+        return OP_SUB;
+    case OP_MUL_ASSIGN:
+        return OP_MUL;
+    case OP_DIV_ASSIGN:
+        return OP_DIV;
+    case OP_MOD_ASSIGN:
+        return OP_MOD;
+    case OP_SHL_ASSIGN:
+        return OP_SHL;
+    case OP_SHR_ASSIGN:
+        return OP_SHR;
+    case OP_BITAND_ASSIGN:
+        return OP_BITAND;
+    case OP_BITOR_ASSIGN:
+        return OP_BITOR;
+    default:
+        return op;
+    }
+}
+
+enum class NumberOutcome { Done, NotNumbers, DivisionByZero };
+
+// A binary operator on two numbers. NotNumbers: the operator is not one of plain numbers for
+// these operand types (booleans included), so the value operations decide.
+[[gnu::always_inline]] inline NumberOutcome IntBinary(int op, std::int32_t l, std::int32_t r, Number& out) {
+    if (IsDivision(op) && r == 0)
+        return NumberOutcome::DivisionByZero;
+    std::int32_t v;
+    if (IntArithmeticNonZero(op, l, r, v)) {
+        out = Number::Int(v);
+        return NumberOutcome::Done;
+    }
+    int compared = IntComparison(op, l, r);
+    if (compared < 0)
+        return NumberOutcome::NotNumbers;
+    out = Number::Bool(compared == 1);
+    return NumberOutcome::Done;
+}
+
+[[gnu::always_inline]] inline NumberOutcome NumberBinary(int op, const Number& left, const Number& right,
+                                                         Number& out) {
+    if (left.type == VT_INT && right.type == VT_INT)
+        return IntBinary(op, left.i, right.i, out);
+    if (left.type == VT_INT && right.type == VT_FLOAT) {
+        double l = static_cast<double>(left.i);
+        double r = static_cast<double>(right.f);
+        switch (op) {
+        case OP_ADD:
+            out = Number::Float(static_cast<float>(l + r));
+            return NumberOutcome::Done;
+        case OP_SUB:
+            out = Number::Float(static_cast<float>(l - r));
+            return NumberOutcome::Done;
+        case OP_MUL:
+            out = Number::Float(static_cast<float>(l * r));
+            return NumberOutcome::Done;
+        case OP_DIV:
+            if (right.f == 0.0f)
+                return NumberOutcome::DivisionByZero;
+            out = Number::Float(static_cast<float>(l / r));
+            return NumberOutcome::Done;
+        default:
+            break;
+        }
+        // The other operators take the float cut to an int.
+        return IntBinary(op, left.i, FloatToInt(right.f), out);
+    }
+    if (left.type == VT_FLOAT && (right.type == VT_INT || right.type == VT_FLOAT)) {
+        float rf = right.type == VT_FLOAT ? right.f : static_cast<float>(right.i);
+        double l = static_cast<double>(left.f);
+        double r = static_cast<double>(rf);
+        switch (op) {
+        case OP_ADD:
+            out = Number::Float(static_cast<float>(l + r));
+            return NumberOutcome::Done;
+        case OP_SUB:
+            out = Number::Float(static_cast<float>(l - r));
+            return NumberOutcome::Done;
+        case OP_MUL:
+            out = Number::Float(static_cast<float>(l * r));
+            return NumberOutcome::Done;
+        case OP_DIV:
+            if (rf == 0.0f)
+                return NumberOutcome::DivisionByZero;
+            out = Number::Float(static_cast<float>(l / r));
+            return NumberOutcome::Done;
+        case OP_LT:
+            out = Number::Bool(l < r);
+            return NumberOutcome::Done;
+        case OP_GT:
+            out = Number::Bool(l > r);
+            return NumberOutcome::Done;
+        case OP_LE:
+            out = Number::Bool(l <= r);
+            return NumberOutcome::Done;
+        case OP_GE:
+            out = Number::Bool(l >= r);
+            return NumberOutcome::Done;
+        case OP_EQ:
+            out = Number::Bool(l == r);
+            return NumberOutcome::Done;
+        case OP_NE:
+            out = Number::Bool(l != r);
+            return NumberOutcome::Done;
+        default:
+            return NumberOutcome::NotNumbers;
+        }
+    }
+    return NumberOutcome::NotNumbers;
+}
+
+} // namespace scripts

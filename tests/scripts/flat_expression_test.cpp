@@ -1,0 +1,115 @@
+// Loops and expressions on numbers run in a flat form; whatever it leaves to the expression tree
+// (other types, errors, changes of type in the middle of a loop) must come out exactly as the
+// tree alone gives it. Every program runs both ways and the printed lines and errors compare.
+#include "scripts/fast_expression.h"
+#include "script_runner.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+// The printed lines, then the error text (or "<no error>").
+Lines RunBothWays(const std::string& program, bool flat) {
+    scripts::CFastExpression::SetEnabled(flat);
+    test::ScriptRunner runner;
+    std::string error = runner.RunError(program);
+    Lines out = runner.lines;
+    out.push_back(error);
+    scripts::CFastExpression::SetEnabled(true);
+    return out;
+}
+
+const char* const kPrograms[] = {
+    // Operators of every kind on ints, floats and booleans, and the number built-ins.
+    R"(init() {
+    int s = 0; float f = 0.25; bool b = false; list l = {1, 2.5, true};
+    for (int i = -3; i < 40; i++) {
+        s = (s + (i % 7) * (i / 3) - (i << 2) + (i >> 1)) & 65535 | (i & 3);
+        f = f + i * 0.5 - f / 3 + SQRT(i + 3) + ABS(i) - SIN(i) * COS(i) + TAN(0.1);
+        b = !b && (i < 20 || f > 100.0) && s != 7;
+        s += -i + +i + ~i + #l; s -= 2; s *= 3; s /= 2; s %= 100000; s <<= 1; s >>= 1; s &= 65535; s |= 1;
+        f += i; f -= 0.5; f *= 1.5; f /= 1.25;
+    }
+    print(s); print(f); print(b); print(1 < 1.5); print(2.5 >= 2); print(3 == 3.9); print(3.0f == 3);
+})",
+    // Types that change in the middle of a loop, in every part of the loop.
+    R"(init() {
+    int x = 0; int n = 0; string t = ""; list l = {1, 2, 3.5, "four", 5, null};
+    for (int i = 0; i < 30; i++) {
+        if (i == 5) x += 0.5;
+        x += 1;
+        if (i == 20) x = "s";
+        n += i;
+        t += l[i % 5];
+    }
+    print(x); print(n); print(t);
+    for (float g = 0; g < 3; g++) n += g;
+    print(n);
+    bool flag = true; int k = 0;
+    while (flag) { k++; if (k > 9) flag = 7; if (k > 12) flag = false; }
+    print(k); print(flag);
+})",
+    // An error in the middle of a loop: the same message and position as the tree's.
+    R"(init() { int s = 0; for (int i = 0; i < 10; i++) { s += 10 / (3 - i); } print(s); })",
+    R"(init() { float s = 0.0; for (int i = 0; i < 10; i++) { s = s + 1.5 / (3 - i); } print(s); })",
+    R"(init() { list l[5]; int s = 0; for (int i = 0; i < 10; i++) { s += l[i]; } })",
+    R"(init() { list l[5]; for (int i = 0; i < 10; i++) { l[i] = i; } })",
+    R"(init() { list l; for (int i = 0; i < 3; i++) { l[i] = i; } })",
+    R"(const int c = 3; init() { int s = 0; for (int i = 0; i < 10; i++) { s += i; if (i > 4) c += 1; } })",
+    R"(init() { int s = 0; for (int i = 0; i < 10; i++) { s += i; if (i > 4) s += missing; } })",
+    R"(init() { int s = 0; for (int i = 0; i < 10; i++) { s = (i < 5) && true; } print(s); s = 1 && true; })",
+    R"(init() { string s = "a"; for (int i = 0; i < 3; i++) { s++; } })",
+    R"(init() { int s = 0; for (int i = 0; i < 10; i++) { s += SQRT("x" + i); } print(s); })",
+    // Scopes: globals, shadowing in blocks, the same loop in recursive calls, nested loops.
+    R"(int g = 100;
+count(n) { int s = 0; for (int i = 0; i < n; i++) { s += g + i; if (n > 1) s += count(n - 1); } return s; }
+init() {
+    print(count(4));
+    int g = 1; int s = 0;
+    for (int i = 0; i < 5; i++) { s += g; }
+    { int g = 1000; for (int i = 0; i < 5; i++) s += g; }
+    for (int i = 0; i < 5; i++) s += g;
+    for (int i = 0; i < 3; i++) for (int i = 0; i < 4; i++) s += i;
+    for (int i = 0; i < 3; i++) { int j = i * 2; s += j; }
+    print(s); print(count(1) + 1 < 1000);
+})",
+    // A body statement that sometimes leaves it to the tree: the rest of the iteration goes on.
+    R"(init() {
+    int a = 0; int b = 0; int v = 0; list l = {1, "x", 2.5, 4};
+    for (int i = 0; i < 40; i++) { a++; v = l[i % 4]; b += 2; }
+    print(a); print(b); print(v);
+    list m[4]; for (int i = 0; i < 4; i++) m[i] = i * 1.5; print(m);
+    for (int i = 0; i < 20; i += 3) { a = a * 2 % 1000; } print(a);
+    for (int i = 10; i; i--) b--; print(b);
+})",
+    // Values of flat expressions returned, declared and tested.
+    R"(both(a, b) { return a < b && b < 10; }
+half(x) { return x / 2.0; }
+init() {
+    for (int i = 0; i < 12; i++) { int z = i * 2; float h = half(i); bool t = both(i, z); print(z + ":" + h + ":" + t); }
+    int w = 0; while (w < 5 || w == 6) { w++; } print(w);
+    if (w > 4.5 && !(w == 3)) print("yes");
+})",
+};
+
+TEST(FlatExpressionTest, GivesWhatTheTreeGives) {
+    for (const char* program : kPrograms) {
+        SCOPED_TRACE(program);
+        EXPECT_EQ(RunBothWays(program, true), RunBothWays(program, false));
+    }
+}
+
+TEST(FlatExpressionTest, ErrorsInTheMiddleOfALoopKeepTheirTextAndPlace) {
+    EXPECT_EQ(RunBothWays(kPrograms[2], true).back(), "Division by zero|    init (test.vscr 1:52) \n");
+    EXPECT_EQ(RunBothWays(kPrograms[4], true).back(),
+              "List index 5 out of bounds. listsize:5|    init (test.vscr 1:71) \n");
+    // The loop went on after the tree took the statements that changed type.
+    Lines changed = RunBothWays(kPrograms[1], true);
+    EXPECT_EQ(changed[0], "s111111111");
+    EXPECT_EQ(changed[1], "435");
+    EXPECT_EQ(changed[2], "123.5four5123.5four5123.5four5123.5four5123.5four5123.5four5");
+}
+
+} // namespace
