@@ -1,5 +1,6 @@
 // Runs equivalent programs through our script interpreter and through lua5.4 and prints each
 // time with the ratio. Lua reports its own elapsed CPU time, so its start-up is not counted.
+// Each side runs every program several times and keeps its best time: the machine is shared.
 #include "core/memory_stream.h"
 #include "scripts/command.h"
 #include "scripts/internal_command_wrapper.h"
@@ -62,6 +63,8 @@ const Program kPrograms[] = {
      "m[k] = i end return n"},
 };
 
+constexpr int kRuns = 7;
+
 double RunScript(const Program& p) {
     std::string text = std::string(p.script) + "\r\n";
     CMemoryStream stream;
@@ -69,16 +72,26 @@ double RunScript(const Program& p) {
     stream.Seek(0, 0);
     scripts::LoadScript(&stream, p.name);
     scripts::CCommandInterface* run = scripts::g_commandRepository->findCommand("run");
-    auto start = std::chrono::steady_clock::now();
-    scripts::ValueHolder result(run->call(nullptr));
-    auto end = std::chrono::steady_clock::now();
-    std::printf("    ours: %s\n", result->toString().c_str());
-    return std::chrono::duration<double>(end - start).count();
+    double best = -1.0;
+    std::string shown;
+    for (int i = 0; i < kRuns; ++i) {
+        auto start = std::chrono::steady_clock::now();
+        scripts::ValueHolder result(run->call(nullptr));
+        auto end = std::chrono::steady_clock::now();
+        double seconds = std::chrono::duration<double>(end - start).count();
+        if (best < 0 || seconds < best)
+            best = seconds;
+        shown = result->toString();
+    }
+    std::printf("    ours: %s\n", shown.c_str());
+    return best;
 }
 
 double RunLua(const Program& p) {
-    std::string code = std::string("local t0 = os.clock() local r = (function() ") + p.lua +
-                       " end)() io.write(string.format('%.6f %s', os.clock() - t0, tostring(r)))";
+    std::string code = std::string("local f = function() ") + p.lua +
+                       " end local best, r for i = 1, " + std::to_string(kRuns) +
+                       " do local t0 = os.clock() r = f() local t = os.clock() - t0 if not best or t < best then "
+                       "best = t end end io.write(string.format('%.6f %s', best, tostring(r)))";
     std::string command = "lua5.4 -e \"" + code + "\"";
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe)

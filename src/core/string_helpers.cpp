@@ -35,6 +35,15 @@ bool CStringHashCompare::Less(std::string_view a, std::string_view b) {
     return a.size() < b.size();
 }
 
+bool CStringHashCompare::Equal(std::string_view a, std::string_view b) {
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i] && LowerByte(a[i]) != LowerByte(b[i]))
+            return false;
+    return true;
+}
+
 namespace {
 
 // Matches one bracket set starting at pattern[p] == '['. On return p is past the closing ']'.

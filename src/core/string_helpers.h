@@ -12,7 +12,8 @@
 struct CStringHashCompare {
     static std::uint32_t Hash(std::string_view text);
     static bool Less(std::string_view a, std::string_view b);
-    static bool Equal(std::string_view a, std::string_view b) { return !Less(a, b) && !Less(b, a); }
+    // Neither less than the other: the same length and the same bytes but for case.
+    static bool Equal(std::string_view a, std::string_view b);
 
     // Adaptors for the standard containers.
     struct Hasher {
