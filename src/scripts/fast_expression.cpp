@@ -17,7 +17,6 @@ namespace scripts {
 namespace {
 
 using Node = CFastExpression::Node;
-using Entries = VariableEntry* const*;
 
 // A result no number has: the tree must evaluate the expression.
 constexpr ValueType kMiss = VT_NULL;
@@ -31,17 +30,16 @@ Number Miss() {
 // Misses in a row after which an expression is left to the tree for good.
 constexpr int kMaxMisses = 16;
 
+// Ints first: they are what loops count and index with.
 [[gnu::always_inline]] inline Number Read(const CValue* v) {
-    switch (v->getType()) {
-    case VT_INT:
+    ValueType type = v->getType();
+    if (type == VT_INT) [[likely]]
         return Number::Int(static_cast<const CIntValue*>(v)->value);
-    case VT_FLOAT:
+    if (type == VT_FLOAT)
         return Number::Float(static_cast<const CFloatValue*>(v)->value);
-    case VT_BOOL:
+    if (type == VT_BOOL)
         return Number::Bool(static_cast<const CBoolValue*>(v)->value);
-    default:
-        return Miss();
-    }
+    return Miss();
 }
 
 bool ReadConstant(CExpression* e, Number& n) {
@@ -56,19 +54,15 @@ bool ReadConstant(CExpression* e, Number& n) {
 [[gnu::always_inline]] inline bool Store(CValue* v, const Number& n) {
     if (v->getType() != n.type)
         return false;
-    switch (n.type) {
-    case VT_INT:
+    if (n.type == VT_INT) [[likely]]
         static_cast<CIntValue*>(v)->value = n.i;
-        return true;
-    case VT_FLOAT:
+    else if (n.type == VT_FLOAT)
         static_cast<CFloatValue*>(v)->value = n.f;
-        return true;
-    case VT_BOOL:
+    else if (n.type == VT_BOOL)
         static_cast<CBoolValue*>(v)->value = n.i != 0;
-        return true;
-    default:
+    else
         return false;
-    }
+    return true;
 }
 
 // The element a list variable and an index name, or none when the tree must report why not.
@@ -84,50 +78,50 @@ bool ReadConstant(CExpression* e, Number& n) {
 
 enum Operand { kNode, kVariable, kConstant };
 
-template <Operand K> [[gnu::always_inline]] inline Number Left(const Node* n, Entries e) {
+template <Operand K> [[gnu::always_inline]] inline Number Left(const Node* n) {
     if constexpr (K == kNode)
-        return n->a->evaluate(n->a, e);
+        return n->a->evaluate(n->a);
     else
-        return Read(e[n->leftVar]->value);
+        return Read(n->left->value);
 }
 
-template <Operand K> [[gnu::always_inline]] inline Number Right(const Node* n, Entries e) {
+template <Operand K> [[gnu::always_inline]] inline Number Right(const Node* n) {
     if constexpr (K == kNode)
-        return n->b->evaluate(n->b, e);
+        return n->b->evaluate(n->b);
     else if constexpr (K == kVariable)
-        return Read(e[n->rightVar]->value);
+        return Read(n->right->value);
     else
         return n->k;
 }
 
 // ---- values ----
 
-Number Constant(const Node* n, Entries) {
+Number Constant(const Node* n) {
     return n->k;
 }
 
-Number Variable(const Node* n, Entries e) {
-    return Read(e[n->leftVar]->value);
+Number Variable(const Node* n) {
+    return Read(n->left->value);
 }
 
 // A list element; the index is the right operand.
-template <Operand I> Number ElementOf(const Node* n, Entries e) {
-    Number index = Right<I>(n, e);
+template <Operand I> Number ElementOf(const Node* n) {
+    Number index = Right<I>(n);
     if (index.type == kMiss)
         return index;
-    CValue** slot = Element(e[n->leftVar], index);
+    CValue** slot = Element(n->left, index);
     return slot ? Read(*slot) : Miss();
 }
 
-Number LengthOf(const Node* n, Entries e) {
-    const CValue* v = e[n->leftVar]->value;
+Number LengthOf(const Node* n) {
+    const CValue* v = n->left->value;
     if (v->getType() != VT_LIST || !static_cast<const CListValue*>(v)->get())
         return Miss();
     return Number::Int(static_cast<std::int32_t>(static_cast<const CListValue*>(v)->get()->values->size()));
 }
 
-template <int Op> Number Unary(const Node* n, Entries e) {
-    Number v = n->a->evaluate(n->a, e);
+template <int Op> Number Unary(const Node* n) {
+    Number v = n->a->evaluate(n->a);
     if (v.type == kMiss)
         return v;
     if constexpr (Op == UOP_NOT) {
@@ -146,8 +140,8 @@ template <int Op> Number Unary(const Node* n, Entries e) {
 }
 
 // && and ||: the left operand may answer alone; otherwise only a boolean combines with the right.
-template <bool And> Number Logical(const Node* n, Entries e) {
-    Number left = n->a->evaluate(n->a, e);
+template <bool And> Number Logical(const Node* n) {
+    Number left = n->a->evaluate(n->a);
     if (left.type == kMiss)
         return left;
     bool b = left.toBool();
@@ -155,17 +149,17 @@ template <bool And> Number Logical(const Node* n, Entries e) {
         return Number::Bool(b);
     if (left.type != VT_BOOL)
         return Miss();
-    Number right = n->b->evaluate(n->b, e);
+    Number right = n->b->evaluate(n->b);
     if (right.type == kMiss)
         return right;
     return Number::Bool(right.toBool());
 }
 
-template <int Op, Operand L, Operand R> Number Binary(const Node* n, Entries e) {
-    Number l = Left<L>(n, e);
+template <int Op, Operand L, Operand R> Number Binary(const Node* n) {
+    Number l = Left<L>(n);
     if (l.type == kMiss)
         return l;
-    Number r = Right<R>(n, e);
+    Number r = Right<R>(n);
     if (r.type == kMiss)
         return r;
     Number out;
@@ -175,11 +169,11 @@ template <int Op, Operand L, Operand R> Number Binary(const Node* n, Entries e) 
 }
 
 // A built-in number function: a call in every respect but the value made for the argument.
-Number NumberCall(const Node* n, Entries e) {
+Number NumberCall(const Node* n) {
     if (!g_commandRepository || g_commandRepository->getGeneration() != n->generation ||
         g_callStack.size() >= kMaxCallDepth)
         return Miss();
-    Number v = n->a->evaluate(n->a, e);
+    Number v = n->a->evaluate(n->a);
     if (v.type == kMiss)
         return v;
     float x = v.type == VT_FLOAT ? v.f : static_cast<float>(v.i);
@@ -188,34 +182,34 @@ Number NumberCall(const Node* n, Entries e) {
 
 // ---- statements: the answer only tells success ----
 
-Number StoreVariable(const Node* n, Entries e) {
-    Number v = n->a->evaluate(n->a, e);
+Number StoreVariable(const Node* n) {
+    Number v = n->a->evaluate(n->a);
     if (v.type == kMiss)
         return v;
-    VariableEntry* entry = e[n->leftVar];
+    VariableEntry* entry = n->left;
     if (entry->readOnly || !Store(entry->value, v))
         return Miss();
     return v;
 }
 
-template <Operand I> Number StoreElement(const Node* n, Entries e) {
-    Number v = n->a->evaluate(n->a, e);
+template <Operand I> Number StoreElement(const Node* n) {
+    Number v = n->a->evaluate(n->a);
     if (v.type == kMiss)
         return v;
-    Number index = Right<I>(n, e);
+    Number index = Right<I>(n);
     if (index.type == kMiss)
         return index;
-    CValue** slot = Element(e[n->leftVar], index);
+    CValue** slot = Element(n->left, index);
     if (!slot || !Store(*slot, v))
         return Miss();
     return v;
 }
 
-template <int Op> Number CompoundVariable(const Node* n, Entries e) {
-    Number r = n->a->evaluate(n->a, e);
+template <int Op> Number CompoundVariable(const Node* n) {
+    Number r = n->a->evaluate(n->a);
     if (r.type == kMiss)
         return r;
-    VariableEntry* entry = e[n->leftVar];
+    VariableEntry* entry = n->left;
     if (entry->readOnly)
         return Miss();
     Number l = Read(entry->value);
@@ -226,8 +220,8 @@ template <int Op> Number CompoundVariable(const Node* n, Entries e) {
     return out;
 }
 
-Number StepVariable(const Node* n, Entries e) {
-    VariableEntry* entry = e[n->leftVar];
+Number StepVariable(const Node* n) {
+    VariableEntry* entry = n->left;
     if (entry->readOnly || entry->value->getType() != VT_INT)
         return Miss();
     auto* counter = static_cast<CIntValue*>(entry->value);
@@ -534,7 +528,6 @@ bool CFastExpression::compile(CExpression* root, bool statement) {
         return false;
     }
     m_program->entries.resize(m_program->variables.size());
-    m_entries = m_program->entries.data();
     m_state = kOn;
     return true;
 }
@@ -550,6 +543,12 @@ bool CFastExpression::resolve(CContext* context) {
         }
         p.entries[i] = e;
     }
+    for (Node& node : p.nodes) {
+        if (node.leftVar != Node::kNoVariable)
+            node.left = p.entries[node.leftVar];
+        if (node.rightVar != Node::kNoVariable)
+            node.right = p.entries[node.rightVar];
+    }
     m_scope = ns;
     m_serial = ns ? ns->serial() : 0;
     m_declarations = CNamespace::declarationCount();
@@ -561,7 +560,6 @@ bool CFastExpression::missed() {
     if (++m_misses >= kMaxMisses) {
         m_state = kOff;
         m_root = nullptr;
-        m_entries = nullptr;
         m_scope = nullptr;
         m_program.reset();
     }

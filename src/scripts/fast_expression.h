@@ -47,7 +47,7 @@ public:
     }
     // Runs a prepared expression; false when the tree must evaluate it instead.
     bool run(Number& result) {
-        Number n = m_root->evaluate(m_root, m_entries);
+        Number n = m_root->evaluate(m_root);
         if (n.type == VT_NULL)
             return missed();
         m_misses = 0;
@@ -63,12 +63,17 @@ public:
     // A step of the flat form: a function with its operands, one per operator and kind of
     // operand (another node, a variable, a constant). A result of type null means "ask the tree".
     struct Node {
-        using Function = Number (*)(const Node*, VariableEntry* const*);
+        using Function = Number (*)(const Node*);
         Function evaluate = nullptr;
         const Node* a = nullptr;
         const Node* b = nullptr;
-        std::uint16_t leftVar = 0;
-        std::uint16_t rightVar = 0;
+        // The variables the node reads or changes: their places in the program, and their entries
+        // in the scope the program was last prepared for.
+        static constexpr std::uint16_t kNoVariable = 0xffff;
+        std::uint16_t leftVar = kNoVariable;
+        std::uint16_t rightVar = kNoVariable;
+        VariableEntry* left = nullptr;
+        VariableEntry* right = nullptr;
         Number k = Number::Int(0);
         // A built-in number function, and the repository that held it.
         double (*function)(double) = nullptr;
@@ -93,7 +98,6 @@ private:
     std::uint64_t m_declarations = 0;
     int m_misses = 0;
     const Node* m_root = nullptr;
-    VariableEntry* const* m_entries = nullptr;
     std::unique_ptr<Program> m_program;
 };
 
