@@ -458,16 +458,26 @@ ControlRecord CWhile::execute(CContext* context) {
     hook(context);
     try {
         bool skipTest = m_do;
+        std::size_t from = CFlatLoop::kCondition;
         for (;;) {
-            if (!skipTest && !EvaluateCondition(m_condition, m_fastCondition, context))
-                break;
-            ControlRecord record = m_body->execute(context);
+            if (from == CFlatLoop::kCondition && m_flat.possible(m_body, nullptr)) {
+                from = m_flat.run(context, m_condition, m_fastCondition, skipTest);
+                if (from == CFlatLoop::kFinished)
+                    break;
+            }
+            if (from == CFlatLoop::kCondition) {
+                if (!skipTest && !EvaluateCondition(m_condition, m_fastCondition, context))
+                    break;
+                from = CFlatLoop::kBody;
+            }
+            ControlRecord record = ExecuteBodyFrom(m_body, context, from);
             if (record.kind == ControlRecord::RETURN)
                 return record;
             if (record.kind == ControlRecord::BREAK)
                 break;
             // In a do loop, continue starts the body again without testing the condition.
             skipTest = m_do && record.kind == ControlRecord::CONTINUE;
+            from = CFlatLoop::kCondition;
         }
     } catch (...) {
         rethrowWithTrace();
@@ -518,69 +528,76 @@ CFor::~CFor() {
     delete m_body;
 }
 
-bool CFor::flatLoopPossible() {
-    if (m_flat >= 0)
-        return m_flat == 1;
-    m_flat = 0;
+bool CFlatLoop::possible(CExecutable* body, CExecutable* step) {
+    if (m_possible >= 0)
+        return m_possible == 1;
+    m_possible = 0;
     auto statement = [](CExecutable* s) -> CExpressionStatement* {
         auto* e = dynamic_cast<CExpressionStatement*>(s);
         return e && e->getExpression() ? e : nullptr;
     };
-    if (m_step && !(m_flatStep = statement(m_step)))
+    if (step && !(m_step = statement(step)))
         return false;
-    std::vector<CExpressionStatement*> body;
-    if (auto* block = dynamic_cast<CBlock*>(m_body)) {
+    std::vector<CExpressionStatement*> statements;
+    if (auto* block = dynamic_cast<CBlock*>(body)) {
         if (!block->declaresNothing())
             return false;
         for (CExecutable* s : block->statements()) {
             CExpressionStatement* e = statement(s);
             if (!e)
                 return false;
-            body.push_back(e);
+            statements.push_back(e);
         }
-    } else if (CExpressionStatement* e = statement(m_body)) {
-        body.push_back(e);
+    } else if (CExpressionStatement* e = statement(body)) {
+        statements.push_back(e);
     } else {
         return false;
     }
-    m_flatBody = std::move(body);
-    m_flat = 1;
+    m_body = std::move(statements);
+    m_possible = 1;
     return true;
 }
 
-std::size_t CFor::runFlat(CContext* context) {
+std::size_t CFlatLoop::run(CContext* context, CExpression* condition, CFastExpression& conditionFast,
+                           bool& skipTest) {
     // The debugger sees every statement; and flat forms that went off stay off.
-    if (g_debugger || (m_condition && m_fastCondition.isOff()) || (m_flatStep && m_flatStep->fast().isOff())) {
-        m_flat = 0;
+    bool off = g_debugger || (condition && conditionFast.isOff()) || (m_step && m_step->fast().isOff());
+    for (CExpressionStatement* s : m_body)
+        off = off || s->fast().isOff();
+    if (off) {
+        m_possible = 0;
         return kCondition;
     }
-    for (CExpressionStatement* s : m_flatBody)
-        if (s->fast().isOff()) {
-            m_flat = 0;
-            return kCondition;
-        }
     // Nothing in the loop declares or calls, so the variables found now stand for every iteration.
-    if (m_condition && !m_fastCondition.prepare(m_condition, context, false))
+    if (condition && !conditionFast.prepare(condition, context, false))
         return kCondition;
-    for (CExpressionStatement* s : m_flatBody)
+    for (CExpressionStatement* s : m_body)
         if (!s->fast().prepare(s->getExpression(), context, true))
             return kCondition;
-    if (m_flatStep && !m_flatStep->fast().prepare(m_flatStep->getExpression(), context, true))
+    if (m_step && !m_step->fast().prepare(m_step->getExpression(), context, true))
         return kCondition;
     Number n = Number::Int(0);
     for (;;) {
-        if (m_condition) {
-            if (!m_fastCondition.run(n))
+        if (condition && !skipTest) {
+            if (!conditionFast.run(n))
                 return kCondition;
             if (!n.toBool())
                 return kFinished;
         }
-        for (std::size_t i = 0; i < m_flatBody.size(); ++i)
-            if (!m_flatBody[i]->fast().run(n))
+        skipTest = false;
+        for (std::size_t i = 0; i < m_body.size(); ++i)
+            if (!m_body[i]->fast().run(n))
                 return kBody + i;
-        if (m_flatStep && !m_flatStep->fast().run(n))
+        if (m_step && !m_step->fast().run(n))
             return kStep;
     }
+}
+
+ControlRecord ExecuteBodyFrom(CExecutable* body, CContext* context, std::size_t from) {
+    if (from == CFlatLoop::kBody)
+        return body->execute(context);
+    // Only a block's later statements are left: the loop ran flat, so the block declares nothing.
+    return static_cast<CBlock*>(body)->executeFrom(context, from - CFlatLoop::kBody);
 }
 
 ControlRecord CFor::execute(CContext* context) {
@@ -591,22 +608,22 @@ ControlRecord CFor::execute(CContext* context) {
             ControlRecord r = m_init->execute(context);
             DropRecord(r);
         }
-        std::size_t from = kCondition;
+        std::size_t from = CFlatLoop::kCondition;
         for (;;) {
-            if (from == kCondition && flatLoopPossible()) {
-                from = runFlat(context);
-                if (from == kFinished)
+            if (from == CFlatLoop::kCondition && m_flat.possible(m_body, m_step)) {
+                bool skipTest = false;
+                from = m_flat.run(context, m_condition, m_fastCondition, skipTest);
+                if (from == CFlatLoop::kFinished)
                     break;
             }
             // The rest of this iteration by the statements themselves.
-            if (from == kCondition) {
+            if (from == CFlatLoop::kCondition) {
                 if (m_condition && !EvaluateCondition(m_condition, m_fastCondition, context))
                     break;
-                from = kBody;
+                from = CFlatLoop::kBody;
             }
-            if (from != kStep) {
-                ControlRecord record = from == kBody ? m_body->execute(context)
-                                                     : static_cast<CBlock*>(m_body)->executeFrom(context, from - kBody);
+            if (from != CFlatLoop::kStep) {
+                ControlRecord record = ExecuteBodyFrom(m_body, context, from);
                 if (record.kind == ControlRecord::RETURN)
                     return record;
                 if (record.kind == ControlRecord::BREAK)
@@ -616,7 +633,7 @@ ControlRecord CFor::execute(CContext* context) {
                 ControlRecord r = m_step->execute(context);
                 DropRecord(r);
             }
-            from = kCondition;
+            from = CFlatLoop::kCondition;
         }
     } catch (...) {
         rethrowWithTrace();

@@ -165,6 +165,33 @@ private:
     CFastExpression m_fast;
 };
 
+// A loop whose condition, body and step are all expressions with flat forms, in a scope where
+// nothing is declared: its iterations run on the flat forms, without the statements, while those
+// cover them.
+class CFlatLoop {
+public:
+    // Where an iteration goes on: the condition, a statement of the body, the step; or the end.
+    static constexpr std::size_t kCondition = 0;
+    static constexpr std::size_t kBody = 1;
+    static constexpr std::size_t kStep = static_cast<std::size_t>(-2);
+    static constexpr std::size_t kFinished = static_cast<std::size_t>(-1);
+
+    // Whether the loop's parts all have the shape (asked once; the step may be none).
+    bool possible(CExecutable* body, CExecutable* step);
+    // Runs iterations while the flat forms cover them, the first one without the condition when
+    // `skipTest` asks it (cleared once an iteration got past the condition); answers where the
+    // statements take over, or kFinished when the condition ended the loop.
+    std::size_t run(CContext* context, CExpression* condition, CFastExpression& conditionFast, bool& skipTest);
+
+private:
+    signed char m_possible = -1;
+    std::vector<CExpressionStatement*> m_body;
+    CExpressionStatement* m_step = nullptr;
+};
+
+// Runs a loop body from the given place: the whole body, or a block's statements from one on.
+ControlRecord ExecuteBodyFrom(CExecutable* body, CContext* context, std::size_t from);
+
 class CIf : public CExecutable {
 public:
     CIf(CExpression* condition, CExecutable* thenPart, CExecutable* elsePart);
@@ -199,6 +226,7 @@ private:
     CExecutable* m_body;
     bool m_do;
     CFastExpression m_fastCondition;
+    CFlatLoop m_flat;
 };
 
 class CFor : public CExecutable {
@@ -212,26 +240,12 @@ public:
     void replaceChild(CExecutable* newChild, CExecutable* oldChild) override;
 
 private:
-    // Where an iteration goes on: the condition, a statement of the body, the step; or the end.
-    static constexpr std::size_t kCondition = 0;
-    static constexpr std::size_t kBody = 1;
-    static constexpr std::size_t kStep = static_cast<std::size_t>(-2);
-    static constexpr std::size_t kFinished = static_cast<std::size_t>(-1);
-
-    // Whether every part of the loop is an expression with a flat form in one scope.
-    bool flatLoopPossible();
-    // Runs iterations on the flat forms while they cover them; answers where the tree takes over.
-    std::size_t runFlat(CContext* context);
-
     CExecutable* m_init;
     CExpression* m_condition;
     CExecutable* m_step;
     CExecutable* m_body;
     CFastExpression m_fastCondition;
-    // The expression statements of the body and the step when the loop can run flat.
-    signed char m_flat = -1;
-    std::vector<CExpressionStatement*> m_flatBody;
-    CExpressionStatement* m_flatStep = nullptr;
+    CFlatLoop m_flat;
 };
 
 class CReturn : public CExecutable {

@@ -84,6 +84,18 @@ init() {
     for (int i = 0; i < 20; i += 3) { a = a * 2 % 1000; } print(a);
     for (int i = 10; i; i--) b--; print(b);
 })",
+    // While and do loops, with conditions and bodies that leave it to the tree now and then.
+    R"(init() {
+    int i = 0; int s = 0; list l = {1, 2, "x", 4.5};
+    while (i < 30) { s += l[i % 4]; i++; }
+    print(s);
+    float f = 0; do f += 0.75; while (f < 10); print(f);
+    int n = 5; do n--; while (n > 10); print(n);
+    int k = 0; string c = "x"; do { k++; if (k == 3) c = 1; } while (k < 6 && c); print(k);
+    int m = 0; do m++; while (m < 4 + (m > 2) * 0.5); print(m);
+    int j = 0; do { j++; } while (j < 8 + (j == 5) * "y"); print(j);
+    string t = "3"; int q = 0; do q++; while (q < t); print(q);
+})",
     // Values of flat expressions returned, declared and tested.
     R"(both(a, b) { return a < b && b < 10; }
 half(x) { return x / 2.0; }
