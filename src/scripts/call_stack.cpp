@@ -10,15 +10,6 @@ namespace scripts {
 
 std::vector<CallFrame> g_callStack;
 
-void PushCallFrame(const std::string& name, CExpression* expression, CNamespace* ns) {
-    g_callStack.emplace_back(expression, name, ns);
-}
-
-void PopCallFrame() {
-    if (!g_callStack.empty())
-        g_callStack.pop_back();
-}
-
 namespace {
 const char* FunctionName(const CExecutable* statement) {
     if (statement && statement->getOwner())
@@ -38,7 +29,7 @@ std::string CallStackText(const CBase* node) {
             text += FormatText("    <%s> %s\n", node->GetClassName(), node->getPositionText().c_str());
     }
     for (auto it = g_callStack.rbegin(); it != g_callStack.rend(); ++it)
-        text += FormatText("    %s %s\n", it->name.c_str(),
+        text += FormatText("    %s %s\n", it->name().c_str(),
                            it->expression ? it->expression->getPositionText().c_str() : "");
     return text;
 }

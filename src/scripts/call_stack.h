@@ -11,8 +11,10 @@ class CNamespace;
 
 struct CallFrame {
     CExpression* expression = nullptr;
-    std::string name;
+    // The caller's name: the calling function's own, which outlives the call.
+    const std::string* caller = nullptr;
     CNamespace* ns = nullptr;
+    const std::string& name() const { return *caller; }
 };
 
 extern std::vector<CallFrame> g_callStack;
@@ -21,8 +23,14 @@ extern std::vector<CallFrame> g_callStack;
 // overflowing the thread's stack.
 constexpr std::size_t kMaxCallDepth = 1000;
 
-void PushCallFrame(const std::string& name, CExpression* expression, CNamespace* ns);
-void PopCallFrame();
+// `name` must outlive the frame.
+inline void PushCallFrame(const std::string& name, CExpression* expression, CNamespace* ns) {
+    g_callStack.push_back(CallFrame{expression, &name, ns});
+}
+inline void PopCallFrame() {
+    if (!g_callStack.empty())
+        g_callStack.pop_back();
+}
 // Where the node is (when given), then every call site in progress, innermost first.
 std::string CallStackText(const CBase* node);
 

@@ -817,41 +817,30 @@ private:
 
     ValueList* m_values;
 };
-} // namespace
 
-CCommandCall::CCommandCall(const std::string& name) : m_name(name), m_key(ToLower(name)) {}
-
-CCommandCall::~CCommandCall() {
-    for (CExpression* e : m_args)
-        delete e;
-}
-
-void CCommandCall::addArgument(CExpression* e) {
-    m_args.push_back(e);
-    Adopt(this, e);
-}
-
-CValue* CCommandCall::evaluate(CContext* context) {
-    ArgumentList args;
-    CCommandInterface* command;
-    try {
-        if (!g_commandRepository)
-            throw CScriptException("Command not found " + m_name);
-        if (m_cachedGeneration != g_commandRepository->getGeneration()) {
-            m_cachedCommand = g_commandRepository->findCommand(m_name);
-            m_cachedGeneration = g_commandRepository->getGeneration();
-        }
-        command = m_cachedCommand;
-        EvaluateArguments(m_args, args.values(), context);
-        CheckCallDepth(this);
-    } catch (CScriptException& e) {
-        e.FillTrace(this);
-        throw;
+// Script functions take few arguments: a call to one holds their values on the stack. Values the
+// callee did not take go back when the call ends.
+constexpr std::size_t kInlineArguments = 8;
+struct InlineArguments {
+    CValue* values[kInlineArguments];
+    std::size_t count = 0;
+    InlineArguments() = default;
+    InlineArguments(const InlineArguments&) = delete;
+    InlineArguments& operator=(const InlineArguments&) = delete;
+    ~InlineArguments() {
+        for (std::size_t i = 0; i < count; ++i)
+            ReleaseValue(values[i]);
     }
-    PushCallFrame(callerName(), this, context ? context->getNamespace() : nullptr);
+};
+
+// Runs a call with the caller's frame on the call stack; an error leaving it without a trace gets
+// the trace of the calls in progress.
+template <class Call>
+CValue* CallInFrame(const std::string& caller, CExpression* node, CContext* context, const Call& call) {
+    PushCallFrame(caller, node, context ? context->getNamespace() : nullptr);
     CValue* result;
     try {
-        result = command->callTaking(&args.values());
+        result = call();
     } catch (CScriptException& e) {
         if (!e.HasTrace())
             e.SetTrace(CallStackText(nullptr));
@@ -863,6 +852,98 @@ CValue* CCommandCall::evaluate(CContext* context) {
     }
     PopCallFrame();
     return result ? result : g_valuePool->newNull();
+}
+} // namespace
+
+CCommandCall::CCommandCall(const std::string& name) : m_name(name), m_key(ToLower(name)) {}
+
+CCommandCall::~CCommandCall() {
+    for (CExpression* e : m_args)
+        delete e;
+}
+
+void CCommandCall::addArgument(CExpression* e) {
+    m_intArgumentsKnown = false;
+    m_args.push_back(e);
+    Adopt(this, e);
+}
+
+void CCommandCall::findCommand() {
+    try {
+        if (!g_commandRepository)
+            throw CScriptException("Command not found " + m_name);
+        m_cachedCommand = g_commandRepository->findCommand(m_name);
+        m_cachedScript = dynamic_cast<CScriptCommand*>(m_cachedCommand);
+        m_cachedGeneration = g_commandRepository->getGeneration();
+    } catch (CScriptException& e) {
+        e.FillTrace(this);
+        throw;
+    }
+}
+
+CValue* CCommandCall::evaluateArgument(std::size_t i, CContext* context) {
+    constexpr std::size_t kBits = 32;
+    if (!m_intArgumentsKnown) {
+        m_intArguments = 0;
+        for (std::size_t k = 0; k < m_args.size() && k < kBits; ++k)
+            if (m_args[k]->isSideEffectFree())
+                m_intArguments |= std::uint32_t{1} << k;
+        m_intArgumentsKnown = true;
+    }
+    if (i < kBits && (m_intArguments >> i & 1)) {
+        std::int32_t number;
+        if (m_args[i]->evaluateInt(context, number))
+            return g_valuePool->newInt(number);
+        // Not an int this time: evaluated the general way from now on.
+        m_intArguments &= ~(std::uint32_t{1} << i);
+    }
+    return m_args[i]->evaluate(context);
+}
+
+CValue* CCommandCall::evaluate(CContext* context) {
+    if (!g_commandRepository || m_cachedGeneration != g_commandRepository->getGeneration())
+        findCommand();
+    if (m_cachedScript && m_args.size() <= kInlineArguments) {
+        InlineArguments args;
+        try {
+            for (std::size_t i = 0; i < m_args.size(); ++i) {
+                args.values[i] = evaluateArgument(i, context);
+                ++args.count;
+            }
+            CheckCallDepth(this);
+        } catch (CScriptException& e) {
+            e.FillTrace(this);
+            throw;
+        }
+        CScriptCommand* script = m_cachedScript;
+        return CallInFrame(callerName(), this, context,
+                           [&] { return script->callTaking(args.values, args.count); });
+    }
+    ArgumentList args;
+    try {
+        ValueList& values = args.values();
+        values.reserve(m_args.size());
+        for (std::size_t i = 0; i < m_args.size(); ++i)
+            values.push_back(evaluateArgument(i, context));
+        CheckCallDepth(this);
+    } catch (CScriptException& e) {
+        e.FillTrace(this);
+        throw;
+    }
+    CCommandInterface* command = m_cachedCommand;
+    return CallInFrame(callerName(), this, context, [&] { return command->callTaking(&args.values()); });
+}
+
+const CValue* CCommandCall::evaluateIntOrRead(CContext* context, ValueHolder& owned, std::int32_t& number) {
+    CValue* v = evaluate(context);
+    // An int result is read at once and goes straight back, as a function's result usually does.
+    if (v->getType() == VT_INT) {
+        number = static_cast<CIntValue*>(v)->value;
+        g_valuePool->release(v);
+        return nullptr;
+    }
+    owned.reset(v);
+    return v;
 }
 
 std::string& CCommandCall::appendText(std::string& text) const {
@@ -878,6 +959,7 @@ void CCommandCall::collectConstants(ExpressionSet& set) {
 void CCommandCall::replaceChild(CExpression* newChild, CExpression* oldChild) {
     for (auto& e : m_args)
         if (e == oldChild) {
+            m_intArgumentsKnown = false;
             e = newChild;
             return;
         }
@@ -1155,6 +1237,16 @@ std::size_t CountBetween(const CNamespace* from, const CNamespace* to) {
 } // namespace
 
 VariableEntry* CVariable::search(CNamespace* current) const {
+    // The current scope holds the name where a scope held it last time (the next call of a
+    // function declares its parameters in the same order): nothing nearer can hide it.
+    if (current)
+        if (VariableEntry* e = current->localEntryNamed(m_cache.localIndex, m_key)) {
+            std::uint64_t serial = current->serial();
+            m_cache = LookupCache{
+                current,           serial, current, serial, current, 0, CNamespace::declarationCount(), e,
+                m_cache.localIndex};
+            return e;
+        }
     CNamespace* ns = current;
     // Scopes that declare nothing cannot hide anything: start from the first one that does, so
     // a loop body's fresh empty block scope still finds the entry of the last iteration.

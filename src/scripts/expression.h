@@ -17,6 +17,7 @@ class CContext;
 class CExecutable;
 class CCommandInterface;
 class CCommandRepository;
+class CScriptCommand;
 
 constexpr int kBinaryOperatorCount = 29;
 constexpr int kUnaryOperatorCount = 9;
@@ -246,6 +247,7 @@ public:
     ~CCommandCall() override;
     const char* GetClassName() const override { return "scripts::CCommandCall"; }
     CValue* evaluate(CContext* context) override;
+    const CValue* evaluateIntOrRead(CContext* context, ValueHolder& owned, std::int32_t& number) override;
     std::string& appendText(std::string& text) const override;
     void collectConstants(ExpressionSet& set) override;
     void replaceChild(CExpression* newChild, CExpression* oldChild) override;
@@ -255,12 +257,23 @@ public:
     const std::vector<CExpression*>& getArguments() const { return m_args; }
 
 private:
+    // Finds the command the name stands for, once for each repository.
+    void findCommand();
+    // The argument's value; one free of side effects that gave an int before is asked for an int
+    // first, which makes no temporaries on the way.
+    CValue* evaluateArgument(std::size_t i, CContext* context);
+
     std::string m_name;
     std::string m_key;
     std::vector<CExpression*> m_args;
     // The command found last time; commands live as long as their repository.
     std::uint64_t m_cachedGeneration = 0;
     CCommandInterface* m_cachedCommand = nullptr;
+    // The same command when a script defines it, else null.
+    CScriptCommand* m_cachedScript = nullptr;
+    // One bit for each of the first arguments that is tried as an int; found out at the first call.
+    std::uint32_t m_intArguments = 0;
+    bool m_intArgumentsKnown = false;
 };
 
 class CMethodCall : public CExpression {

@@ -83,8 +83,8 @@ CNamespace::~CNamespace() {
         local(i).~LocalVariable();
     }
     if (m_variables)
-        for (auto& [key, entry] : *m_variables)
-            ReleaseValue(entry.value);
+        for (auto& [key, variable] : *m_variables)
+            ReleaseValue(variable.entry.value);
 }
 
 const VariableEntry* CNamespace::find(const PreparedName& key, const CNamespace** where) const {
@@ -98,24 +98,43 @@ const VariableEntry* CNamespace::find(const PreparedName& key, const CNamespace*
     return nullptr;
 }
 
-void CNamespace::declareLower(const PreparedName& key, const std::string& name, bool readOnly,
-                              CValue* value) {
+void CNamespace::add(const PreparedName& key, const std::string& name, bool byReference, bool readOnly,
+                     CValue* value) {
     if (findHere(key))
         throw CScriptException("Variable " + name + " already exists.");
     VariableEntry* entry;
     if (m_localCount < kLocalVariables) {
-        auto* v = new (&local(m_localCount)) LocalVariable{key.hash, key.key, VariableEntry()};
+        LocalVariable* v;
+        if (byReference) {
+            v = new (&local(m_localCount)) LocalVariable{key.hash, &key.key, VariableEntry(), {}, {}};
+            v->entry.name = &name;
+        } else {
+            v = new (&local(m_localCount)) LocalVariable{key.hash, nullptr, VariableEntry(), key.key, name};
+            v->key = &v->ownKey;
+            v->entry.name = &v->ownName;
+        }
         ++m_localCount;
         entry = &v->entry;
     } else {
         if (!m_variables)
             m_variables = std::make_unique<VariableMap>();
-        entry = &m_variables->try_emplace(key.key).first->second;
+        MappedVariable& v = m_variables->try_emplace(key.key).first->second;
+        if (byReference) {
+            v.entry.name = &name;
+        } else {
+            v.ownName = name;
+            v.entry.name = &v.ownName;
+        }
+        entry = &v.entry;
     }
     ++s_declarations;
     entry->readOnly = readOnly;
-    entry->name = name;
     entry->value = value;
+}
+
+void CNamespace::declareLower(const PreparedName& key, const std::string& name, bool readOnly,
+                              CValue* value) {
+    add(key, name, false, readOnly, value);
 }
 
 void CNamespace::declareVariable(const std::string& name, bool readOnly, CValue* value) {
@@ -161,9 +180,9 @@ void CNamespace::addNames(std::set<std::string>& names) const {
     if (m_parent)
         m_parent->addNames(names);
     for (std::size_t i = 0; i < m_localCount; ++i)
-        names.insert(local(i).key);
+        names.insert(*local(i).key);
     if (m_variables)
-        for (auto& [key, entry] : *m_variables)
+        for (auto& [key, variable] : *m_variables)
             names.insert(key);
 }
 

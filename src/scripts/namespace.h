@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <optional>
 #include <set>
 #include <string>
@@ -51,7 +52,9 @@ template <class T> struct ScopeAllocator {
 
 struct VariableEntry {
     bool readOnly = false;
-    std::string name;
+    // The name as declared (the debugger shows it); its text is kept by the scope, or by whoever
+    // declared the variable when that outlives the scope.
+    const std::string* name = nullptr;
     CValue* value = nullptr;
 };
 
@@ -75,6 +78,19 @@ public:
     CValue* getValueLower(const PreparedName& key, const std::string& name) const;
     void setValueLower(const PreparedName& key, const std::string& name, CValue* value);
     void declareLower(const PreparedName& key, const std::string& name, bool readOnly, CValue* value);
+    // As declareLower, but the scope refers to the key and the name instead of copying them: both
+    // must outlive the scope, as a function's parameter names outlive its calls.
+    void declareByReference(const PreparedName& key, const std::string& name, bool readOnly, CValue* value) {
+        // Every call declares its parameters this way: the first few go in place right here.
+        if (m_localCount < kLocalVariables && !findHere(key)) {
+            new (&local(m_localCount))
+                LocalVariable{key.hash, &key.key, VariableEntry{readOnly, &name, value}, {}, {}};
+            ++m_localCount;
+            ++s_declarations;
+            return;
+        }
+        add(key, name, true, readOnly, value);
+    }
 
     // The entry of the first scope along the chain that declares the name, or none; lets
     // evaluation read or change a variable in place instead of copying it.
@@ -92,16 +108,22 @@ public:
     }
     // The entry at that position when it holds the name, else none.
     VariableEntry* localEntryNamed(int index, const PreparedName& key) {
-        if (index < 0 || static_cast<std::size_t>(index) >= m_localCount)
+        // A negative index turns into a large one and fails the same test.
+        if (static_cast<std::size_t>(index) >= m_localCount)
             return nullptr;
         LocalVariable& v = local(static_cast<std::size_t>(index));
-        return v.hash == key.hash && SameKey(v.key, key.key) ? &v.entry : nullptr;
+        return v.hash == key.hash && SameKey(*v.key, key.key) ? &v.entry : nullptr;
     }
 
     CNamespace* getParent() const { return m_parent; }
     void setParent(CNamespace* parent) { m_parent = parent; }
-    using VariableMap = std::unordered_map<std::string, VariableEntry, VariableKeyHash, VariableKeyEqual,
-                                           ScopeAllocator<std::pair<const std::string, VariableEntry>>>;
+    // A variable after the first few, with the scope's own copy of its name when it keeps one.
+    struct MappedVariable {
+        VariableEntry entry;
+        std::string ownName;
+    };
+    using VariableMap = std::unordered_map<std::string, MappedVariable, VariableKeyHash, VariableKeyEqual,
+                                           ScopeAllocator<std::pair<const std::string, MappedVariable>>>;
     // Tells scopes apart even when a new one takes the memory of an old one.
     std::uint64_t serial() const { return m_serial; }
     std::size_t variableCount() const { return m_localCount + (m_variables ? m_variables->size() : 0); }
@@ -115,8 +137,11 @@ private:
     static constexpr std::size_t kLocalVariables = 4;
     struct LocalVariable {
         std::size_t hash;
-        std::string key;
+        const std::string* key;
         VariableEntry entry;
+        // The scope's own copies of the key and the name, used unless declared by reference.
+        std::string ownKey;
+        std::string ownName;
     };
     static inline std::uint64_t s_lastSerial = 0;
     static inline std::uint64_t s_declarations = 0;
@@ -136,15 +161,18 @@ private:
     const VariableEntry* findHere(const PreparedName& key) const {
         for (std::size_t i = 0; i < m_localCount; ++i) {
             const LocalVariable& v = local(i);
-            if (v.hash == key.hash && SameKey(v.key, key.key))
+            if (v.hash == key.hash && SameKey(*v.key, key.key))
                 return &v.entry;
         }
         if (!m_variables)
             return nullptr;
         auto it = m_variables->find(key);
-        return it != m_variables->end() ? &it->second : nullptr;
+        return it != m_variables->end() ? &it->second.entry : nullptr;
     }
     const VariableEntry* find(const PreparedName& key, const CNamespace** where = nullptr) const;
+    // Declares the name after the check that the scope does not declare it yet.
+    void add(const PreparedName& key, const std::string& name, bool byReference, bool readOnly,
+             CValue* value);
     void addNames(std::set<std::string>& names) const;
     LocalVariable& local(std::size_t i) { return reinterpret_cast<LocalVariable*>(m_local)[i]; }
     const LocalVariable& local(std::size_t i) const {

@@ -23,26 +23,34 @@ void CScriptCommand::addParameter(const std::string& name) {
     m_parameterKeys.emplace_back(name);
 }
 
-CValue* CScriptCommand::run(ValueList* args, bool take) {
+CValue* CScriptCommand::runList(ValueList* args, bool take) {
+    if (!args) {
+        if (!m_parameters.empty())
+            throw CScriptException("Missing parameters for command " + m_name);
+        return run(nullptr, 0, take);
+    }
+    return run(args->data(), args->size(), take);
+}
+
+CValue* CScriptCommand::run(CValue** args, std::size_t count, bool take) {
     CNamespace ns(m_scriptNamespace);
     CContext context(&ns);
     if (!m_parameters.empty()) {
-        if (!args)
-            throw CScriptException("Missing parameters for command " + m_name);
-        if (args->size() != m_parameters.size())
+        if (count != m_parameters.size())
             throw CScriptException(FormatText("Invalid parameter count for command %s needed:%i found:%i",
                                               m_name.c_str(), static_cast<int>(m_parameters.size()),
-                                              static_cast<int>(args->size())));
-        for (std::size_t i = 0; i < m_parameters.size(); ++i) {
+                                              static_cast<int>(count)));
+        for (std::size_t i = 0; i < count; ++i) {
             CValue* copy;
             if (take) {
-                copy = (*args)[i];
-                (*args)[i] = nullptr;
+                copy = args[i];
+                args[i] = nullptr;
             } else {
-                copy = g_valuePool->clone((*args)[i]);
+                copy = g_valuePool->clone(args[i]);
             }
             try {
-                ns.declareLower(m_parameterKeys[i], m_parameters[i], false, copy);
+                // The command outlives its calls, and with it the parameter names.
+                ns.declareByReference(m_parameterKeys[i], m_parameters[i], false, copy);
             } catch (...) {
                 g_valuePool->release(copy);
                 throw;

@@ -11,13 +11,16 @@ namespace scripts {
 class CBlock;
 class CNamespace;
 
-class CScriptCommand : public CCommandInterface {
+class CScriptCommand final : public CCommandInterface {
 public:
     explicit CScriptCommand(const std::string& name) : m_name(name) {}
     ~CScriptCommand() override;
     const char* GetClassName() const override { return "scripts::CScriptCommand"; }
-    CValue* call(ValueList* args) override { return run(args, false); }
-    CValue* callTaking(ValueList* args) override { return run(args, true); }
+    CValue* call(ValueList* args) override { return runList(args, false); }
+    CValue* callTaking(ValueList* args) override { return runList(args, true); }
+    // The call of a call node that holds its argument values in an array of its own: takes them
+    // over, leaving null in their places.
+    CValue* callTaking(CValue** args, std::size_t count) { return run(args, count, true); }
     const std::string& getName() const override { return m_name; }
     const std::string& getScriptName() const override { return m_scriptName; }
 
@@ -30,8 +33,9 @@ public:
     CNamespace* getScriptNamespace() const { return m_scriptNamespace; }
 
 private:
+    CValue* runList(ValueList* args, bool take);
     // A call; `take` moves the argument values into the call's scope instead of copying them.
-    CValue* run(ValueList* args, bool take);
+    CValue* run(CValue** args, std::size_t count, bool take);
 
     CBlock* m_body = nullptr;
     std::vector<std::string> m_parameters;

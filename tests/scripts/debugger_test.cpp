@@ -83,6 +83,41 @@ TEST_F(DebuggerTest, FramesAndNamespaces) {
     EXPECT_EQ(v->toInt(), 7);
 }
 
+// What a debugger reads of the innermost call at its return statement.
+class CFrameDebugger : public scripts::CDebuggerInterface {
+public:
+    void onStatement(scripts::CExecutable* statement, scripts::CContext* context) override {
+        if (std::string(statement->GetClassName()) != "scripts::CReturn" || scripts::g_callStack.size() != 2)
+            return;
+        scripts::CNamespace* ns = context->getNamespace();
+        std::unique_ptr<std::set<std::string>> all(ns->getVariableNames());
+        names = *all;
+        for (const char* name : {"COUNT", "e", "local"})
+            if (scripts::VariableEntry* e = ns->findEntry(scripts::PreparedName(name)))
+                declared.push_back(*e->name);
+        callers = scripts::g_callStack.front().name() + " " + scripts::g_callStack.back().name();
+        callerSeesX = scripts::g_callStack.back().ns->hasVariable("x");
+    }
+    std::set<std::string> names;
+    std::vector<std::string> declared;
+    std::string callers;
+    bool callerSeesX = false;
+};
+
+TEST_F(DebuggerTest, ACallsFrameShowsItsVariablesAsDeclared) {
+    // Five parameters: the last one goes past the first few a scope keeps in place.
+    runner.Load("outer() { int x = 2; return inner(x, 2, 3, 4, 5); }\r\n"
+                "inner(Count, b, c, d, E) { int Local = Count + E; return Local; }\r\n"
+                "init() { return outer(); }");
+    CFrameDebugger frames;
+    scripts::g_debugger = &frames;
+    EXPECT_EQ(runner.Call("init"), "7");
+    EXPECT_EQ(frames.names, (std::set<std::string>{"count", "b", "c", "d", "e", "local"}));
+    EXPECT_EQ(frames.declared, (std::vector<std::string>{"Count", "E", "Local"}));
+    EXPECT_EQ(frames.callers, "init outer");
+    EXPECT_TRUE(frames.callerSeesX);
+}
+
 TEST_F(DebuggerTest, ListVariablesShareTheirList) {
     scripts::CNamespace ns;
     ns.declareVariable("l", false,

@@ -191,6 +191,24 @@ TEST_F(StatementTest, RunawayRecursionIsAScriptError) {
     EXPECT_EQ(runner.Eval("deep(900)"), "900");
 }
 
+TEST_F(StatementTest, ACallSiteTakesArgumentsOfAnyTypeInTurn) {
+    // The same call sites see ints, then other values, then ints again; their errors stay those
+    // of the argument itself.
+    runner.Load("id(v) { return v; }\r\npass(v) { return id(v); }\r\n"
+                "half(a, b) { return id(a / b); }\r\nmany(a, b, c, d, e, f, g, h, i) { return i; }");
+    EXPECT_EQ(runner.Eval("pass(1)"), "1");
+    EXPECT_EQ(runner.Eval("pass(\"s\")"), "\"s\"");
+    EXPECT_EQ(runner.Eval("pass(1.5)"), "1.5");
+    EXPECT_EQ(runner.Eval("pass(2)"), "2");
+    EXPECT_EQ(runner.Eval("half(7, 2)"), "3");
+    EXPECT_EQ(runner.RunError("init() { half(1, 0); }"), "Division by zero|    half (test.vscr 3:23) \n"
+                                                         "    init (test.vscr 1:14) \n");
+    EXPECT_EQ(runner.Eval("many(1, 2, 3, 4, 5, 6, 7, 8, \"last\")"), "\"last\"");
+    EXPECT_EQ(runner.EvalError("many(1, 2, 3, 4, 5, 6, 7, 8)"),
+              "Invalid parameter count for command many needed:9 found:8");
+    EXPECT_TRUE(scripts::g_callStack.empty());
+}
+
 TEST_F(StatementTest, EngineCallWithoutArgumentsAndStackTrace) {
     runner.Load("f(a) { }\r\ninner() { return GETSTACKTRACE(); }\r\nouter() {\r\n  return inner();\r\n}");
     EXPECT_EQ(runner.Call("outer"), "\"    inner (test.vscr 2:31) \n    outer (test.vscr 4:15) \n\"");
