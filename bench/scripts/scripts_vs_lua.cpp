@@ -1,6 +1,7 @@
 // Runs equivalent programs through our script interpreter and through lua5.4 and prints each
 // time with the ratio. Lua reports its own elapsed CPU time, so its start-up is not counted.
-// Each side runs every program several times and keeps its best time: the machine is shared.
+// Both sides measure processor time the same way (the C library's clock), and each keeps its
+// best time over several rounds that take turns: the machine is shared.
 #include "core/memory_stream.h"
 #include "scripts/command.h"
 #include "scripts/internal_command_wrapper.h"
@@ -11,7 +12,7 @@
 #include "scripts/statement.h"
 #include "scripts/value_pool.h"
 
-#include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -63,31 +64,37 @@ const Program kPrograms[] = {
      "m[k] = i end return n"},
 };
 
-constexpr int kRuns = 7;
+constexpr int kRounds = 10;
+constexpr int kRuns = 3;
 
-double RunScript(const Program& p) {
+double Seconds(std::clock_t from, std::clock_t to) {
+    return static_cast<double>(to - from) / CLOCKS_PER_SEC;
+}
+
+void LoadProgram(const Program& p) {
     std::string text = std::string(p.script) + "\r\n";
     CMemoryStream stream;
     stream.Write(text.data(), static_cast<std::uint32_t>(text.size()));
     stream.Seek(0, 0);
     scripts::LoadScript(&stream, p.name);
+}
+
+// The best time of a few runs of the loaded program's "run"; `shown` takes the result's text.
+double RunScript(std::string& shown) {
     scripts::CCommandInterface* run = scripts::g_commandRepository->findCommand("run");
     double best = -1.0;
-    std::string shown;
     for (int i = 0; i < kRuns; ++i) {
-        auto start = std::chrono::steady_clock::now();
+        std::clock_t start = std::clock();
         scripts::ValueHolder result(run->call(nullptr));
-        auto end = std::chrono::steady_clock::now();
-        double seconds = std::chrono::duration<double>(end - start).count();
+        double seconds = Seconds(start, std::clock());
         if (best < 0 || seconds < best)
             best = seconds;
         shown = result->toString();
     }
-    std::printf("    ours: %s\n", shown.c_str());
     return best;
 }
 
-double RunLua(const Program& p) {
+double RunLua(const Program& p, std::string& shown) {
     std::string code = std::string("local f = function() ") + p.lua +
                        " end local best, r for i = 1, " + std::to_string(kRuns) +
                        " do local t0 = os.clock() r = f() local t = os.clock() - t0 if not best or t < best then "
@@ -104,7 +111,7 @@ double RunLua(const Program& p) {
     char result[200] = {};
     if (std::sscanf(buffer, "%lf %199s", &seconds, result) < 1)
         return -1.0;
-    std::printf("    lua:  %s\n", result);
+    shown = result;
     return seconds;
 }
 
@@ -121,14 +128,25 @@ int main(int argc, char** argv) {
         scripts::RegisterCommandWrapper(new CBenchWrapper());
         std::printf("%s\n", p.name);
         double ours = -1.0;
+        double lua = -1.0;
+        std::string ourResult;
+        std::string luaResult;
         try {
-            ours = RunScript(p);
+            LoadProgram(p);
+            for (int round = 0; round < kRounds; ++round) {
+                double t = RunScript(ourResult);
+                ours = ours < 0 || t < ours ? t : ours;
+                t = RunLua(p, luaResult);
+                if (t > 0)
+                    lua = lua < 0 || t < lua ? t : lua;
+            }
         } catch (const COurException& e) {
             std::printf("    error: %s\n", e.GetMessage().c_str());
+            ours = -1.0;
         }
-        double lua = RunLua(p);
+        std::printf("    ours: %s\n    lua:  %s\n", ourResult.c_str(), luaResult.c_str());
         if (ours >= 0 && lua > 0)
-            std::printf("    ours %.4f s, lua %.4f s, ratio %.1f\n", ours, lua, ours / lua);
+            std::printf("    ours %.4f s, lua %.4f s, ratio %.2f\n", ours, lua, ours / lua);
         else
             std::printf("    ours %.4f s, lua unavailable\n", ours);
         delete scripts::g_commandRepository;

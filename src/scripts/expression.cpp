@@ -881,7 +881,19 @@ void CCommandCall::findCommand() {
     }
 }
 
+bool CCommandCall::evaluateFastArgument(std::size_t i, CContext* context, Number& n) {
+    if (m_fastArguments.size() != m_args.size()) {
+        m_fastArguments.clear();
+        for (std::size_t k = 0; k < m_args.size(); ++k)
+            m_fastArguments.push_back(std::make_unique<CFastExpression>());
+    }
+    return m_fastArguments[i]->evaluate(m_args[i], context, n);
+}
+
 CValue* CCommandCall::evaluateArgument(std::size_t i, CContext* context) {
+    Number n = Number::Int(0);
+    if (evaluateFastArgument(i, context, n))
+        return NewValueFor(n);
     constexpr std::size_t kBits = 32;
     if (!m_intArgumentsKnown) {
         m_intArguments = 0;
@@ -904,6 +916,17 @@ CValue* CCommandCall::evaluate(CContext* context) {
     if (!g_commandRepository || m_cachedGeneration != g_commandRepository->getGeneration())
         findCommand();
     if (m_cachedScript && m_args.size() <= kInlineArguments) {
+        // A function that only computes a number from numbers runs on its flat form.
+        const CFastExpression::FunctionBody* body = m_cachedScript->fast().body();
+        if (body && body->root) {
+            Number numbers[kInlineArguments];
+            std::size_t count = 0;
+            while (count < m_args.size() && evaluateFastArgument(count, context, numbers[count]))
+                ++count;
+            Number result = Number::Int(0);
+            if (count == m_args.size() && m_cachedScript->fast().call(numbers, count, result))
+                return NewValueFor(result);
+        }
         InlineArguments args;
         try {
             for (std::size_t i = 0; i < m_args.size(); ++i) {

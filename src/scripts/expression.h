@@ -1,6 +1,7 @@
 #pragma once
 // Expression nodes: evaluated directly from the tree. All type rules live in the values; the
 // nodes evaluate operands, dispatch to the left operand's operation and give back temporaries.
+#include "scripts/fast_expression.h"
 #include "scripts/namespace.h"
 #include "scripts/node.h"
 #include "scripts/script_object.h"
@@ -262,6 +263,8 @@ private:
     // The argument's value; one free of side effects that gave an int before is asked for an int
     // first, which makes no temporaries on the way.
     CValue* evaluateArgument(std::size_t i, CContext* context);
+    // The argument through its flat form; false when that does not cover it.
+    bool evaluateFastArgument(std::size_t i, CContext* context, Number& n);
 
     std::string m_name;
     std::string m_key;
@@ -274,6 +277,8 @@ private:
     // One bit for each of the first arguments that is tried as an int; found out at the first call.
     std::uint32_t m_intArguments = 0;
     bool m_intArgumentsKnown = false;
+    // The flat forms of the arguments, made at the first call.
+    std::vector<std::unique_ptr<CFastExpression>> m_fastArguments;
 };
 
 class CMethodCall : public CExpression {
@@ -366,6 +371,7 @@ public:
     void collectConstants(ExpressionSet&) override {}
     void replaceChild(CExpression*, CExpression*) override;
     const std::string& getName() const { return m_name; }
+    const PreparedName& getKey() const { return m_key; }
     // The variable's entry, with the message and position of a read when it is undeclared.
     VariableEntry* entry(CContext* context) const {
         if (VariableEntry* e = lookup(context))

@@ -3,10 +3,13 @@
 #include "core/string_helpers.h"
 #include "scripts/call_stack.h"
 #include "scripts/command.h"
+#include "scripts/debugger.h"
 #include "scripts/expression.h"
 #include "scripts/internal_command_wrapper.h"
 #include "scripts/namespace.h"
 #include "scripts/number_ops.h"
+#include "scripts/script_command.h"
+#include "scripts/statement.h"
 #include "scripts/value_pool.h"
 
 #include <deque>
@@ -29,6 +32,25 @@ Number Miss() {
 
 // Misses in a row after which an expression is left to the tree for good.
 constexpr int kMaxMisses = 16;
+
+// The arguments of the script function whose flat body runs, and how many such calls are in
+// progress (each stands for a call frame the statements would have pushed).
+const Number* s_frame = nullptr;
+std::size_t s_depth = 0;
+constexpr std::size_t kMaxArguments = 8;
+
+// Runs a function body on its arguments as a call would, with the same limit on nested calls.
+Number RunBody(const Node* root, const Number* arguments) {
+    if (!root || g_debugger || g_callStack.size() + s_depth >= kMaxCallDepth)
+        return Miss();
+    const Number* saved = s_frame;
+    s_frame = arguments;
+    ++s_depth;
+    Number result = root->evaluate(root);
+    --s_depth;
+    s_frame = saved;
+    return result;
+}
 
 // Ints first: they are what loops count and index with.
 [[gnu::always_inline]] inline Number Read(const CValue* v) {
@@ -178,6 +200,31 @@ Number NumberCall(const Node* n) {
         return v;
     float x = v.type == VT_FLOAT ? v.f : static_cast<float>(v.i);
     return Number::Float(static_cast<float>(n->function(static_cast<double>(x))));
+}
+
+Number Parameter(const Node* n) {
+    return s_frame[n->k.i];
+}
+
+// An if whose branches both return: the condition picks the result.
+Number Choice(const Node* n) {
+    Number condition = n->a->evaluate(n->a);
+    if (condition.type == kMiss)
+        return condition;
+    const Node* chosen = condition.toBool() ? n->b : n->c;
+    return chosen->evaluate(chosen);
+}
+
+Number ScriptCall(const Node* n) {
+    if (!g_commandRepository || g_commandRepository->getGeneration() != n->generation)
+        return Miss();
+    Number arguments[kMaxArguments];
+    for (std::size_t i = 0; i < n->argumentCount; ++i) {
+        arguments[i] = n->arguments[i]->evaluate(n->arguments[i]);
+        if (arguments[i].type == kMiss)
+            return arguments[i];
+    }
+    return RunBody(n->callee->root, arguments);
 }
 
 // ---- statements: the answer only tells success ----
@@ -333,16 +380,97 @@ Node::Function UnaryFunction(int op) {
 struct CFastExpression::Program {
     std::deque<Node> nodes;
     const Node* root = nullptr;
-    std::vector<CVariable*> variables;
-    std::vector<VariableEntry*> entries;
+    // Where a variable was found last time: how many scopes up from the current one, and its
+    // place among that scope's first variables (-1: elsewhere in it). A new scope of the same
+    // shape, such as the next call of a function, holds it at the same place.
+    struct Place {
+        int depth = -1;
+        int index = -1;
+    };
+    struct Variable {
+        CVariable* node;
+        Place place;
+        // The node fields that take the variable's entry.
+        std::vector<VariableEntry**> uses;
+    };
+    std::vector<Variable> variables;
+    // The argument lists of script function calls.
+    std::deque<std::vector<const Node*>> argumentLists;
 };
+
+struct CFastFunction::Program : CFastExpression::Program {};
+
+namespace {
+
+// The entry at the remembered place, when no nearer scope declares the name; else none.
+VariableEntry* AtPlace(CNamespace* ns, const PreparedName& key, const CFastExpression::Program::Place& place) {
+    if (place.depth < 0)
+        return nullptr;
+    for (int d = 0; d < place.depth; ++d) {
+        if (!ns || ns->findHereEntry(key))
+            return nullptr;
+        ns = ns->getParent();
+    }
+    if (!ns)
+        return nullptr;
+    return place.index >= 0 ? ns->localEntryNamed(place.index, key) : ns->findHereEntry(key);
+}
+
+// Where along the chain from `ns` the entry lives.
+CFastExpression::Program::Place PlaceOf(CNamespace* ns, const PreparedName& key, const VariableEntry* e) {
+    CFastExpression::Program::Place place;
+    for (int d = 0; ns; ++d, ns = ns->getParent())
+        if (ns->findHereEntry(key) == e) {
+            place.depth = d;
+            place.index = ns->localIndexOf(e);
+            break;
+        }
+    return place;
+}
+
+} // namespace
 
 namespace {
 
 // Turns a tree into nodes; none for any tree node the flat form does not cover.
 class Compiler {
 public:
-    explicit Compiler(CFastExpression::Program& program) : m_program(program) {}
+    // With a function, its parameters are the only variables.
+    explicit Compiler(CFastExpression::Program& program, CScriptCommand* function = nullptr)
+        : m_program(program), m_function(function) {}
+
+    // A function body: returns, and ifs whose branches return, to the end.
+    const Node* body(const std::vector<CExecutable*>& statements, std::size_t first) {
+        if (first >= statements.size())
+            return nullptr;
+        CExecutable* s = statements[first];
+        if (auto* r = dynamic_cast<CReturn*>(s)) {
+            if (r->getExpression())
+                return value(r->getExpression());
+            Node n;
+            n.evaluate = Constant;
+            n.k = Number::Int(0);
+            return add(n);
+        }
+        if (auto* choice = dynamic_cast<CIf*>(s)) {
+            Node n;
+            n.evaluate = Choice;
+            n.a = value(choice->getCondition());
+            n.b = n.a ? body({choice->getThen()}, 0) : nullptr;
+            if (!n.b)
+                return nullptr;
+            n.c = choice->getElse() ? body({choice->getElse()}, 0) : body(statements, first + 1);
+            return n.c ? add(n) : nullptr;
+        }
+        if (auto* block = dynamic_cast<CBlock*>(s)) {
+            if (!block->declaresNothing())
+                return nullptr;
+            std::vector<CExecutable*> rest = block->statements();
+            rest.insert(rest.end(), statements.begin() + static_cast<std::ptrdiff_t>(first) + 1, statements.end());
+            return body(rest, 0);
+        }
+        return nullptr;
+    }
 
     const Node* statement(CExpression* e) {
         if (auto* assignment = dynamic_cast<CAssignment*>(e)) {
@@ -389,12 +517,14 @@ public:
             return add(n);
         }
         if (CVariable* v = e->asVariable()) {
+            if (m_function)
+                return parameter(v);
             n.evaluate = Variable;
             n.leftVar = variable(v);
             return add(n);
         }
         if (auto* element = dynamic_cast<CListIndex*>(e)) {
-            CVariable* list = element->getList()->asVariable();
+            CVariable* list = asVariable(element->getList());
             Operand index;
             if (!list || !rightOperand(element->getIndex(), n, index))
                 return nullptr;
@@ -409,16 +539,65 @@ public:
         if (auto* binary = dynamic_cast<CBinaryOperator*>(e))
             return binaryOperator(binary);
         if (auto* call = dynamic_cast<CCommandCall*>(e))
-            return numberCall(call);
+            return commandCall(call);
         return nullptr;
     }
 
 private:
-    // A call of a built-in that maps a number to a number; other calls stay with the tree.
-    const Node* numberCall(CCommandCall* call) {
-        if (!g_commandRepository || call->getArguments().size() != 1)
+    // A variable read through its entry; in a function body parameters are read otherwise.
+    CVariable* asVariable(CExpression* e) const { return m_function ? nullptr : e->asVariable(); }
+
+    const Node* parameter(CVariable* v) {
+        const std::vector<PreparedName>& keys = m_function->getParameterKeys();
+        for (std::size_t i = 0; i < keys.size(); ++i)
+            if (keys[i].key == v->getKey().key) {
+                Node n;
+                n.evaluate = Parameter;
+                n.k = Number::Int(static_cast<std::int32_t>(i));
+                return add(n);
+            }
+        return nullptr;
+    }
+
+    // A call of a script function with a flat form, or of a built-in number function.
+    const Node* commandCall(CCommandCall* call) {
+        if (!g_commandRepository)
             return nullptr;
-        auto* command = dynamic_cast<CNativeCommand*>(g_commandRepository->findLower(ToLower(call->getName())));
+        CCommandInterface* command = g_commandRepository->findLower(ToLower(call->getName()));
+        if (auto* script = dynamic_cast<CScriptCommand*>(command))
+            return scriptCall(call, script);
+        return numberCall(call, command);
+    }
+
+    const Node* scriptCall(CCommandCall* call, CScriptCommand* script) {
+        const std::vector<CExpression*>& args = call->getArguments();
+        if (args.size() != script->getParameters().size() || args.size() > kMaxArguments)
+            return nullptr;
+        const CFastExpression::FunctionBody* callee = script->fast().body();
+        if (!callee)
+            return nullptr;
+        std::vector<const Node*> nodes;
+        for (CExpression* arg : args) {
+            const Node* a = value(arg);
+            if (!a)
+                return nullptr;
+            nodes.push_back(a);
+        }
+        m_program.argumentLists.push_back(std::move(nodes));
+        Node n;
+        n.evaluate = ScriptCall;
+        n.callee = callee;
+        n.arguments = m_program.argumentLists.back().data();
+        n.argumentCount = static_cast<std::uint16_t>(args.size());
+        n.generation = g_commandRepository->getGeneration();
+        return add(n);
+    }
+
+    // A call of a built-in that maps a number to a number; other calls stay with the tree.
+    const Node* numberCall(CCommandCall* call, CCommandInterface* found) {
+        if (call->getArguments().size() != 1)
+            return nullptr;
+        auto* command = dynamic_cast<CNativeCommand*>(found);
         if (!command || command->getArgCount() != 1 ||
             !dynamic_cast<CInternalCommandWrapper*>(command->getWrapper()))
             return nullptr;
@@ -433,7 +612,7 @@ private:
     const Node* unaryOperator(CUnaryOperator* unary) {
         Node n;
         if (unary->getOperator() == UOP_LENGTH) {
-            CVariable* v = unary->getOperand()->asVariable();
+            CVariable* v = asVariable(unary->getOperand());
             if (!v)
                 return nullptr;
             n.evaluate = LengthOf;
@@ -459,7 +638,7 @@ private:
             return n.b ? add(n) : nullptr;
         }
         Operand l = kNode;
-        if (CVariable* v = left->asVariable()) {
+        if (CVariable* v = asVariable(left)) {
             l = kVariable;
             n.leftVar = variable(v);
         } else if (!(n.a = value(left))) {
@@ -478,7 +657,7 @@ private:
             kind = kConstant;
             return true;
         }
-        if (CVariable* v = e->asVariable()) {
+        if (CVariable* v = asVariable(e)) {
             kind = kVariable;
             n.rightVar = variable(v);
             return true;
@@ -489,12 +668,11 @@ private:
 
     // The variable's slot; nodes that name the same variable share one.
     std::uint16_t variable(CVariable* v) {
-        std::vector<CVariable*>& vars = m_program.variables;
-        std::string key = ToLower(v->getName());
+        std::vector<CFastExpression::Program::Variable>& vars = m_program.variables;
         for (std::size_t i = 0; i < vars.size(); ++i)
-            if (ToLower(vars[i]->getName()) == key)
+            if (vars[i].node->getKey().key == v->getKey().key)
                 return static_cast<std::uint16_t>(i);
-        vars.push_back(v);
+        vars.push_back({v, {}, {}});
         return static_cast<std::uint16_t>(vars.size() - 1);
     }
 
@@ -507,6 +685,7 @@ private:
     }
 
     CFastExpression::Program& m_program;
+    CScriptCommand* m_function;
 };
 
 } // namespace
@@ -527,27 +706,33 @@ bool CFastExpression::compile(CExpression* root, bool statement) {
         m_state = kOff;
         return false;
     }
-    m_program->entries.resize(m_program->variables.size());
+    for (Node& node : m_program->nodes) {
+        if (node.leftVar != Node::kNoVariable)
+            m_program->variables[node.leftVar].uses.push_back(&node.left);
+        if (node.rightVar != Node::kNoVariable)
+            m_program->variables[node.rightVar].uses.push_back(&node.right);
+    }
     m_state = kOn;
     return true;
 }
 
 bool CFastExpression::resolve(CContext* context) {
-    Program& p = *m_program;
     CNamespace* ns = context ? context->getNamespace() : nullptr;
-    for (std::size_t i = 0; i < p.variables.size(); ++i) {
-        VariableEntry* e = p.variables[i]->lookup(context);
+    for (Program::Variable& v : m_program->variables) {
+        const PreparedName& key = v.node->getKey();
+        // Mostly a function's own variable in its next call: at the same place of the new scope.
+        VariableEntry* e = v.place.depth == 0 && v.place.index >= 0 && ns ? ns->localEntryNamed(v.place.index, key)
+                                                    : AtPlace(ns, key, v.place);
         if (!e) {
-            m_scope = nullptr;
-            return false;
+            e = v.node->lookup(context);
+            if (!e) {
+                m_scope = nullptr;
+                return false;
+            }
+            v.place = PlaceOf(ns, key, e);
         }
-        p.entries[i] = e;
-    }
-    for (Node& node : p.nodes) {
-        if (node.leftVar != Node::kNoVariable)
-            node.left = p.entries[node.leftVar];
-        if (node.rightVar != Node::kNoVariable)
-            node.right = p.entries[node.rightVar];
+        for (VariableEntry** use : v.uses)
+            *use = e;
     }
     m_scope = ns;
     m_serial = ns ? ns->serial() : 0;
@@ -564,6 +749,61 @@ bool CFastExpression::missed() {
         m_program.reset();
     }
     return false;
+}
+
+namespace {
+// Two parameters of one name: every call fails, as the statements report.
+bool RepeatsAName(const std::vector<PreparedName>& keys) {
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        for (std::size_t j = i + 1; j < keys.size(); ++j)
+            if (keys[i].key == keys[j].key)
+                return true;
+    return false;
+}
+} // namespace
+
+CFastFunction::CFastFunction(CScriptCommand* command) : m_command(command) {}
+CFastFunction::~CFastFunction() = default;
+
+const CFastExpression::FunctionBody* CFastFunction::body() {
+    if (m_state == kOn || m_state == kCompiling)
+        return &m_body;
+    if (m_state == kOff)
+        return nullptr;
+    // Calls of the function itself, met while its body is made, refer to the body to come.
+    m_state = kCompiling;
+    CBlock* block = m_command->getBody();
+    const Node* root = nullptr;
+    if (CFastExpression::s_enabled && block && block->declaresNothing() &&
+        m_command->getParameters().size() <= kMaxArguments && !RepeatsAName(m_command->getParameterKeys())) {
+        m_program = std::make_unique<Program>();
+        Compiler compiler(*m_program, m_command);
+        root = compiler.body(block->statements(), 0);
+    }
+    if (!root) {
+        m_program.reset();
+        m_state = kOff;
+        return nullptr;
+    }
+    m_body.root = root;
+    m_state = kOn;
+    return &m_body;
+}
+
+bool CFastFunction::call(const Number* arguments, std::size_t count, Number& result) {
+    const CFastExpression::FunctionBody* b = body();
+    if (!b || count != m_command->getParameters().size())
+        return false;
+    Number n = RunBody(b->root, arguments);
+    if (n.type == kMiss) {
+        // Too many in a row: the function runs as usual from now on.
+        if (++m_misses >= kMaxMisses)
+            m_state = kOff;
+        return false;
+    }
+    m_misses = 0;
+    result = n;
+    return true;
 }
 
 CValue* NewValueFor(const Number& number) {

@@ -14,6 +14,7 @@
 namespace scripts {
 
 class CExpression;
+class CScriptCommand;
 
 class CFastExpression {
 public:
@@ -60,6 +61,11 @@ public:
     // tree evaluates everything, which lets the two be compared.
     static void SetEnabled(bool enabled) { s_enabled = enabled; }
 
+    struct Node;
+    // The flat form of a script function's body, once made.
+    struct FunctionBody {
+        const Node* root = nullptr;
+    };
     // A step of the flat form: a function with its operands, one per operator and kind of
     // operand (another node, a variable, a constant). A result of type null means "ask the tree".
     struct Node {
@@ -78,7 +84,13 @@ public:
         // A built-in number function, and the repository that held it.
         double (*function)(double) = nullptr;
         std::uint64_t generation = 0;
+        // A choice's third operand; a script function's flat form and the call's arguments.
+        const Node* c = nullptr;
+        const FunctionBody* callee = nullptr;
+        const Node* const* arguments = nullptr;
+        std::uint16_t argumentCount = 0;
     };
+
     struct Program;
 
 private:
@@ -90,6 +102,7 @@ private:
     // Counts a case left to the tree; too many in a row leave the expression to it for good.
     bool missed();
 
+    friend class CFastFunction;
     static inline bool s_enabled = true;
 
     State m_state = kNew;
@@ -98,6 +111,34 @@ private:
     std::uint64_t m_declarations = 0;
     int m_misses = 0;
     const Node* m_root = nullptr;
+    std::unique_ptr<Program> m_program;
+};
+
+// The flat form of a script function that only computes a number from numbers: a body of
+// returns and ifs over flat expressions of its parameters, constants, built-in number functions
+// and calls of such functions. Nothing such a call does can be seen, so when any part of it is
+// not covered the call simply runs again as usual.
+class CFastFunction {
+public:
+    explicit CFastFunction(CScriptCommand* command);
+    ~CFastFunction();
+    CFastFunction(const CFastFunction&) = delete;
+    CFastFunction& operator=(const CFastFunction&) = delete;
+
+    // The result of a call with these arguments; false when the call must run as usual.
+    bool call(const Number* arguments, std::size_t count, Number& result);
+    // The body's flat form, made on first use; its root stays none when the body has none.
+    const CFastExpression::FunctionBody* body();
+
+    struct Program;
+
+private:
+    enum State : std::uint8_t { kNew, kCompiling, kOn, kOff };
+
+    CScriptCommand* m_command;
+    State m_state = kNew;
+    int m_misses = 0;
+    CFastExpression::FunctionBody m_body;
     std::unique_ptr<Program> m_program;
 };
 

@@ -99,6 +99,9 @@ public:
         return const_cast<VariableEntry*>(find(key, where));
     }
 
+    // The entry this scope itself declares under the name, or none.
+    VariableEntry* findHereEntry(const PreparedName& key) { return const_cast<VariableEntry*>(findHere(key)); }
+
     // The position of an entry among the scope's first variables, or -1.
     int localIndexOf(const VariableEntry* e) const {
         for (std::size_t i = 0; i < m_localCount; ++i)

@@ -1,6 +1,7 @@
 #pragma once
 // A function defined in a script, callable through the command repository like a native command.
 #include "scripts/command.h"
+#include "scripts/fast_expression.h"
 #include "scripts/namespace.h"
 
 #include <string>
@@ -28,6 +29,9 @@ public:
     CBlock* getBody() const { return m_body; }
     void addParameter(const std::string& name);
     const std::vector<std::string>& getParameters() const { return m_parameters; }
+    const std::vector<PreparedName>& getParameterKeys() const { return m_parameterKeys; }
+    // The function's flat form, for calls with number arguments.
+    CFastFunction& fast() { return m_fast; }
     void setScriptName(const std::string& name) { m_scriptName = name; }
     void setScriptNamespace(CNamespace* ns) { m_scriptNamespace = ns; }
     CNamespace* getScriptNamespace() const { return m_scriptNamespace; }
@@ -43,6 +47,7 @@ private:
     std::string m_name;
     std::string m_scriptName;
     CNamespace* m_scriptNamespace = nullptr;
+    CFastFunction m_fast{this};
 };
 
 } // namespace scripts

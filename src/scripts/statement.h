@@ -202,6 +202,9 @@ public:
     std::string& appendText(std::string& text) const override;
     void setOwner(CScriptCommand* owner) override;
     void replaceChild(CExecutable* newChild, CExecutable* oldChild) override;
+    CExpression* getCondition() const { return m_condition; }
+    CExecutable* getThen() const { return m_then; }
+    CExecutable* getElse() const { return m_else; }
 
 private:
     CExpression* m_condition;
@@ -255,6 +258,7 @@ public:
     const char* GetClassName() const override { return "scripts::CReturn"; }
     ControlRecord execute(CContext* context) override;
     std::string& appendText(std::string& text) const override;
+    CExpression* getExpression() const { return m_expression; }
 
 private:
     CExpression* m_expression;

@@ -96,6 +96,32 @@ init() {
     int j = 0; do { j++; } while (j < 8 + (j == 5) * "y"); print(j);
     string t = "3"; int q = 0; do q++; while (q < t); print(q);
 })",
+    // Functions that only compute numbers from numbers, and ones that only look so.
+    R"(fib(n) { if (n < 2) return n; return fib(n - 1) + fib(n - 2); }
+sign(x) { if (x > 0) { return 1; } else if (x < 0) return -1; return 0; }
+half(x) { return x / 2.0; }
+limit(v, lo, hi) { if (v < lo) return lo; if (v > hi) return hi; return v; }
+even(n) { if (n == 0) return true; return odd(n - 1); }
+odd(n) { if (n == 0) return false; return even(n - 1); }
+none(x) { if (x > 1) return 1; }
+named(x) { return x + g; }
+int g = 5;
+init() {
+    print(fib(15)); print(sign(-3) + sign(0) * 10 + sign(2.5) * 100); print(half(5)); print(half(7.5));
+    print(limit(15, 0, 10)); print(limit(-1.5, 0, 10)); print(limit(4, 0, 10)); print(even(7)); print(odd(7));
+    print(none(5)); print(none(0)); print(named(1));
+    int s = 0; for (int i = 0; i < 30; i++) s += fib(i % 10) + limit(i, 5, 20); print(s);
+    print(SQRT(fib(10)) + half(fib(6)));
+    print(limit(1, 2));
+})",
+    R"(fib(n) { if (n < 2) return n; return fib(n - 1) + fib(n - 2); }
+init() { print(fib(3.5)); print(fib("3")); })",
+    R"(twice(a, a) { return a; }
+init() { print(twice(1, 2)); })",
+    R"(deep(n) { if (n == 0) return 0; return deep(n - 1) + 1; }
+init() { print(deep(500)); print(deep(2000)); })",
+    R"(div(a, b) { return a / b; }
+init() { int s = 0; for (int i = -3; i < 3; i++) s += div(10, i); print(s); })",
     // Values of flat expressions returned, declared and tested.
     R"(both(a, b) { return a < b && b < 10; }
 half(x) { return x / 2.0; }
@@ -111,6 +137,16 @@ TEST(FlatExpressionTest, GivesWhatTheTreeGives) {
         SCOPED_TRACE(program);
         EXPECT_EQ(RunBothWays(program, true), RunBothWays(program, false));
     }
+}
+
+TEST(FlatExpressionTest, FunctionsOfNumbersGiveTheirResultsAndErrors) {
+    Lines out = RunBothWays(kPrograms[15], true);
+    EXPECT_EQ(out, (Lines{"610", "99", "2", "3.75", "10", "0", "4", "false", "true", "1", "null", "6", "669",
+                          "11.4162", "Invalid parameter count for command limit needed:3 found:2|    init (test.vscr 16:16) \n"}));
+    EXPECT_EQ(RunBothWays(kPrograms[17], true).back(), "Variable a already exists.|    init (test.vscr 2:21) \n");
+    Lines deep = RunBothWays(kPrograms[18], true);
+    EXPECT_EQ(deep[0], "500");
+    EXPECT_EQ(deep[1].substr(0, 52), "Call stack overflow, more than 1000 calls in progres");
 }
 
 TEST(FlatExpressionTest, ErrorsInTheMiddleOfALoopKeepTheirTextAndPlace) {
