@@ -57,6 +57,10 @@ public:
     }
     // No flat form, now or from now on.
     bool isOff() const { return m_state == kOff; }
+    // For a loop that runs prepared expressions itself, what run() does after a result: a miss
+    // (too many in a row leave the expression to the tree for good), or a hit.
+    bool missed();
+    void hit() { m_misses = 0; }
     // Whether expressions compiled from now on get flat forms (on by default); with it off the
     // tree evaluates everything, which lets the two be compared.
     static void SetEnabled(bool enabled) { s_enabled = enabled; }
@@ -92,6 +96,8 @@ public:
     };
 
     struct Program;
+    // The root to evaluate after prepare(); a result of type null is a miss.
+    const Node* root() const { return m_root; }
 
 private:
     enum State : std::uint8_t { kNew, kOn, kOff };
@@ -99,8 +105,6 @@ private:
     bool compile(CExpression* root, bool statement);
     // Finds every variable of the program in the current scope; false when one is unknown.
     bool resolve(CContext* context);
-    // Counts a case left to the tree; too many in a row leave the expression to it for good.
-    bool missed();
 
     friend class CFastFunction;
     static inline bool s_enabled = true;

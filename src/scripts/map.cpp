@@ -4,17 +4,32 @@
 
 namespace scripts {
 
+namespace {
+// The key as the map keeps it, lower-cased; a key that already is comes back as it is, copied
+// only when the map takes it.
+const std::string& Lowered(const std::string& key, std::string& buffer) {
+    for (char c : key)
+        if (c >= 'A' && c <= 'Z') {
+            buffer = ToLower(key);
+            return buffer;
+        }
+    return key;
+}
+} // namespace
+
 CMap::~CMap() {
     clear();
 }
 
 CValue* CMap::get(const std::string& key) const {
-    auto it = m_values.find(ToLower(key));
+    std::string buffer;
+    auto it = m_values.find(Lowered(key, buffer));
     return it == m_values.end() ? nullptr : g_valuePool->clone(it->second);
 }
 
 CValue* CMap::set(const std::string& key, CValue* value) {
-    auto [it, inserted] = m_values.try_emplace(ToLower(key), value);
+    std::string buffer;
+    auto [it, inserted] = m_values.try_emplace(Lowered(key, buffer), value);
     if (inserted)
         return nullptr;
     CValue* old = it->second;
@@ -23,7 +38,8 @@ CValue* CMap::set(const std::string& key, CValue* value) {
 }
 
 CValue* CMap::remove(const std::string& key) {
-    auto it = m_values.find(ToLower(key));
+    std::string buffer;
+    auto it = m_values.find(Lowered(key, buffer));
     if (it == m_values.end())
         return nullptr;
     CValue* old = it->second;
@@ -32,7 +48,8 @@ CValue* CMap::remove(const std::string& key) {
 }
 
 bool CMap::contains(const std::string& key) const {
-    return m_values.count(ToLower(key)) > 0;
+    std::string buffer;
+    return m_values.count(Lowered(key, buffer)) > 0;
 }
 
 void CMap::getKeys(std::vector<std::string>& keys) const {

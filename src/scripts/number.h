@@ -10,9 +10,12 @@ namespace scripts {
 // Trivial to make: the flat expressions keep a stack of them that no run should have to clear.
 struct Number {
     ValueType type;
+    // Sixteen bytes in all: a number comes back from a function in two registers, type and value,
+    // with no packing of the two into one.
     union {
         std::int32_t i;
         float f;
+        std::int64_t wide;
     };
 
     static Number Int(std::int32_t v) {

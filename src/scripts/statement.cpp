@@ -568,28 +568,52 @@ std::size_t CFlatLoop::run(CContext* context, CExpression* condition, CFastExpre
         m_possible = 0;
         return kCondition;
     }
-    // Nothing in the loop declares or calls, so the variables found now stand for every iteration.
+    // Nothing in the loop declares, and no call from it sees a scope: the variables found now
+    // stand for every iteration.
     if (condition && !conditionFast.prepare(condition, context, false))
         return kCondition;
-    for (CExpressionStatement* s : m_body)
+    m_roots.clear();
+    for (CExpressionStatement* s : m_body) {
         if (!s->fast().prepare(s->getExpression(), context, true))
             return kCondition;
-    if (m_step && !m_step->fast().prepare(m_step->getExpression(), context, true))
-        return kCondition;
-    Number n = Number::Int(0);
-    for (;;) {
-        if (condition && !skipTest) {
-            if (!conditionFast.run(n))
-                return kCondition;
+        m_roots.push_back(s->fast().root());
+    }
+    if (m_step) {
+        if (!m_step->fast().prepare(m_step->getExpression(), context, true))
+            return kCondition;
+        m_roots.push_back(m_step->fast().root());
+    }
+    const CFastExpression::Node* test = condition ? conditionFast.root() : nullptr;
+    const CFastExpression::Node* const* roots = m_roots.data();
+    std::size_t count = m_roots.size();
+    // Misses count in a row: an iteration that got through clears them for every part.
+    auto missAt = [&](std::size_t iterations, CFastExpression& part, std::size_t where) {
+        if (iterations) {
+            conditionFast.hit();
+            for (CExpressionStatement* s : m_body)
+                s->fast().hit();
+            if (m_step)
+                m_step->fast().hit();
+        }
+        part.missed();
+        return where;
+    };
+    for (std::size_t iterations = 0;; ++iterations) {
+        if (test && !skipTest) {
+            Number n = test->evaluate(test);
+            if (n.type == VT_NULL)
+                return missAt(iterations, conditionFast, kCondition);
             if (!n.toBool())
                 return kFinished;
         }
         skipTest = false;
-        for (std::size_t i = 0; i < m_body.size(); ++i)
-            if (!m_body[i]->fast().run(n))
-                return kBody + i;
-        if (m_step && !m_step->fast().run(n))
-            return kStep;
+        for (std::size_t i = 0; i < count; ++i) {
+            const CFastExpression::Node* root = roots[i];
+            if (root->evaluate(root).type == VT_NULL) {
+                bool step = m_step && i + 1 == count;
+                return missAt(iterations, (step ? m_step : m_body[i])->fast(), step ? kStep : kBody + i);
+            }
+        }
     }
 }
 

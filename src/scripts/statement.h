@@ -187,6 +187,8 @@ private:
     signed char m_possible = -1;
     std::vector<CExpressionStatement*> m_body;
     CExpressionStatement* m_step = nullptr;
+    // The prepared roots of the body and then the step, for one run.
+    std::vector<const CFastExpression::Node*> m_roots;
 };
 
 // Runs a loop body from the given place: the whole body, or a block's statements from one on.
