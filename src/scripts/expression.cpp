@@ -1011,11 +1011,32 @@ void CMethodCall::addArgument(CExpression* e) {
     Adopt(this, e);
 }
 
+namespace {
+// Keeps an object alive while one of its methods runs, whatever the script does meanwhile with
+// the values that refer to it.
+class ObjectHold {
+public:
+    explicit ObjectHold(CScriptObject* object) : m_object(object) { m_object->addRef(); }
+    ~ObjectHold() {
+        m_object->release();
+        if (!m_object->isReferenced())
+            delete m_object;
+    }
+    ObjectHold(const ObjectHold&) = delete;
+    ObjectHold& operator=(const ObjectHold&) = delete;
+
+private:
+    CScriptObject* m_object;
+};
+} // namespace
+
 CValue* CMethodCall::evaluate(CContext* context) {
-    ValueHolder objectValue(m_object->evaluate(context));
-    CScriptObject* object = objectValue->toObject();
+    // A temporary that holds the object stays until the call is over.
+    ValueHolder owned;
+    CScriptObject* object = m_object->evaluateForRead(context, owned)->toObject();
     if (!object)
         throw CScriptException("Object is null", this);
+    ObjectHold hold(object);
     CheckCallDepth(this);
     PushCallFrame(callerName(), this, context ? context->getNamespace() : nullptr);
     ArgumentList args;
@@ -1034,7 +1055,8 @@ CValue* CMethodCall::evaluate(CContext* context) {
         throw;
     }
     PopCallFrame();
-    return result ? result : g_valuePool->newNull();
+    // A statement that throws the result away takes none.
+    return result || m_resultUnused ? result : g_valuePool->newNull();
 }
 
 std::string& CMethodCall::appendText(std::string& text) const {

@@ -187,10 +187,8 @@ CValue* CScriptObject::invokeByName(const std::string& name, ValueList* args) {
     return invoke(it->second, args);
 }
 
-void CScriptObject::checkParamCount(int needed, const ValueList* args, int id) {
+void CScriptObject::paramCountFailed(int needed, const ValueList* args, int id) {
     int found = args ? static_cast<int>(args->size()) : 0;
-    if (found == needed)
-        return;
     buildMethodTables();
     auto it = m_methodIds->find(id);
     std::string name = it == m_methodIds->end() ? std::string() : it->second;

@@ -67,8 +67,12 @@ public:
     bool hasProperty(const std::string& name) const;
     std::vector<std::string>* getPropertyNames() const;
     void registerMethod(const std::string& name, int id);
-    void checkParamCount(int needed, const ValueList* args, int id);
+    void checkParamCount(int needed, const ValueList* args, int id) {
+        if ((args ? static_cast<int>(args->size()) : 0) != needed)
+            paramCountFailed(needed, args, id);
+    }
     void checkParamCountNamed(int needed, const ValueList* args, const std::string& name);
+    [[noreturn]] void paramCountFailed(int needed, const ValueList* args, int id);
 
     std::int32_t getRefCount() const { return m_refCount; }
 

@@ -528,9 +528,7 @@ CFor::~CFor() {
     delete m_body;
 }
 
-bool CFlatLoop::possible(CExecutable* body, CExecutable* step) {
-    if (m_possible >= 0)
-        return m_possible == 1;
+bool CFlatLoop::examine(CExecutable* body, CExecutable* step) {
     m_possible = 0;
     auto statement = [](CExecutable* s) -> CExpressionStatement* {
         auto* e = dynamic_cast<CExpressionStatement*>(s);

@@ -177,13 +177,17 @@ public:
     static constexpr std::size_t kFinished = static_cast<std::size_t>(-1);
 
     // Whether the loop's parts all have the shape (asked once; the step may be none).
-    bool possible(CExecutable* body, CExecutable* step);
+    bool possible(CExecutable* body, CExecutable* step) {
+        return m_possible == 1 || (m_possible < 0 && examine(body, step));
+    }
     // Runs iterations while the flat forms cover them, the first one without the condition when
     // `skipTest` asks it (cleared once an iteration got past the condition); answers where the
     // statements take over, or kFinished when the condition ended the loop.
     std::size_t run(CContext* context, CExpression* condition, CFastExpression& conditionFast, bool& skipTest);
 
 private:
+    bool examine(CExecutable* body, CExecutable* step);
+
     signed char m_possible = -1;
     std::vector<CExpressionStatement*> m_body;
     CExpressionStatement* m_step = nullptr;

@@ -199,6 +199,14 @@ TEST_F(ObjectTest, ObjectsLiveWhileValuesReferToThem) {
                                                               scripts::g_valuePool->newObject(new CProbe()));
     runner.Eval("p = null");
     EXPECT_EQ(CProbe::deleted, 2);
+
+    // An object whose method runs stays until the call is over, even when the call drops the
+    // last value that refers to it, or only a temporary ever held it.
+    Lines out = runner.Run(R"(init() {
+    object m = create("CMap"); m.put("a", 1); print(m.put("a", m = null)); print(m);
+    print(create("CMap").size()); object v = create("CVector"); v.add(v = 5); print(v);
+})");
+    EXPECT_EQ(out, (Lines{"1", "null", "0", "5"}));
 }
 
 TEST_F(ObjectTest, TimersKeepTheirTargetAlive) {
