@@ -193,7 +193,7 @@ template <int Op, Operand L, Operand R> Number Binary(const Node* n) {
 // A built-in number function: a call in every respect but the value made for the argument.
 Number NumberCall(const Node* n) {
     if (!g_commandRepository || g_commandRepository->getGeneration() != n->generation ||
-        g_callStack.size() >= kMaxCallDepth)
+        g_callStack.size() + s_depth >= kMaxCallDepth)
         return Miss();
     Number v = n->a->evaluate(n->a);
     if (v.type == kMiss)

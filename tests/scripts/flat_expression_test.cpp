@@ -81,6 +81,8 @@ init() {
     for (int i = 0; i < 40; i++) { a++; v = l[i % 4]; b += 2; }
     print(a); print(b); print(v);
     list m[4]; for (int i = 0; i < 4; i++) m[i] = i * 1.5; print(m);
+    const list cl = {1, 2}; for (int i = 0; i < 5; i++) cl[i % 2] = cl[i % 2] + i; print(cl);
+    const int ci = 4; for (int i = 0; i < 5; i++) v = ci * i + #cl; print(v);
     for (int i = 0; i < 20; i += 3) { a = a * 2 % 1000; } print(a);
     for (int i = 10; i; i--) b--; print(b);
 })",
