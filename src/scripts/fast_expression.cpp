@@ -379,7 +379,6 @@ Node::Function UnaryFunction(int op) {
 
 struct CFastExpression::Program {
     std::deque<Node> nodes;
-    const Node* root = nullptr;
     // Where a variable was found last time: how many scopes up from the current one, and its
     // place among that scope's first variables (-1: elsewhere in it). A new scope of the same
     // shape, such as the next call of a function, holds it at the same place.

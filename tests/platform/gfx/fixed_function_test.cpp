@@ -1,5 +1,6 @@
 #include "gfx_fixture.h"
 
+#include <bit>
 #include <cmath>
 
 using namespace gfxtest;
@@ -261,8 +262,8 @@ TEST_F(StageTest, LinearFogBlendsTowardsTheFogColour) {
     device->SetRenderState(RS_FOGCOLOR, 0xffff0000);
     device->SetRenderState(RS_FOGTABLEMODE, FOG_LINEAR);
     float start = 0, end = 10;
-    device->SetRenderState(RS_FOGSTART, *reinterpret_cast<std::uint32_t*>(&start));
-    device->SetRenderState(RS_FOGEND, *reinterpret_cast<std::uint32_t*>(&end));
+    device->SetRenderState(RS_FOGSTART, std::bit_cast<std::uint32_t>(start));
+    device->SetRenderState(RS_FOGEND, std::bit_cast<std::uint32_t>(end));
     ColorVertex quad[4] = {
         {-4, 4, 5, 0xffffffff}, {4, 4, 5, 0xffffffff}, {-4, -4, 5, 0xffffffff}, {4, -4, 5, 0xffffffff}};
     device->SetFVF(FVF_XYZ | FVF_DIFFUSE);
@@ -286,7 +287,7 @@ TEST_F(StageTest, PointSpritesSpanTheTextureTopLeftFirst) {
     device->SetRenderState(RS_LIGHTING, 0);
     device->SetRenderState(RS_POINTSPRITEENABLE, 1);
     float size = 16;
-    device->SetRenderState(RS_POINTSIZE, *reinterpret_cast<std::uint32_t*>(&size));
+    device->SetRenderState(RS_POINTSIZE, std::bit_cast<std::uint32_t>(size));
     ColorVertex p = {0, 0, 0.5f, 0xffffffff};
     device->SetFVF(FVF_XYZ | FVF_DIFFUSE);
     ASSERT_EQ(device->DrawPrimitiveUP(PT_POINTLIST, 1, &p, sizeof p), S_OK);
