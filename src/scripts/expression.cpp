@@ -192,14 +192,8 @@ const CBoolValue kFalseValue(false);
 // The operators of int and float operands, computed without copying either operand; the results
 // and errors are those of the value operations. Other operand types answer none.
 CValue* CBinaryOperator::applyToRead(int op, const CValue* left, const CValue* right, ValueHolder& owned) {
-    ValueType lt = left->getType();
-    ValueType rt = right->getType();
-    if ((lt != VT_INT && lt != VT_FLOAT) || (rt != VT_INT && rt != VT_FLOAT))
-        return nullptr;
-    Number l = lt == VT_INT ? Number::Int(static_cast<const CIntValue*>(left)->value)
-                            : Number::Float(static_cast<const CFloatValue*>(left)->value);
-    Number r = rt == VT_INT ? Number::Int(static_cast<const CIntValue*>(right)->value)
-                            : Number::Float(static_cast<const CFloatValue*>(right)->value);
+    Number l = NumberOf(left);
+    Number r = NumberOf(right);
     Number result;
     switch (NumberBinary(op, l, r, result)) {
     case NumberOutcome::DivisionByZero:
@@ -242,47 +236,10 @@ bool CBinaryOperator::evaluateCondition(CContext* context) {
         left = (leftOwned.reset(g_valuePool->newInt(li)), leftOwned.get());
     if (!right)
         right = (rightOwned.reset(g_valuePool->newInt(ri)), rightOwned.get());
-    ValueType lt = left->getType();
-    ValueType rt = right->getType();
-    if ((lt == VT_INT || lt == VT_FLOAT) && (rt == VT_INT || rt == VT_FLOAT)) {
-        if (lt == VT_INT) {
-            std::int32_t l = static_cast<const CIntValue*>(left)->value;
-            std::int32_t r = rt == VT_INT ? static_cast<const CIntValue*>(right)->value
-                                          : FloatToInt(static_cast<const CFloatValue*>(right)->value);
-            switch (m_op) {
-            case OP_LT:
-                return l < r;
-            case OP_GT:
-                return l > r;
-            case OP_LE:
-                return l <= r;
-            case OP_GE:
-                return l >= r;
-            case OP_EQ:
-                return l == r;
-            default:
-                return l != r;
-            }
-        }
-        double l = static_cast<double>(static_cast<const CFloatValue*>(left)->value);
-        double r = rt == VT_FLOAT
-                       ? static_cast<double>(static_cast<const CFloatValue*>(right)->value)
-                       : static_cast<double>(static_cast<float>(static_cast<const CIntValue*>(right)->value));
-        switch (m_op) {
-        case OP_LT:
-            return l < r;
-        case OP_GT:
-            return l > r;
-        case OP_LE:
-            return l <= r;
-        case OP_GE:
-            return l >= r;
-        case OP_EQ:
-            return l == r;
-        default:
-            return l != r;
-        }
-    }
+    // Comparisons of numbers never fail.
+    Number out;
+    if (NumberBinary(m_op, NumberOf(left), NumberOf(right), out) == NumberOutcome::Done)
+        return out.i != 0;
     ValueHolder l(left == leftOwned.get() ? leftOwned.release() : g_valuePool->clone(left));
     ValueHolder r(right == rightOwned.get() ? rightOwned.release() : g_valuePool->clone(right));
     CValue* result = apply(m_op, l.get(), r.get());
@@ -835,8 +792,11 @@ struct InlineArguments {
 
 // Runs a call with the caller's frame on the call stack; an error leaving it without a trace gets
 // the trace of the calls in progress.
+// Runs a call with its frame on the call stack; a result nobody takes may be none, any other
+// missing result is null.
 template <class Call>
-CValue* CallInFrame(const std::string& caller, CExpression* node, CContext* context, const Call& call) {
+CValue* CallInFrame(const std::string& caller, CExpression* node, CContext* context, bool resultUnused,
+                    const Call& call) {
     PushCallFrame(caller, node, context ? context->getNamespace() : nullptr);
     CValue* result;
     try {
@@ -851,7 +811,7 @@ CValue* CallInFrame(const std::string& caller, CExpression* node, CContext* cont
         throw;
     }
     PopCallFrame();
-    return result ? result : g_valuePool->newNull();
+    return result || resultUnused ? result : g_valuePool->newNull();
 }
 } // namespace
 
@@ -939,7 +899,7 @@ CValue* CCommandCall::evaluate(CContext* context) {
             throw;
         }
         CScriptCommand* script = m_cachedScript;
-        return CallInFrame(callerName(), this, context,
+        return CallInFrame(callerName(), this, context, m_resultUnused,
                            [&] { return script->callTaking(args.values, args.count); });
     }
     ArgumentList args;
@@ -954,11 +914,14 @@ CValue* CCommandCall::evaluate(CContext* context) {
         throw;
     }
     CCommandInterface* command = m_cachedCommand;
-    return CallInFrame(callerName(), this, context, [&] { return command->callTaking(&args.values()); });
+    return CallInFrame(callerName(), this, context, m_resultUnused,
+                       [&] { return command->callTaking(&args.values()); });
 }
 
 const CValue* CCommandCall::evaluateIntOrRead(CContext* context, ValueHolder& owned, std::int32_t& number) {
     CValue* v = evaluate(context);
+    if (!v)
+        v = g_valuePool->newNull();
     // An int result is read at once and goes straight back, as a function's result usually does.
     if (v->getType() == VT_INT) {
         number = static_cast<CIntValue*>(v)->value;
@@ -1038,25 +1001,12 @@ CValue* CMethodCall::evaluate(CContext* context) {
         throw CScriptException("Object is null", this);
     ObjectHold hold(object);
     CheckCallDepth(this);
-    PushCallFrame(callerName(), this, context ? context->getNamespace() : nullptr);
     ArgumentList args;
-    CValue* result;
-    try {
+    return CallInFrame(callerName(), this, context, m_resultUnused, [&] {
         EvaluateArguments(m_args, args.values(), context);
         MethodCallSiteScope site(&m_site);
-        result = object->invokeByName(m_name, &args.values());
-    } catch (CScriptException& e) {
-        if (!e.HasTrace())
-            e.SetTrace(CallStackText(nullptr));
-        PopCallFrame();
-        throw;
-    } catch (...) {
-        PopCallFrame();
-        throw;
-    }
-    PopCallFrame();
-    // A statement that throws the result away takes none.
-    return result || m_resultUnused ? result : g_valuePool->newNull();
+        return object->invokeByName(m_name, &args.values());
+    });
 }
 
 std::string& CMethodCall::appendText(std::string& text) const {

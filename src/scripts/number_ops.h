@@ -125,72 +125,71 @@ enum class NumberOutcome { Done, NotNumbers, DivisionByZero };
                                                          Number& out) {
     if (left.type == VT_INT && right.type == VT_INT)
         return IntBinary(op, left.i, right.i, out);
-    if (left.type == VT_INT && right.type == VT_FLOAT) {
-        double l = static_cast<double>(left.i);
-        double r = static_cast<double>(right.f);
-        switch (op) {
-        case OP_ADD:
-            out = Number::Float(static_cast<float>(l + r));
-            return NumberOutcome::Done;
-        case OP_SUB:
-            out = Number::Float(static_cast<float>(l - r));
-            return NumberOutcome::Done;
-        case OP_MUL:
-            out = Number::Float(static_cast<float>(l * r));
-            return NumberOutcome::Done;
-        case OP_DIV:
-            if (right.f == 0.0f)
-                return NumberOutcome::DivisionByZero;
-            out = Number::Float(static_cast<float>(l / r));
-            return NumberOutcome::Done;
-        default:
-            break;
-        }
-        // The other operators take the float cut to an int.
+    bool leftInt = left.type == VT_INT;
+    if ((!leftInt && left.type != VT_FLOAT) || (right.type != VT_INT && right.type != VT_FLOAT))
+        return NumberOutcome::NotNumbers;
+    // At least one float: arithmetic in double precision on the operands as floats.
+    float rf = right.type == VT_FLOAT ? right.f : static_cast<float>(right.i);
+    double l = leftInt ? static_cast<double>(left.i) : static_cast<double>(left.f);
+    double r = static_cast<double>(rf);
+    switch (op) {
+    case OP_ADD:
+        out = Number::Float(static_cast<float>(l + r));
+        return NumberOutcome::Done;
+    case OP_SUB:
+        out = Number::Float(static_cast<float>(l - r));
+        return NumberOutcome::Done;
+    case OP_MUL:
+        out = Number::Float(static_cast<float>(l * r));
+        return NumberOutcome::Done;
+    case OP_DIV:
+        if (rf == 0.0f)
+            return NumberOutcome::DivisionByZero;
+        out = Number::Float(static_cast<float>(l / r));
+        return NumberOutcome::Done;
+    default:
+        break;
+    }
+    // An int on the left takes the float on the right cut to an int for everything else.
+    if (leftInt)
         return IntBinary(op, left.i, FloatToInt(right.f), out);
+    switch (op) {
+    case OP_LT:
+        out = Number::Bool(l < r);
+        return NumberOutcome::Done;
+    case OP_GT:
+        out = Number::Bool(l > r);
+        return NumberOutcome::Done;
+    case OP_LE:
+        out = Number::Bool(l <= r);
+        return NumberOutcome::Done;
+    case OP_GE:
+        out = Number::Bool(l >= r);
+        return NumberOutcome::Done;
+    case OP_EQ:
+        out = Number::Bool(l == r);
+        return NumberOutcome::Done;
+    case OP_NE:
+        out = Number::Bool(l != r);
+        return NumberOutcome::Done;
+    default:
+        return NumberOutcome::NotNumbers;
     }
-    if (left.type == VT_FLOAT && (right.type == VT_INT || right.type == VT_FLOAT)) {
-        float rf = right.type == VT_FLOAT ? right.f : static_cast<float>(right.i);
-        double l = static_cast<double>(left.f);
-        double r = static_cast<double>(rf);
-        switch (op) {
-        case OP_ADD:
-            out = Number::Float(static_cast<float>(l + r));
-            return NumberOutcome::Done;
-        case OP_SUB:
-            out = Number::Float(static_cast<float>(l - r));
-            return NumberOutcome::Done;
-        case OP_MUL:
-            out = Number::Float(static_cast<float>(l * r));
-            return NumberOutcome::Done;
-        case OP_DIV:
-            if (rf == 0.0f)
-                return NumberOutcome::DivisionByZero;
-            out = Number::Float(static_cast<float>(l / r));
-            return NumberOutcome::Done;
-        case OP_LT:
-            out = Number::Bool(l < r);
-            return NumberOutcome::Done;
-        case OP_GT:
-            out = Number::Bool(l > r);
-            return NumberOutcome::Done;
-        case OP_LE:
-            out = Number::Bool(l <= r);
-            return NumberOutcome::Done;
-        case OP_GE:
-            out = Number::Bool(l >= r);
-            return NumberOutcome::Done;
-        case OP_EQ:
-            out = Number::Bool(l == r);
-            return NumberOutcome::Done;
-        case OP_NE:
-            out = Number::Bool(l != r);
-            return NumberOutcome::Done;
-        default:
-            return NumberOutcome::NotNumbers;
-        }
+}
+
+// The number an int or float value holds; other values hold none (type null).
+inline Number NumberOf(const CValue* v) {
+    switch (v->getType()) {
+    case VT_INT:
+        return Number::Int(static_cast<const CIntValue*>(v)->value);
+    case VT_FLOAT:
+        return Number::Float(static_cast<const CFloatValue*>(v)->value);
+    default: {
+        Number none = Number::Int(0);
+        none.type = VT_NULL;
+        return none;
     }
-    return NumberOutcome::NotNumbers;
+    }
 }
 
 } // namespace scripts
