@@ -98,6 +98,45 @@ void CSynAn::advance() {
     m_lexer->nextToken(m_token);
 }
 
+// One more level of statements or list literals for as long as it lives.
+class NestingGuard {
+public:
+    explicit NestingGuard(CSynAn& parser) : m_parser(parser) {
+        if (++m_parser.m_nesting > CSynAn::kMaxNesting) {
+            --m_parser.m_nesting;
+            m_parser.error("Statements nested too deeply before ");
+        }
+    }
+    ~NestingGuard() { --m_parser.m_nesting; }
+    NestingGuard(const NestingGuard&) = delete;
+    NestingGuard& operator=(const NestingGuard&) = delete;
+
+private:
+    CSynAn& m_parser;
+};
+
+namespace {
+// One more level of expression for as long as it lives; the outermost starts the node count.
+class ExpressionDepth {
+public:
+    ExpressionDepth(int& depth, int& nodes) : m_depth(depth) {
+        if (m_depth++ == 0)
+            nodes = 0;
+    }
+    ~ExpressionDepth() { --m_depth; }
+    ExpressionDepth(const ExpressionDepth&) = delete;
+    ExpressionDepth& operator=(const ExpressionDepth&) = delete;
+
+private:
+    int& m_depth;
+};
+} // namespace
+
+void CSynAn::countExpressionNode() {
+    if (++m_expressionNodes > kMaxExpressionNodes)
+        error("Expression too complex before ");
+}
+
 void CSynAn::error(const std::string& message) const {
     ThrowSyntaxError(message + m_token.text, m_token);
 }
@@ -206,6 +245,7 @@ CBlock* CSynAn::parseBlock() {
 }
 
 CExecutable* CSynAn::parseStatement() {
+    NestingGuard nesting(*this);
     bool isConst = false;
     if (m_token.id == T_CONST) {
         isConst = true;
@@ -418,6 +458,7 @@ CListValue* CSynAn::parseListLiteral() {
     auto* values = new ValueList;
     std::unique_ptr<CListValue> list(new CListValue(new CListWrapper(values)));
     try {
+        NestingGuard nesting(*this);
         advance(); // the {
         for (;;) {
             if (m_token.id == T_LBRACE) {
@@ -451,6 +492,7 @@ CListValue* CSynAn::parseListLiteral() {
 // ---- expressions ----
 
 CExpression* CSynAn::parseExpression(bool allowComma) {
+    ExpressionDepth depth(m_expressionDepth, m_expressionNodes);
     std::unique_ptr<CExpression> root(parseUnary());
     CExpression* last = root.get();
     for (;;) {
@@ -459,6 +501,7 @@ CExpression* CSynAn::parseExpression(bool allowComma) {
             break;
         if (m_token.id == T_COMMA && !allowComma)
             break;
+        countExpressionNode();
         std::unique_ptr<CBinaryOperator> node(assignment ? new CAssignment(m_token.text)
                                                          : new CBinaryOperator(m_token.text));
         Place(node.get(), m_token);
@@ -493,6 +536,7 @@ CExpression* CSynAn::parseExpression(bool allowComma) {
 }
 
 CExpression* CSynAn::parseUnary() {
+    countExpressionNode();
     switch (m_token.id) {
     case T_LPAREN: {
         advance();

@@ -46,11 +46,22 @@ private:
     CExecutable* parseReturn();
     CExecutable* parseLoopControl();
     CExpression* parseUnary();
+    // Counts a node of the expression being read; too many end the parse with an error.
+    void countExpressionNode();
     CExpression* parsePostfix(CExpression* node);
     CExpression* parseArguments(CExpression* call);
 
     CLexAn* m_lexer;
     Token m_token;
+    // Bounds on what one text may nest, so that parsing, evaluating and deleting the tree never
+    // run out of stack: statements and list literals inside each other, and the nodes of one
+    // expression (which bound its depth).
+    static constexpr int kMaxNesting = 1000;
+    static constexpr int kMaxExpressionNodes = 4096;
+    int m_nesting = 0;
+    int m_expressionDepth = 0;
+    int m_expressionNodes = 0;
+    friend class NestingGuard;
 };
 
 } // namespace scripts

@@ -182,6 +182,41 @@ TEST(ParserErrorTest, AcceptedForms) {
     }
 }
 
+// Texts that nest deeper than the interpreter can take are refused when read, not by crashing
+// when they run; just below the bounds they read and run.
+TEST(ParserErrorTest, NestingHasBounds) {
+    auto repeat = [](const std::string& part, int n) {
+        std::string text;
+        for (int i = 0; i < n; ++i)
+            text += part;
+        return text;
+    };
+    std::string sum = "a" + repeat(" + a", 2000);
+    std::string branches;
+    for (int i = 0; i < 990; ++i)
+        branches += "if (n == " + std::to_string(i) + ") n = 1; else ";
+    {
+        test::ScriptRunner runner;
+        Lines out = runner.Run("init() { int a = 1; print(" + sum + "); print(" + repeat("(", 1000) + "a" +
+                               repeat(")", 1000) + "); int n = 989; " + branches + "n = 2; print(n); " +
+                               repeat("{", 900) + repeat("}", 900) + " list l = " + repeat("{", 900) + "1" +
+                               repeat("}", 900) + "; print(#l); }");
+        EXPECT_EQ(out, (Lines{"2001", "1", "1", "1"}));
+    }
+    const std::pair<std::string, const char*> refused[] = {
+        {"init() { int a = 1; print(a" + repeat(" + a", 3000) + "); }", "Expression too complex before +"},
+        {"init() { int a = " + repeat("(", 5000) + "1" + repeat(")", 5000) + "; }", "Expression too complex before ("},
+        {"init() { int a = " + repeat("- ", 5000) + "1; }", "Expression too complex before -"},
+        {"init() { " + repeat("{", 2000) + repeat("}", 2000) + " }", "Statements nested too deeply before {"},
+        {"list l = " + repeat("{", 2000) + "1" + repeat("}", 2000) + ";", "Statements nested too deeply before {"},
+    };
+    for (const auto& [text, message] : refused) {
+        test::ScriptRunner runner;
+        std::string error = runner.RunError(text);
+        EXPECT_EQ(error.rfind(std::string("Syntax error:") + message, 0), 0u) << error;
+    }
+}
+
 TEST(ParserErrorTest, ConstantFoldingFailsAtCompileTime) {
     {
         test::ScriptRunner runner;
