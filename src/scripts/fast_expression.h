@@ -1,6 +1,7 @@
 #pragma once
 // A flat form of the expressions that loops spend their time in: numbers, variables, list
-// elements and operators, optionally under an assignment or a counter whose result nobody uses.
+// elements, operators and calls of functions that only compute numbers, optionally under an
+// assignment or a counter whose result nobody uses.
 // It runs on plain numbers without making values. Whatever it does not cover (other types, an
 // error, an unknown variable) it leaves to the expression tree, before it has changed anything,
 // so the tree then gives the same result or the same error.
