@@ -823,8 +823,8 @@ CCommandCall::~CCommandCall() {
 }
 
 void CCommandCall::addArgument(CExpression* e) {
-    m_intArgumentsKnown = false;
     m_args.push_back(e);
+    m_fastArguments.push_back(std::make_unique<CFastExpression>());
     Adopt(this, e);
 }
 
@@ -842,11 +842,6 @@ void CCommandCall::findCommand() {
 }
 
 bool CCommandCall::evaluateFastArgument(std::size_t i, CContext* context, Number& n) {
-    if (m_fastArguments.size() != m_args.size()) {
-        m_fastArguments.clear();
-        for (std::size_t k = 0; k < m_args.size(); ++k)
-            m_fastArguments.push_back(std::make_unique<CFastExpression>());
-    }
     return m_fastArguments[i]->evaluate(m_args[i], context, n);
 }
 
@@ -854,21 +849,6 @@ CValue* CCommandCall::evaluateArgument(std::size_t i, CContext* context) {
     Number n = Number::Int(0);
     if (evaluateFastArgument(i, context, n))
         return NewValueFor(n);
-    constexpr std::size_t kBits = 32;
-    if (!m_intArgumentsKnown) {
-        m_intArguments = 0;
-        for (std::size_t k = 0; k < m_args.size() && k < kBits; ++k)
-            if (m_args[k]->isSideEffectFree())
-                m_intArguments |= std::uint32_t{1} << k;
-        m_intArgumentsKnown = true;
-    }
-    if (i < kBits && (m_intArguments >> i & 1)) {
-        std::int32_t number;
-        if (m_args[i]->evaluateInt(context, number))
-            return g_valuePool->newInt(number);
-        // Not an int this time: evaluated the general way from now on.
-        m_intArguments &= ~(std::uint32_t{1} << i);
-    }
     return m_args[i]->evaluate(context);
 }
 
@@ -943,10 +923,11 @@ void CCommandCall::collectConstants(ExpressionSet& set) {
 }
 
 void CCommandCall::replaceChild(CExpression* newChild, CExpression* oldChild) {
-    for (auto& e : m_args)
-        if (e == oldChild) {
-            m_intArgumentsKnown = false;
-            e = newChild;
+    for (std::size_t i = 0; i < m_args.size(); ++i)
+        if (m_args[i] == oldChild) {
+            m_args[i] = newChild;
+            // A flat form made for the old argument does not stand for the new one.
+            m_fastArguments[i] = std::make_unique<CFastExpression>();
             return;
         }
 }

@@ -260,8 +260,7 @@ public:
 private:
     // Finds the command the name stands for, once for each repository.
     void findCommand();
-    // The argument's value; one free of side effects that gave an int before is asked for an int
-    // first, which makes no temporaries on the way.
+    // The argument's value, through its flat form when that covers it.
     CValue* evaluateArgument(std::size_t i, CContext* context);
     // The argument through its flat form; false when that does not cover it.
     bool evaluateFastArgument(std::size_t i, CContext* context, Number& n);
@@ -274,10 +273,7 @@ private:
     CCommandInterface* m_cachedCommand = nullptr;
     // The same command when a script defines it, else null.
     CScriptCommand* m_cachedScript = nullptr;
-    // One bit for each of the first arguments that is tried as an int; found out at the first call.
-    std::uint32_t m_intArguments = 0;
-    bool m_intArgumentsKnown = false;
-    // The flat forms of the arguments, made at the first call.
+    // The flat forms of the arguments, one for each, compiled at the first call.
     std::vector<std::unique_ptr<CFastExpression>> m_fastArguments;
 };
 
