@@ -13,8 +13,6 @@
 #include "core/mouse.h"
 #include "core/string_helpers.h"
 #include "core/time_utils.h"
-#include "forms/form_callback_delayer.h"
-#include "forms/form_double_click.h"
 #include "platform/os/clock.h"
 #include "platform/os/random.h"
 #include "platform/window/message_queue.h"
@@ -126,7 +124,7 @@ bool CVantrellApp::Init(const std::string& scriptName, int argumentCount,
     event::CEventDispatcher::SetAfterDispatchHook(&graphic::CFormCallbackDelayer::Flush);
 
     g_console->Print("Initializing graphics", true, true);
-    graphic::g_graphic = new graphic::CGraphic();
+    graphic::g_graphic = graphic::CreateGraphic();
     if (graphic::g_graphic->Init(kLargeIcon, kSmallIcon) != 0) {
         // The renderer has shown why; a pass that could not start ends as an error.
         delete graphic::g_graphic;
