@@ -27,6 +27,7 @@
 #include "scripts/statement.h"
 #include "scripts/timer_keep_alive.h"
 #include "scripts/value_pool.h"
+#include "services/class_table.h"
 #include "services/frame_calls.h"
 #include "services/game_command_wrapper.h"
 #include "services/keyboard.h"
@@ -195,6 +196,7 @@ void CVantrellApp::InitScripts(const std::string& scriptName, int argumentCount,
     g_console->Print("Initializing scripts", true, true);
     scripts::g_valuePool = new scripts::CValuePool();
     scripts::g_commandRepository = new scripts::CCommandRepository();
+    game::StartClassTable();
     scripts::RegisterCommandWrapper(new scripts::CInternalCommandWrapper());
     scripts::RegisterCommandWrapper(new game::CGameCommandWrapper());
     scripts::g_globalContext = new scripts::CContext();
@@ -302,6 +304,7 @@ CVantrellApp::~CVantrellApp() {
         scripts::g_commandRepository = nullptr;
         scripts::ShutdownScripts();
     }
+    game::ShutdownClassTable();
     scripts::ClearLoadedScripts();
     g_console->Print("scripts done", true, true);
     game::DestroyScriptDebugger();
