@@ -13,8 +13,6 @@
 #include "core/mouse.h"
 #include "core/string_helpers.h"
 #include "core/time_utils.h"
-#include "forms/form_callback_delayer.h"
-#include "forms/form_double_click.h"
 #include "platform/os/clock.h"
 #include "platform/os/random.h"
 #include "platform/window/message_queue.h"
@@ -29,6 +27,7 @@
 #include "scripts/statement.h"
 #include "scripts/timer_keep_alive.h"
 #include "scripts/value_pool.h"
+#include "services/class_table.h"
 #include "services/frame_calls.h"
 #include "services/game_command_wrapper.h"
 #include "services/keyboard.h"
@@ -126,7 +125,7 @@ bool CVantrellApp::Init(const std::string& scriptName, int argumentCount,
     event::CEventDispatcher::SetAfterDispatchHook(&graphic::CFormCallbackDelayer::Flush);
 
     g_console->Print("Initializing graphics", true, true);
-    graphic::g_graphic = new graphic::CGraphic();
+    graphic::g_graphic = graphic::CreateGraphic();
     if (graphic::g_graphic->Init(kLargeIcon, kSmallIcon) != 0) {
         // The renderer has shown why; a pass that could not start ends as an error.
         delete graphic::g_graphic;
@@ -197,6 +196,7 @@ void CVantrellApp::InitScripts(const std::string& scriptName, int argumentCount,
     g_console->Print("Initializing scripts", true, true);
     scripts::g_valuePool = new scripts::CValuePool();
     scripts::g_commandRepository = new scripts::CCommandRepository();
+    game::StartClassTable();
     scripts::RegisterCommandWrapper(new scripts::CInternalCommandWrapper());
     scripts::RegisterCommandWrapper(new game::CGameCommandWrapper());
     scripts::g_globalContext = new scripts::CContext();
@@ -304,6 +304,7 @@ CVantrellApp::~CVantrellApp() {
         scripts::g_commandRepository = nullptr;
         scripts::ShutdownScripts();
     }
+    game::ShutdownClassTable();
     scripts::ClearLoadedScripts();
     g_console->Print("scripts done", true, true);
     game::DestroyScriptDebugger();

@@ -1,7 +1,7 @@
 #pragma once
 // The application of one pass of the entry point: it builds the engine's services in a fixed
 // order, runs the main loop with its idle step, and tears everything down again.
-#include "forms/form_callback_object.h"
+#include "renderer/graphic.h"
 
 #include <cstdint>
 #include <string>
