@@ -2,8 +2,6 @@
 
 #include "app/script_mouse_caller.h"
 #include "core/core.h"
-#include "forms/form_callback_delayer.h"
-#include "forms/form_double_click.h"
 #include "platform/os/clock.h"
 #include "platform/os/random.h"
 #include "platform/window/message_queue.h"
@@ -149,7 +147,7 @@ bool CVantrellApp::StartGraphics() {
     // Form callbacks queued by widgets run after every event dispatch.
     event::CEventDispatcher::SetAfterDispatchHook(&graphic::CFormCallbackDelayer::Flush);
     g_console->Print("Initializing graphics", true, true);
-    graphic::g_graphic = new graphic::CGraphic();
+    graphic::g_graphic = graphic::CreateGraphic();
     if (graphic::g_graphic->Init(kLargeIcon, kSmallIcon) != 0) {
         // The renderer has shown why; a pass that could not start ends as an error.
         delete graphic::g_graphic;

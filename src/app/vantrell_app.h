@@ -2,7 +2,7 @@
 // The application of one pass of the entry point: it builds the engine's services in a fixed
 // order, runs the main loop with its idle step, and tears everything down again.
 #include "app/application_settings.h"
-#include "forms/form_callback_object.h"
+#include "renderer/graphic.h"
 
 #include <cstdint>
 #include <string>

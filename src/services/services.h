@@ -7,10 +7,11 @@
 
 namespace game {
 
-// Registers the game's command set with the interpreter (after its built-in functions).
+// The table of the classes that "createObject" makes, then the game's command set registered with
+// the interpreter (after its built-in functions).
 void StartGameServices();
-// Lets go of the per-frame calls, then deletes the script debugger (and takes it out of the
-// interpreter) and the message server.
+// Lets go of the per-frame calls and the class table, then deletes the script debugger (and takes it out of
+// the interpreter) and the message server.
 void StopGameServices();
 
 } // namespace game

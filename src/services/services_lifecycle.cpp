@@ -1,3 +1,4 @@
+#include "services/class_table.h"
 #include "services/game_command_wrapper.h"
 #include "services/message_server.h"
 #include "services/script_debugger.h"
@@ -8,11 +9,13 @@
 namespace game {
 
 void StartGameServices() {
+    StartClassTable();
     scripts::RegisterCommandWrapper(new CGameCommandWrapper());
 }
 
 void StopGameServices() {
     DestroyFrameCalls();
+    ShutdownClassTable();
     DestroyScriptDebugger();
     server::DestroyServer();
     scripts::g_debugger = nullptr;
