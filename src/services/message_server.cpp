@@ -3,7 +3,6 @@
 #include "platform/net/socket.h"
 #include "services/listener_thread.h"
 #include "services/message_codec.h"
-#include "services/network_settings.h"
 
 #include <algorithm>
 #include <utility>
@@ -11,6 +10,18 @@
 namespace server {
 
 CServer* g_server = nullptr;
+
+namespace {
+
+struct ServerSettings {
+    // Loopback unless the configuration opens the server to the network.
+    std::string address = "127.0.0.1";
+};
+constexpr config::Setting<ServerSettings> kServerSettings[] = {
+    {"ServerAddress", &ServerSettings::address, config::Missing::KeepsDefault},
+};
+
+} // namespace
 
 CServer::CServer() = default;
 
@@ -25,7 +36,9 @@ void CServer::init(int port, int bufferSize) {
         throw COurException(FormatText("Invalid server buffer size %d", bufferSize));
     m_bufferSize = static_cast<std::size_t>(bufferSize);
 
-    const std::string addressText = ReadServerAddressSetting();
+    const ServerSettings settings =
+        config::g_config ? config::ReadSettings(*config::g_config, kServerSettings) : ServerSettings();
+    const std::string& addressText = settings.address;
     std::uint32_t address = 0;
     if (!plat::net::ParseAddress(addressText, address))
         throw COurException("Invalid server address " + addressText);

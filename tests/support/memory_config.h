@@ -1,13 +1,34 @@
 #pragma once
-// A configuration held in a map, with the getters' conversions, for tests that need settings.
-#include "core/core.h"
+// A configuration held in a map (keys lower-cased), with the getters' conversions; a missing key
+// throws config::CNotFoundException. Install() makes it the running configuration until the
+// object goes.
+#include "core/config.h"
+#include "core/exceptions.h"
+#include "core/string_helpers.h"
 
 #include <map>
 #include <string>
 
-// The configuration from a map, with the getters' conversions.
 class MemoryConfig : public config::CConfig {
 public:
+    MemoryConfig() = default;
+    MemoryConfig(std::initializer_list<std::pair<const std::string, std::string>> entries) {
+        for (const auto& [key, value] : entries)
+            values[ToLower(key)] = value;
+    }
+    ~MemoryConfig() override {
+        if (m_installed && config::g_config == this)
+            config::g_config = m_previous;
+    }
+    MemoryConfig(const MemoryConfig&) = delete;
+    MemoryConfig& operator=(const MemoryConfig&) = delete;
+
+    void Install() {
+        m_previous = config::g_config;
+        config::g_config = this;
+        m_installed = true;
+    }
+
     std::map<std::string, std::string> values;
 
     std::string& Find(const std::string& key) {
@@ -29,4 +50,8 @@ public:
     void setString(const std::string& k, const std::string& v) override { values[ToLower(k)] = v; }
     void setInt(const std::string& k, long v) override { values[ToLower(k)] = std::to_string(v); }
     bool hasKey(const std::string& k) override { return values.count(ToLower(k)) != 0; }
+
+private:
+    config::CConfig* m_previous = nullptr;
+    bool m_installed = false;
 };
