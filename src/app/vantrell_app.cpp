@@ -195,6 +195,7 @@ void CVantrellApp::InitScripts(const std::string& scriptName, int argumentCount,
                                const std::vector<std::string>& arguments, bool firstIsScript,
                                bool restarted) {
     g_console->Print("Initializing scripts", true, true);
+    scripts::g_interpreter = new scripts::InterpreterState();
     scripts::g_valuePool = new scripts::CValuePool();
     scripts::g_commandRepository = new scripts::CCommandRepository();
     scripts::RegisterCommandWrapper(new scripts::CInternalCommandWrapper());
@@ -317,6 +318,8 @@ CVantrellApp::~CVantrellApp() {
         delete scripts::g_globalContext;
         scripts::g_globalContext = nullptr;
     }
+    delete scripts::g_interpreter;
+    scripts::g_interpreter = nullptr;
     graphic::CFormCallbackDelayer::DestroyInstance();
     g_console->SwitchToWindow(m_mainWindow, m_outputBox, m_inputBox);
     delete graphic::g_graphic;

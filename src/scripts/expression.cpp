@@ -724,7 +724,7 @@ std::string& AppendArguments(std::string& text, const std::vector<CExpression*>&
 }
 
 void CheckCallDepth(const CExpression* node) {
-    if (g_callStack.size() >= kMaxCallDepth)
+    if (g_interpreter->callStack.size() >= kMaxCallDepth)
         throw CScriptException(FormatText("Call stack overflow, more than %d calls in progress",
                                           static_cast<int>(kMaxCallDepth)),
                                node);
@@ -740,17 +740,19 @@ void EvaluateArguments(const std::vector<CExpression*>& exprs, ValueList& values
 class ArgumentList {
 public:
     ArgumentList() {
-        if (Spare().lists.empty()) {
+        std::vector<ValueList*>& spare = g_interpreter->spareArgumentLists;
+        if (spare.empty()) {
             m_values = new ValueList;
         } else {
-            m_values = Spare().lists.back();
-            Spare().lists.pop_back();
+            m_values = spare.back();
+            spare.pop_back();
         }
     }
     ~ArgumentList() {
         ReleaseValues(*m_values);
-        if (Spare().lists.size() < kMaxSpare)
-            Spare().lists.push_back(m_values);
+        std::vector<ValueList*>& spare = g_interpreter->spareArgumentLists;
+        if (spare.size() < kMaxSpare)
+            spare.push_back(m_values);
         else
             delete m_values;
     }
@@ -760,17 +762,6 @@ public:
 
 private:
     static constexpr std::size_t kMaxSpare = 64;
-    struct SpareLists {
-        std::vector<ValueList*> lists;
-        ~SpareLists() {
-            for (ValueList* l : lists)
-                delete l;
-        }
-    };
-    static SpareLists& Spare() {
-        static SpareLists spare;
-        return spare;
-    }
 
     ValueList* m_values;
 };
