@@ -214,13 +214,10 @@ CValue* CScriptObject::invoke(int id, ValueList* args) {
     case 1004: {
         checkParamCount(2, args, id);
         std::string name = (*args)[0]->toString();
-        CValue* value = g_valuePool->clone((*args)[1]);
-        try {
-            setProperty(name, value);
-        } catch (...) {
-            g_valuePool->release(value);
-            throw;
-        }
+        // setProperty gives the value back when it succeeds; an error leaves it to the holder.
+        ValueHolder value(g_valuePool->clone((*args)[1]));
+        setProperty(name, value.get());
+        value.release();
         return g_valuePool->newNull();
     }
     case 1005: {

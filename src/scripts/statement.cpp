@@ -238,19 +238,15 @@ CDeclaration::~CDeclaration() {
 }
 
 void CDeclaration::declare(CContext* context, CValue* value) {
+    // The scope takes the value once the declaration succeeds.
+    ValueHolder held(value);
     if (CLazyScope* scope = context->getLazyScope())
         scope->openFor(context->getNamespace());
     CNamespace* ns = context->getNamespace();
-    if (!ns) {
-        ReleaseValue(value);
+    if (!ns)
         throw CScriptException("Can't set value, unknown variable " + m_name);
-    }
-    try {
-        ns->declareLower(m_key, m_name, m_const, value);
-    } catch (...) {
-        ReleaseValue(value);
-        throw;
-    }
+    ns->declareLower(m_key, m_name, m_const, value);
+    held.release();
 }
 
 ControlRecord CDeclaration::execute(CContext* context) {
