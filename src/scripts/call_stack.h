@@ -25,12 +25,16 @@ constexpr std::size_t kMaxCallDepth = 1000;
 
 // `name` must outlive the frame.
 inline void PushCallFrame(const std::string& name, CExpression* expression, CNamespace* ns) {
-    g_interpreter->callStack.push_back(CallFrame{expression, &name, ns});
+    InterpreterState& state = *g_interpreter;
+    state.callStack.push_back(CallFrame{expression, &name, ns});
+    ++state.callDepth;
 }
 inline void PopCallFrame() {
-    std::vector<CallFrame>& calls = g_interpreter->callStack;
-    if (!calls.empty())
-        calls.pop_back();
+    InterpreterState& state = *g_interpreter;
+    if (!state.callStack.empty()) {
+        state.callStack.pop_back();
+        --state.callDepth;
+    }
 }
 // Where the node is (when given), then every call site in progress, innermost first.
 std::string CallStackText(const CBase* node);

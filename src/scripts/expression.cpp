@@ -676,7 +676,7 @@ std::string& AppendArguments(std::string& text, const std::vector<CExpression*>&
 }
 
 void CheckCallDepth(const CExpression* node) {
-    if (g_interpreter->callStack.size() >= kMaxCallDepth)
+    if (g_interpreter->callDepth >= kMaxCallDepth)
         throw CScriptException(FormatText("Call stack overflow, more than %d calls in progress",
                                           static_cast<int>(kMaxCallDepth)),
                                node);

@@ -38,13 +38,13 @@ constexpr std::size_t kMaxArguments = 8;
 // Runs a function body on its arguments as a call would, with the same limit on nested calls.
 Number RunBody(const Node* root, const Number* arguments) {
     InterpreterState& state = *g_interpreter;
-    if (!root || g_debugger || state.callStack.size() + state.flatCalls >= kMaxCallDepth)
+    if (!root || g_debugger || state.callDepth >= kMaxCallDepth)
         return Miss();
     const Number* saved = state.flatFrame;
     state.flatFrame = arguments;
-    ++state.flatCalls;
+    ++state.callDepth;
     Number result = root->evaluate(root);
-    --state.flatCalls;
+    --state.callDepth;
     state.flatFrame = saved;
     return result;
 }
@@ -190,7 +190,7 @@ template <int Op, Operand L, Operand R> Number Binary(const Node* n) {
 // A built-in number function: a call in every respect but the value made for the argument.
 Number NumberCall(const Node* n) {
     if (!g_commandRepository || g_commandRepository->getGeneration() != n->generation ||
-        g_interpreter->callStack.size() + g_interpreter->flatCalls >= kMaxCallDepth)
+        g_interpreter->callDepth >= kMaxCallDepth)
         return Miss();
     Number v = n->a->evaluate(n->a);
     if (v.type == kMiss)

@@ -56,12 +56,14 @@ struct InterpreterState {
     // The calls in progress, most recent last.
     // Resets: a pass ends with no call in progress.
     std::vector<CallFrame> callStack;
-
-    // The arguments of the flat function body that runs, and how many flat calls are in progress
-    // (each stands for a call frame the statements would have pushed).
-    // Resets: both are back to none and zero whenever no flat call runs.
+    // How deep calls nest: the frames on the call stack and the calls of flat function bodies in
+    // progress (each stands for a frame the statements would have pushed). Kept as one count
+    // because a flat built-in call checks it every time.
+    // Resets: zero whenever no call runs.
+    std::size_t callDepth = 0;
+    // The arguments of the flat function body that runs.
+    // Resets: none whenever no flat call runs.
     const Number* flatFrame = nullptr;
-    std::size_t flatCalls = 0;
     // Whether expressions compiled from now on get flat forms; with it off the tree evaluates
     // everything, which lets the two be compared.
     // Resets: on, as every pass starts.
