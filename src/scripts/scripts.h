@@ -6,6 +6,7 @@
 #include "scripts/command.h"
 #include "scripts/debugger.h"
 #include "scripts/internal_command_wrapper.h"
+#include "scripts/interpreter_lifecycle.h"
 #include "scripts/interpreter_state.h"
 #include "scripts/loader.h"
 #include "scripts/map.h"

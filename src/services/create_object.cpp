@@ -1,40 +1,12 @@
-#include "core/string_helpers.h"
-#include "datafiles/object_factory.h"
-#include "datafiles/script_config.h"
-#include "datafiles/system_config.h"
-#include "scripts/map.h"
-#include "scripts/script_exception.h"
-#include "scripts/value_pool.h"
-#include "scripts/vector.h"
-#include "scripts/vector_3d.h"
-#include "services/frame_call.h"
+#include "core/core.h"
+#include "scripts/scripts.h"
+#include "services/class_table.h"
 #include "services/game_command_wrapper.h"
 #include "services/timed_call.h"
 
 namespace game {
 
 namespace {
-
-// The creatable classes, tried in order; the comparison ignores case.
-struct CreatableClass {
-    const char* name;
-    scripts::CScriptObject* (*make)(const std::string& init);
-};
-
-const CreatableClass kClasses[] = {
-    {"CScriptObject",
-     [](const std::string&) -> scripts::CScriptObject* { return new scripts::CScriptObject(); }},
-    {"CFrameCall",
-     [](const std::string& command) -> scripts::CScriptObject* { return new CFrameCall(command); }},
-    {"CVector", [](const std::string&) -> scripts::CScriptObject* { return new scripts::CVector(); }},
-    {"CMap", [](const std::string&) -> scripts::CScriptObject* { return new scripts::CMap(); }},
-    {"CScriptConfig",
-     [](const std::string& init) -> scripts::CScriptObject* { return new CScriptConfig(init); }},
-    {"CObjectFactory",
-     [](const std::string& init) -> scripts::CScriptObject* { return new CObjectFactory(init); }},
-    {"C3DVector", [](const std::string&) -> scripts::CScriptObject* { return new scripts::C3DVector(); }},
-    {"CSystemConfig", [](const std::string&) -> scripts::CScriptObject* { return new CSystemConfig(); }},
-};
 
 const GameCommand kCommands[] = {
     {"createObject", CMD_CREATE_OBJECT, -1, &CreateObject},
@@ -56,10 +28,9 @@ scripts::CValue* CreateObject(scripts::ValueList* args) {
     std::string init = count == 2 ? (*args)[1]->toString() : std::string();
     if (name.empty())
         throw scripts::CScriptException("Object name is unknown.");
-    std::string key = ToLower(name);
-    for (const CreatableClass& c : kClasses)
-        if (ToLower(c.name) == key)
-            return scripts::g_valuePool->newObject(c.make(init));
+    ObjectMaker make = g_classTable ? g_classTable->Find(name) : nullptr;
+    if (make)
+        return scripts::g_valuePool->newObject(make(init));
     throw scripts::CScriptException("Unknown object type " + name);
 }
 

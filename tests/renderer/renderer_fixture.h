@@ -115,7 +115,7 @@ public:
         if (configure)
             configure(*config);
         config::g_config = config;
-        graphic = new graphic::CGraphic();
+        graphic = graphic::CreateGraphic();
         graphic::g_graphic = graphic;
         initResult = graphic->Init(107, 108);
         PinGraphicsLibraries();

@@ -5,6 +5,7 @@
 #include "platform/window/message_queue.h"
 #include "scripts/script_runner.h"
 #include "scripts/timer_keep_alive.h"
+#include "services/class_table.h"
 #include "services/frame_calls.h"
 #include "services/game_command_wrapper.h"
 
@@ -39,6 +40,7 @@ public:
         // The runner's own "print" would clash with the game's: a repository of the game's set.
         delete scripts::g_commandRepository;
         scripts::g_commandRepository = new scripts::CCommandRepository();
+        game::StartClassTable();
         scripts::RegisterCommandWrapper(new scripts::CInternalCommandWrapper());
         scripts::RegisterCommandWrapper(new game::CGameCommandWrapper());
         scripts::RegisterCommandWrapper(new COutWrapper(&runner.lines));
@@ -52,6 +54,7 @@ public:
     ~GameScripts() {
         g_timeUtils->Clear();
         game::DestroyFrameCalls();
+        game::ShutdownClassTable();
         CTimeUtils::SetClockSource(nullptr);
         plat::window::ResetQueue();
     }
