@@ -1,5 +1,5 @@
 // The message server in the running engine, talked to over loopback.
-#include "engine/engine_run.h"
+#include "support/engine_run.h"
 #include "support/message_client.h"
 
 #include <gtest/gtest.h>
