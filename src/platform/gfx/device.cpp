@@ -544,6 +544,7 @@ void Device::SetDefaultStates() {
     m_transforms.clear();
     m_lights.clear();
     m_lightEnabled.clear();
+    RefreshActiveLights();
     m_material = Material{};
     m_viewport = Viewport{0, 0, m_bbWidth, m_bbHeight, 0.0f, 1.0f};
     m_scissor = Rect{0, 0, long(m_bbWidth), long(m_bbHeight)};
@@ -1046,8 +1047,22 @@ HRESULT Device::SetLight(unsigned index, const Light* light) {
     if (!light || light->type < LIGHT_POINT || light->type > LIGHT_DIRECTIONAL)
         return ERR_INVALIDCALL;
     m_lights[index] = *light;
+    RefreshActiveLights();
     ++m_uniformGeneration;
     return S_OK;
+}
+
+void Device::RefreshActiveLights() {
+    m_activeLightCount = 0;
+    m_activeLightTypes.fill(0);
+    for (const auto& [index, light] : m_lights) {
+        auto en = m_lightEnabled.find(index);
+        if (en == m_lightEnabled.end() || !en->second)
+            continue;
+        if (m_activeLightCount == m_activeLightTypes.size())
+            break; // the device allows eight active lights
+        m_activeLightTypes[m_activeLightCount++] = std::uint8_t(light.type);
+    }
 }
 
 HRESULT Device::GetLight(unsigned index, Light* light) const {
@@ -1062,6 +1077,7 @@ HRESULT Device::LightEnable(unsigned index, bool enable) {
     if (m_lights.find(index) == m_lights.end())
         m_lights[index] = Light{}; // enabling an unset light gives the default white directional light
     m_lightEnabled[index] = enable;
+    RefreshActiveLights();
     ++m_uniformGeneration;
     return S_OK;
 }
@@ -1540,8 +1556,7 @@ void Device::UploadUniforms(GlProgram& p, bool pretransformed, bool) {
         ArgbToFloats(m_rs[RS_AMBIENT], c4);
         glUniform4fv(p.ambient, 1, c4);
     }
-    if (p.numLights >= 0) {
-        int types[8] = {};
+    if (p.lightDiffuse >= 0 || p.lightAmbient >= 0) {
         float dif[32] = {}, spe[32] = {}, amb[32] = {}, pos[24] = {}, dir[24] = {}, att[32] = {},
               spot[24] = {};
         int n = 0;
@@ -1551,7 +1566,6 @@ void Device::UploadUniforms(GlProgram& p, bool pretransformed, bool) {
                 continue;
             if (n == 8)
                 break; // the device allows eight active lights
-            types[n] = int(light.type);
             const ColorValue* cs[3] = {&light.diffuse, &light.specular, &light.ambient};
             float* ds[3] = {dif, spe, amb};
             for (int k = 0; k < 3; ++k) {
@@ -1570,23 +1584,21 @@ void Device::UploadUniforms(GlProgram& p, bool pretransformed, bool) {
                      spot[n * 3 + 2] = light.falloff;
             ++n;
         }
-        glUniform1i(p.numLights, n);
-        if (p.lightType >= 0)
-            glUniform1iv(p.lightType, 8, types);
+        // The program was made for exactly these n lights (its arrays have n entries).
         if (p.lightDiffuse >= 0)
-            glUniform4fv(p.lightDiffuse, 8, dif);
+            glUniform4fv(p.lightDiffuse, n, dif);
         if (p.lightSpecular >= 0)
-            glUniform4fv(p.lightSpecular, 8, spe);
+            glUniform4fv(p.lightSpecular, n, spe);
         if (p.lightAmbient >= 0)
-            glUniform4fv(p.lightAmbient, 8, amb);
+            glUniform4fv(p.lightAmbient, n, amb);
         if (p.lightPos >= 0)
-            glUniform3fv(p.lightPos, 8, pos);
+            glUniform3fv(p.lightPos, n, pos);
         if (p.lightDir >= 0)
-            glUniform3fv(p.lightDir, 8, dir);
+            glUniform3fv(p.lightDir, n, dir);
         if (p.lightAtten >= 0)
-            glUniform4fv(p.lightAtten, 8, att);
+            glUniform4fv(p.lightAtten, n, att);
         if (p.lightSpot >= 0)
-            glUniform3fv(p.lightSpot, 8, spot);
+            glUniform3fv(p.lightSpot, n, spot);
     }
     if (p.tfactor >= 0) {
         ArgbToFloats(m_rs[RS_TEXTUREFACTOR], c4);
@@ -1711,6 +1723,10 @@ HRESULT Device::Draw(PrimitiveType type, unsigned primitiveCount, int baseVertex
                 }
             }
             vs.lighting = rs[RS_LIGHTING] && !pretransformed;
+            if (vs.lighting) {
+                vs.numLights = m_activeLightCount;
+                std::memcpy(vs.lightTypes, m_activeLightTypes.data(), sizeof vs.lightTypes);
+            }
             bool cv = rs[RS_COLORVERTEX] != 0;
             vs.diffuseSrc = std::uint8_t(cv ? rs[RS_DIFFUSEMATERIALSOURCE] : MCS_MATERIAL);
             vs.ambientSrc = std::uint8_t(cv ? rs[RS_AMBIENTMATERIALSOURCE] : MCS_MATERIAL);

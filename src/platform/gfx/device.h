@@ -180,6 +180,7 @@ private:
     bool SetupVertexInput(int baseVertex, const void* userVertices, unsigned userStride, unsigned vertexCount,
                           bool& pretransformed);
     void ApplyRasterState();
+    void RefreshActiveLights();
     void ApplySamplersAndTextures(unsigned units);
 
 public:
@@ -222,6 +223,9 @@ private:
     std::map<std::uint32_t, math::Matrix> m_transforms;
     std::map<unsigned, Light> m_lights;
     std::map<unsigned, bool> m_lightEnabled;
+    // The first eight enabled lights by index, as the generated programs are made for them.
+    std::uint8_t m_activeLightCount = 0;
+    std::array<std::uint8_t, 8> m_activeLightTypes{};
     Material m_material;
     Viewport m_viewport;
     Rect m_scissor;

@@ -15,6 +15,10 @@ struct FfpVertexState {
     std::uint8_t lighting = 0, diffuseSrc = 0, ambientSrc = 0, specularSrc = 0, emissiveSrc = 0;
     std::uint8_t specular = 0, normalize = 0, localViewer = 0, rangeFog = 0;
     std::uint8_t points = 0, pointScale = 0, numStages = 0;
+    // The enabled lights (at most eight) and their types, so that the lighting code is made for
+    // exactly them.
+    std::uint8_t numLights = 0;
+    std::uint8_t lightTypes[8] = {};
     std::uint32_t texCoordIndex[8] = {};
     std::uint32_t transformFlags[8] = {};
 };
@@ -39,7 +43,7 @@ struct GlProgram {
     std::uint32_t generation = 0, worldGeneration = 0;
     int world = -1, view = -1, proj = -1, normalMatrix = -1, texMatrix = -1;
     int matDiffuse = -1, matAmbient = -1, matSpecular = -1, matEmissive = -1, matPower = -1, ambient = -1;
-    int numLights = -1, lightType = -1, lightDiffuse = -1, lightSpecular = -1, lightAmbient = -1,
+    int lightDiffuse = -1, lightSpecular = -1, lightAmbient = -1,
         lightPos = -1, lightDir = -1, lightAtten = -1, lightSpot = -1;
     int tfactor = -1, stageConst = -1, fogColor = -1, fogParams = -1, alphaRef = -1;
     int pointParams = -1, pointScale = -1, viewportPx = -1, clipAdjust = -1;
