@@ -461,9 +461,9 @@ void Device::ReleaseBackBuffer() {
 }
 
 void Device::SetDefaultStates() {
-    m_rs.fill(0);
-    auto rs = [&](RenderState s, std::uint32_t v) { m_rs[s] = v; };
-    auto rsf = [&](RenderState s, float v) { m_rs[s] = FloatBits(v); };
+    m_state.render.fill(0);
+    auto rs = [&](RenderState s, std::uint32_t v) { m_state.render[s] = v; };
+    auto rsf = [&](RenderState s, float v) { m_state.render[s] = FloatBits(v); };
     rs(RS_ZENABLE, m_params.enableAutoDepthStencil ? ZB_TRUE : ZB_FALSE);
     rs(RS_FILLMODE, FILL_SOLID);
     rs(RS_SHADEMODE, 2);
@@ -510,7 +510,7 @@ void Device::SetDefaultStates() {
     rs(RS_BLENDOPALPHA, BLENDOP_ADD);
 
     for (unsigned s = 0; s < kMaxSamplers; ++s) {
-        auto& v = m_samp[s];
+        auto& v = m_state.samplers[s];
         v.fill(0);
         v[SAMP_ADDRESSU] = v[SAMP_ADDRESSV] = v[SAMP_ADDRESSW] = TADDRESS_WRAP;
         v[SAMP_MAGFILTER] = v[SAMP_MINFILTER] = TEXF_POINT;
@@ -519,7 +519,7 @@ void Device::SetDefaultStates() {
         m_samplerDirty[s] = true;
     }
     for (unsigned i = 0; i < kMaxTextureStages; ++i) {
-        auto& t = m_tss[i];
+        auto& t = m_state.stages[i];
         t.fill(0);
         t[TSS_COLOROP] = i == 0 ? TOP_MODULATE : TOP_DISABLE;
         t[TSS_COLORARG1] = TA_TEXTURE;
@@ -949,8 +949,8 @@ HRESULT Device::Clear(unsigned count, const Rect* rects, std::uint32_t flags, Co
 HRESULT Device::SetRenderState(RenderState state, std::uint32_t value) {
     if (unsigned(state) >= kRenderStateCount)
         return ERR_INVALIDCALL;
-    if (m_rs[state] != value) {
-        m_rs[state] = value;
+    if (m_state.render[state] != value) {
+        m_state.render[state] = value;
         m_rasterDirty = true;
         ++m_uniformGeneration;
     }
@@ -960,15 +960,15 @@ HRESULT Device::SetRenderState(RenderState state, std::uint32_t value) {
 HRESULT Device::GetRenderState(RenderState state, std::uint32_t* value) const {
     if (unsigned(state) >= kRenderStateCount || !value)
         return ERR_INVALIDCALL;
-    *value = m_rs[state];
+    *value = m_state.render[state];
     return S_OK;
 }
 
 HRESULT Device::SetSamplerState(unsigned sampler, SamplerState type, std::uint32_t value) {
     if (sampler >= kMaxSamplers || unsigned(type) >= kSamplerStateCount)
         return ERR_INVALIDCALL;
-    if (m_samp[sampler][type] != value) {
-        m_samp[sampler][type] = value;
+    if (m_state.samplers[sampler][type] != value) {
+        m_state.samplers[sampler][type] = value;
         m_samplerDirty[sampler] = true;
     }
     return S_OK;
@@ -977,15 +977,15 @@ HRESULT Device::SetSamplerState(unsigned sampler, SamplerState type, std::uint32
 HRESULT Device::GetSamplerState(unsigned sampler, SamplerState type, std::uint32_t* value) const {
     if (sampler >= kMaxSamplers || unsigned(type) >= kSamplerStateCount || !value)
         return ERR_INVALIDCALL;
-    *value = m_samp[sampler][type];
+    *value = m_state.samplers[sampler][type];
     return S_OK;
 }
 
 HRESULT Device::SetTextureStageState(unsigned stage, TextureStageState type, std::uint32_t value) {
     if (stage >= kMaxTextureStages || unsigned(type) >= kTextureStageStateCount)
         return ERR_INVALIDCALL;
-    if (m_tss[stage][type] != value) {
-        m_tss[stage][type] = value;
+    if (m_state.stages[stage][type] != value) {
+        m_state.stages[stage][type] = value;
         ++m_uniformGeneration;
     }
     return S_OK;
@@ -994,8 +994,19 @@ HRESULT Device::SetTextureStageState(unsigned stage, TextureStageState type, std
 HRESULT Device::GetTextureStageState(unsigned stage, TextureStageState type, std::uint32_t* value) const {
     if (stage >= kMaxTextureStages || unsigned(type) >= kTextureStageStateCount || !value)
         return ERR_INVALIDCALL;
-    *value = m_tss[stage][type];
+    *value = m_state.stages[stage][type];
     return S_OK;
+}
+
+void Device::SetState(const DeviceState& state) {
+    if (state.render != m_state.render)
+        m_rasterDirty = true;
+    if (state.render != m_state.render || state.stages != m_state.stages)
+        ++m_uniformGeneration;
+    for (unsigned i = 0; i < kMaxSamplers; ++i)
+        if (state.samplers[i] != m_state.samplers[i])
+            m_samplerDirty[i] = true;
+    m_state = state;
 }
 
 HRESULT Device::SetTexture(unsigned stage, Texture* texture) {
@@ -1346,7 +1357,7 @@ void Device::ApplyRasterState() {
     if (!m_rasterDirty)
         return;
     m_rasterDirty = false;
-    const auto& rs = m_rs;
+    const auto& rs = m_state.render;
     if (rs[RS_ZENABLE] && m_depthStencil)
         glEnable(GL_DEPTH_TEST);
     else
@@ -1468,7 +1479,7 @@ void Device::ApplySamplersAndTextures(unsigned units) {
         GLuint sampler = m_glSamplers[i];
         if (m_samplerDirty[i]) {
             m_samplerDirty[i] = false;
-            const auto& s = m_samp[i];
+            const auto& s = m_state.samplers[i];
             glSamplerParameteri(sampler, GL_TEXTURE_WRAP_S, GLint(GlAddress(s[SAMP_ADDRESSU])));
             glSamplerParameteri(sampler, GL_TEXTURE_WRAP_T, GLint(GlAddress(s[SAMP_ADDRESSV])));
             glSamplerParameteri(sampler, GL_TEXTURE_WRAP_R, GLint(GlAddress(s[SAMP_ADDRESSW])));
@@ -1553,7 +1564,7 @@ void Device::UploadUniforms(GlProgram& p, bool pretransformed, bool) {
         glUniform1f(p.matPower, m_material.power);
     float c4[4];
     if (p.ambient >= 0) {
-        ArgbToFloats(m_rs[RS_AMBIENT], c4);
+        ArgbToFloats(m_state.render[RS_AMBIENT], c4);
         glUniform4fv(p.ambient, 1, c4);
     }
     if (p.lightDiffuse >= 0 || p.lightAmbient >= 0) {
@@ -1601,30 +1612,31 @@ void Device::UploadUniforms(GlProgram& p, bool pretransformed, bool) {
             glUniform3fv(p.lightSpot, n, spot);
     }
     if (p.tfactor >= 0) {
-        ArgbToFloats(m_rs[RS_TEXTUREFACTOR], c4);
+        ArgbToFloats(m_state.render[RS_TEXTUREFACTOR], c4);
         glUniform4fv(p.tfactor, 1, c4);
     }
     if (p.stageConst >= 0) {
         float consts[32];
         for (unsigned i = 0; i < 8; ++i)
-            ArgbToFloats(m_tss[i][TSS_CONSTANT], consts + 4 * i);
+            ArgbToFloats(m_state.stages[i][TSS_CONSTANT], consts + 4 * i);
         glUniform4fv(p.stageConst, 8, consts);
     }
     if (p.fogColor >= 0) {
-        ArgbToFloats(m_rs[RS_FOGCOLOR], c4);
+        ArgbToFloats(m_state.render[RS_FOGCOLOR], c4);
         glUniform4fv(p.fogColor, 1, c4);
     }
     if (p.fogParams >= 0)
-        glUniform3f(p.fogParams, AsFloat(m_rs[RS_FOGSTART]), AsFloat(m_rs[RS_FOGEND]),
-                    AsFloat(m_rs[RS_FOGDENSITY]));
+        glUniform3f(p.fogParams, AsFloat(m_state.render[RS_FOGSTART]), AsFloat(m_state.render[RS_FOGEND]),
+                    AsFloat(m_state.render[RS_FOGDENSITY]));
     if (p.alphaRef >= 0)
-        glUniform1f(p.alphaRef, float(m_rs[RS_ALPHAREF] & 0xff));
+        glUniform1f(p.alphaRef, float(m_state.render[RS_ALPHAREF] & 0xff));
     if (p.pointParams >= 0)
-        glUniform4f(p.pointParams, AsFloat(m_rs[RS_POINTSIZE]), AsFloat(m_rs[RS_POINTSIZE_MIN]),
-                    AsFloat(m_rs[RS_POINTSIZE_MAX]), float(m_viewport.height));
+        glUniform4f(p.pointParams, AsFloat(m_state.render[RS_POINTSIZE]),
+                    AsFloat(m_state.render[RS_POINTSIZE_MIN]), AsFloat(m_state.render[RS_POINTSIZE_MAX]),
+                    float(m_viewport.height));
     if (p.pointScale >= 0)
-        glUniform3f(p.pointScale, AsFloat(m_rs[RS_POINTSCALE_A]), AsFloat(m_rs[RS_POINTSCALE_B]),
-                    AsFloat(m_rs[RS_POINTSCALE_C]));
+        glUniform3f(p.pointScale, AsFloat(m_state.render[RS_POINTSCALE_A]),
+                    AsFloat(m_state.render[RS_POINTSCALE_B]), AsFloat(m_state.render[RS_POINTSCALE_C]));
     if (p.viewportPx >= 0)
         glUniform4f(p.viewportPx, float(m_viewport.x), float(m_viewport.y), float(m_viewport.width),
                     float(m_viewport.height));
@@ -1682,7 +1694,7 @@ HRESULT Device::Draw(PrimitiveType type, unsigned primitiveCount, int baseVertex
     if (!SetupVertexInput(baseVertex, userVertices, userStride, vertexCount, pretransformed))
         return ERR_INVALIDCALL;
 
-    bool points = type == PT_POINTLIST || m_rs[RS_FILLMODE] == FILL_POINT;
+    bool points = type == PT_POINTLIST || m_state.render[RS_FILLMODE] == FILL_POINT;
     GlProgram* program = nullptr;
     if (m_programOverride) {
         auto& slot = m_overridePrograms[m_programOverride];
@@ -1698,9 +1710,9 @@ HRESULT Device::Draw(PrimitiveType type, unsigned primitiveCount, int baseVertex
         std::memset(static_cast<void*>(&vs), 0, sizeof vs);
         std::memset(static_cast<void*>(&fs), 0, sizeof fs);
         if (!m_ps)
-            FillFragmentState(m_tss, fs);
+            FillFragmentState(m_state.stages, fs);
         if (!m_vs) {
-            const auto& rs = m_rs;
+            const auto& rs = m_state.render;
             vs.pretransformed = pretransformed;
             for (const VertexElement& e : CurrentElements()) {
                 switch (e.usage) {
@@ -1741,17 +1753,19 @@ HRESULT Device::Draw(PrimitiveType type, unsigned primitiveCount, int baseVertex
             // Every stage gets coordinates, also when a user pixel shader samples them.
             vs.numStages = m_ps ? 8 : fs.numStages;
             for (unsigned i = 0; i < vs.numStages; ++i) {
-                vs.texCoordIndex[i] = m_tss[i][TSS_TEXCOORDINDEX];
-                vs.transformFlags[i] = m_tss[i][TSS_TEXTURETRANSFORMFLAGS];
+                vs.texCoordIndex[i] = m_state.stages[i][TSS_TEXCOORDINDEX];
+                vs.transformFlags[i] = m_state.stages[i][TSS_TEXTURETRANSFORMFLAGS];
             }
         }
         if (!m_ps) {
-            fs.alphaFunc = std::uint8_t(m_rs[RS_ALPHATESTENABLE] ? m_rs[RS_ALPHAFUNC] : 0);
-            fs.specular = m_rs[RS_SPECULARENABLE] != 0;
-            if (m_rs[RS_FOGENABLE] && !pretransformed)
-                fs.fogMode = std::uint8_t(m_rs[RS_FOGTABLEMODE] != FOG_NONE ? m_rs[RS_FOGTABLEMODE]
-                                                                            : m_rs[RS_FOGVERTEXMODE]);
-            fs.pointSprite = points && m_rs[RS_POINTSPRITEENABLE];
+            fs.alphaFunc =
+                std::uint8_t(m_state.render[RS_ALPHATESTENABLE] ? m_state.render[RS_ALPHAFUNC] : 0);
+            fs.specular = m_state.render[RS_SPECULARENABLE] != 0;
+            if (m_state.render[RS_FOGENABLE] && !pretransformed)
+                fs.fogMode = std::uint8_t(m_state.render[RS_FOGTABLEMODE] != FOG_NONE
+                                              ? m_state.render[RS_FOGTABLEMODE]
+                                              : m_state.render[RS_FOGVERTEXMODE]);
+            fs.pointSprite = points && m_state.render[RS_POINTSPRITEENABLE];
         }
         unsigned uv = m_vs ? m_vs->GlShader() : 0, up = m_ps ? m_ps->GlShader() : 0;
         if (m_lastProgram && uv == m_lastUserVs && up == m_lastUserPs &&

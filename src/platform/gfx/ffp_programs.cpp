@@ -12,10 +12,6 @@ namespace plat::gfx {
 
 namespace {
 
-std::string KeyOf(const void* data, std::size_t size) {
-    return std::string(static_cast<const char*>(data), size);
-}
-
 const char* kVertexPrelude = R"(#version 330 core
 layout(location = 0) in vec4 aPosition;
 layout(location = 1) in vec3 aNormal;
@@ -261,7 +257,8 @@ uniform vec4 uViewportPx;
         dif += att * ndl * uLightDiffuse[#].rgb;
 )";
             if (s.specular) {
-                code += s.localViewer ? "        vec3 E = normalize(-V);\n" : "        vec3 E = vec3(0.0, 0.0, -1.0);\n";
+                code += s.localViewer ? "        vec3 E = normalize(-V);\n"
+                                      : "        vec3 E = vec3(0.0, 0.0, -1.0);\n";
                 code += R"(        if (ndl > 0.0 && uMatPower > 0.0)
             spe += att * pow(max(dot(N, normalize(E + L)), 0.0), uMatPower) * uLightSpecular[#].rgb;
 )";
@@ -272,7 +269,8 @@ uniform vec4 uViewportPx;
                 code.replace(at, 1, index);
             c += code;
         }
-        c += R"(    vColor0 = clamp(vec4(me.rgb + ma.rgb * (uAmbient.rgb + amb) + md.rgb * dif, md.a), 0.0, 1.0);
+        c +=
+            R"(    vColor0 = clamp(vec4(me.rgb + ma.rgb * (uAmbient.rgb + amb) + md.rgb * dif, md.a), 0.0, 1.0);
     vColor1 = clamp(vec4(ms.rgb * spe, ms.a), 0.0, 1.0);
 )";
     } else {
@@ -493,49 +491,54 @@ FfpPrograms::~FfpPrograms() {
     for (auto& [key, program] : m_programs)
         if (program && program->id)
             glDeleteProgram(program->id);
-    for (auto& [key, shader] : m_stages)
+    for (auto& [key, shader] : m_vertexStages)
+        if (shader)
+            glDeleteShader(shader);
+    for (auto& [key, shader] : m_fragmentStages)
         if (shader)
             glDeleteShader(shader);
 }
 
-unsigned FfpPrograms::StageFor(bool vertex, const std::string& key, const std::string& body) {
-    auto it = m_stages.find(key);
-    if (it != m_stages.end())
-        return it->second;
+namespace {
+unsigned CompileLogged(bool vertex, const std::string& body) {
     std::string errors;
     unsigned shader = CompileStage(vertex, body, &errors);
     if (!shader)
         std::fprintf(stderr, "fixed-function %s stage failed to compile:\n%s\n%s\n",
                      vertex ? "vertex" : "pixel", errors.c_str(), body.c_str());
-    m_stages[key] = shader;
     return shader;
+}
+} // namespace
+
+unsigned FfpPrograms::VertexStageFor(const FfpVertexState& state) {
+    auto [it, added] = m_vertexStages.try_emplace(state, 0u);
+    if (added)
+        it->second = CompileLogged(true, GenerateFfpVertexBody(state));
+    return it->second;
+}
+
+unsigned FfpPrograms::FragmentStageFor(const FfpFragmentState& state) {
+    auto [it, added] = m_fragmentStages.try_emplace(state, 0u);
+    if (added)
+        it->second = CompileLogged(false, GenerateFfpFragmentBody(state));
+    return it->second;
 }
 
 GlProgram* FfpPrograms::Get(unsigned userVertex, const FfpVertexState* vs, unsigned userFragment,
                             const FfpFragmentState* fs) {
-    std::string key;
-    key.reserve(256);
-    if (userVertex) {
-        key += 'U';
-        key += KeyOf(&userVertex, sizeof userVertex);
-    } else {
-        key += 'V';
-        key += KeyOf(vs, sizeof *vs);
-    }
-    if (userFragment) {
-        key += 'U';
-        key += KeyOf(&userFragment, sizeof userFragment);
-    } else {
-        key += 'F';
-        key += KeyOf(fs, sizeof *fs);
-    }
+    FfpProgramKey key;
+    std::memset(static_cast<void*>(&key), 0, sizeof key);
+    key.userVertex = userVertex;
+    key.userFragment = userFragment;
+    if (!userVertex)
+        std::memcpy(static_cast<void*>(&key.vs), vs, sizeof key.vs);
+    if (!userFragment)
+        std::memcpy(static_cast<void*>(&key.fs), fs, sizeof key.fs);
     auto it = m_programs.find(key);
     if (it != m_programs.end())
         return it->second.get();
-    unsigned v =
-        userVertex ? userVertex : StageFor(true, "V" + KeyOf(vs, sizeof *vs), GenerateFfpVertexBody(*vs));
-    unsigned f = userFragment ? userFragment
-                              : StageFor(false, "F" + KeyOf(fs, sizeof *fs), GenerateFfpFragmentBody(*fs));
+    unsigned v = userVertex ? userVertex : VertexStageFor(key.vs);
+    unsigned f = userFragment ? userFragment : FragmentStageFor(key.fs);
     std::unique_ptr<GlProgram> program;
     if (v && f) {
         std::string errors;
@@ -561,7 +564,7 @@ void FfpPrograms::ForgetShader(unsigned shader) {
     auto it = m_byShader.find(shader);
     if (it == m_byShader.end())
         return;
-    for (const std::string& key : it->second) {
+    for (const FfpProgramKey& key : it->second) {
         auto p = m_programs.find(key);
         if (p != m_programs.end()) {
             if (p->second && p->second->id)
