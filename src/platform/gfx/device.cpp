@@ -1524,14 +1524,14 @@ void Device::UploadUniforms(GlProgram& p, bool pretransformed, bool) {
     GetTransform(TS_WORLD, &world);
     GetTransform(TS_VIEW, &view);
     GetTransform(TS_PROJECTION, &proj);
-    if (p.world >= 0)
-        glUniformMatrix4fv(p.world, 1, GL_TRUE, world.Data());
-    if (all && p.view >= 0)
-        glUniformMatrix4fv(p.view, 1, GL_TRUE, view.Data());
+    // World and view go as one product: one matrix less per vertex.
+    const math::Matrix wv = world * view;
+    if (p.worldView >= 0)
+        glUniformMatrix4fv(p.worldView, 1, GL_TRUE, wv.Data());
     if (all && p.proj >= 0)
         glUniformMatrix4fv(p.proj, 1, GL_TRUE, proj.Data());
     if (p.normalMatrix >= 0) {
-        math::Matrix wv = world * view, inv;
+        math::Matrix inv;
         if (!math::MatrixInverse(&inv, nullptr, wv))
             inv = math::MatrixIdentity();
         math::Matrix it = math::MatrixTranspose(inv);

@@ -169,7 +169,7 @@ std::string FragmentPreludeText() {
 
 std::string GenerateFfpVertexBody(const FfpVertexState& s) {
     std::string c = R"(
-uniform mat4 uWorld, uView, uProj;
+uniform mat4 uWorldView, uProj;
 uniform mat3 uNormalMatrix;
 uniform mat4 uTexMatrix[8];
 uniform vec4 uMatDiffuse, uMatAmbient, uMatSpecular, uMatEmissive;
@@ -201,7 +201,7 @@ uniform vec4 uViewportPx;
     gl_Position = vec4(ndc * w, aPosition.z * w, w);
 )";
     } else {
-        c += R"(    vec4 viewPos = vec4(aPosition.xyz, 1.0) * uWorld * uView;
+        c += R"(    vec4 viewPos = vec4(aPosition.xyz, 1.0) * uWorldView;
     V = viewPos.xyz;
     gl_Position = viewPos * uProj;
 )";
@@ -446,8 +446,7 @@ unsigned LinkStages(unsigned vs, unsigned fs, std::string* errors) {
 
 void QueryLocations(GlProgram& p) {
     auto loc = [&](const char* name) { return glGetUniformLocation(p.id, name); };
-    p.world = loc("uWorld");
-    p.view = loc("uView");
+    p.worldView = loc("uWorldView");
     p.proj = loc("uProj");
     p.normalMatrix = loc("uNormalMatrix");
     p.texMatrix = loc("uTexMatrix");

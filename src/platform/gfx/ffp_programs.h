@@ -69,7 +69,7 @@ std::string GenerateFfpFragmentBody(const FfpFragmentState& state);
 struct GlProgram {
     unsigned id = 0;
     std::uint32_t generation = 0, worldGeneration = 0;
-    int world = -1, view = -1, proj = -1, normalMatrix = -1, texMatrix = -1;
+    int worldView = -1, proj = -1, normalMatrix = -1, texMatrix = -1;
     int matDiffuse = -1, matAmbient = -1, matSpecular = -1, matEmissive = -1, matPower = -1, ambient = -1;
     int lightDiffuse = -1, lightSpecular = -1, lightAmbient = -1, lightPos = -1, lightDir = -1,
         lightAtten = -1, lightSpot = -1;
