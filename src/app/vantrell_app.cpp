@@ -33,6 +33,7 @@
 #include "services/keyboard.h"
 #include "services/message_server.h"
 #include "services/script_debugger.h"
+#include "world/world.h"
 
 using plat::window::Window;
 
@@ -197,6 +198,8 @@ void CVantrellApp::InitScripts(const std::string& scriptName, int argumentCount,
     scripts::g_valuePool = new scripts::CValuePool();
     scripts::g_commandRepository = new scripts::CCommandRepository();
     game::StartClassTable();
+    abstractModel::StartWorld(
+        [](const char* name, abstractModel::ObjectMaker make) { game::g_classTable->Register(name, make); });
     scripts::RegisterCommandWrapper(new scripts::CInternalCommandWrapper());
     scripts::RegisterCommandWrapper(new game::CGameCommandWrapper());
     scripts::g_globalContext = new scripts::CContext();
@@ -309,6 +312,7 @@ CVantrellApp::~CVantrellApp() {
     g_console->Print("scripts done", true, true);
     game::DestroyScriptDebugger();
     server::DestroyServer();
+    abstractModel::ShutdownWorld();
     scripts::g_debugger = nullptr;
     g_timeUtils->Clear();
     scripts::ClearStatementMap();
