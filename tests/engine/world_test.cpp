@@ -1,6 +1,6 @@
 // The field grid and its script faces in the running engine: grid files, paths and the errors
 // scripts get.
-#include "engine/engine_run.h"
+#include "support/engine_run.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,19 @@
+#pragma once
+// The game services as the other subsystems see them: the game's command set, the class table of
+// "createObject", the scripts' keyboard state, the per-frame calls, the message server and the
+// script debugger, and the services' start-up and shutdown. Code outside src/services includes
+// this header only.
+#include "services/class_table.h"
+#include "services/frame_calls.h"
+#include "services/keyboard.h"
+
+namespace game {
+
+// The table of the classes that "createObject" makes, then the game's command set registered with
+// the interpreter (after its built-in functions).
+void StartGameServices();
+// Lets go of the per-frame calls and the class table, then deletes the script debugger (and takes it out of
+// the interpreter) and the message server.
+void StopGameServices();
+
+} // namespace game
