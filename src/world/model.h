@@ -137,7 +137,7 @@ private:
 extern CModel* g_model;
 
 // The largest grid that BuildModel makes, in fields.
-constexpr std::int64_t kMaxFieldCount = 1 << 21;
+constexpr std::int64_t kMaxFieldCount = 1 << 20;
 // Whether BuildModel accepts the sizes: each at least 1, at most kMaxFieldCount fields in all.
 bool IsValidModelSize(int sizeX, int levelCount, int sizeZ);
 
