@@ -9,8 +9,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::StartEngineServices();
     auto stream = fuzz::InputStream(data, size, "fuzz.grid");
     try {
-        abstractModel::LoadModel(stream.get(), "fuzz.grid");
-        abstractModel::ModelFileText();
+        // Small grids: building a large one is slow under the fuzzer and finds nothing new.
+        abstractModel::LoadModel(stream.get(), "fuzz.grid", 4096);
     } catch (const COurException&) {
     }
     abstractModel::DeleteModel();

@@ -94,11 +94,11 @@ private:
     int m_line = 0;
 };
 
-void ReadHeader(CLineReader& reader) {
+void ReadHeader(CLineReader& reader, std::int64_t maxFields) {
     if (reader.Count() < kHeaderNumbers)
         reader.Fail(FormatText("Expected %d numbers, found %zu", kHeaderNumbers, reader.Count()));
     const int x = reader.Int(0), levels = reader.Int(1), z = reader.Int(2);
-    if (!IsValidModelSize(x, levels, z))
+    if (!IsValidModelSize(x, levels, z) || static_cast<std::int64_t>(x) * levels * z > maxFields)
         reader.Fail(FormatText("Invalid grid size %d %d %d", x, levels, z));
     BuildModel(x, levels, z);
 }
@@ -180,13 +180,13 @@ void LoadModel(const std::string& fileName) {
     LoadModel(stream.get(), fileName);
 }
 
-void LoadModel(CStream* stream, const std::string& fileName) {
+void LoadModel(CStream* stream, const std::string& fileName, std::int64_t maxFields) {
     DeleteModel();
     CLineReader reader(stream, fileName);
     try {
         if (!reader.Next())
             return;
-        ReadHeader(reader);
+        ReadHeader(reader, maxFields);
         while (reader.Next())
             ReadField(reader, *g_model);
     } catch (...) {

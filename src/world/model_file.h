@@ -3,6 +3,7 @@
 // coordinates, its flags and the type and flags of each of its ten links, 999 where it has no
 // link. Every number is followed by a blank; lines end with CR LF.
 #include "core/core.h"
+#include "world/model.h"
 
 #include <string>
 
@@ -23,7 +24,8 @@ void SaveModel(const std::string& fileName);
 // raises the file system's error, a damaged one CModelFileException naming the file and the
 // line; either way no grid is left. An empty file leaves no grid either.
 void LoadModel(const std::string& fileName);
-// LoadModel from a stream already open, read under the name.
-void LoadModel(CStream* stream, const std::string& fileName);
+// LoadModel from a stream already open, read under the name; a header asking for more than
+// maxFields fields is refused like a size below 1.
+void LoadModel(CStream* stream, const std::string& fileName, std::int64_t maxFields = kMaxFieldCount);
 
 } // namespace abstractModel
