@@ -1,11 +1,13 @@
 #pragma once
 // The script interpreter as the other subsystems see it: values and the value pool, script
-// objects, containers, namespaces, the command repository, the loader and script exceptions.
+// objects, containers, namespaces, the command repository, the interpreter's state, the loader and
+// script exceptions.
 // Code outside src/scripts includes this header only.
 #include "scripts/command.h"
 #include "scripts/debugger.h"
 #include "scripts/internal_command_wrapper.h"
 #include "scripts/interpreter_lifecycle.h"
+#include "scripts/interpreter_state.h"
 #include "scripts/loader.h"
 #include "scripts/map.h"
 #include "scripts/namespace.h"
