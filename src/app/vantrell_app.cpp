@@ -15,6 +15,7 @@
 #include "core/time_utils.h"
 #include "forms/form_callback_delayer.h"
 #include "forms/form_double_click.h"
+#include "objects/objects.h"
 #include "platform/os/clock.h"
 #include "platform/os/random.h"
 #include "platform/window/message_queue.h"
@@ -199,6 +200,7 @@ void CVantrellApp::InitScripts(const std::string& scriptName, int argumentCount,
     scripts::g_valuePool = new scripts::CValuePool();
     scripts::g_commandRepository = new scripts::CCommandRepository();
     game::StartClassTable();
+    game::StartObjects();
     scripts::RegisterCommandWrapper(new scripts::CInternalCommandWrapper());
     scripts::RegisterCommandWrapper(new game::CGameCommandWrapper());
     scripts::g_globalContext = new scripts::CContext();
@@ -306,6 +308,7 @@ CVantrellApp::~CVantrellApp() {
         scripts::g_commandRepository = nullptr;
         scripts::ShutdownScripts();
     }
+    game::ShutdownObjects();
     game::ShutdownClassTable();
     scripts::ClearLoadedScripts();
     g_console->Print("scripts done", true, true);
