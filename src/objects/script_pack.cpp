@@ -44,7 +44,8 @@ void CScriptPack::SavePack(const std::string& fileName) {
     for (const auto& queued : m_queue) {
         auto* script = static_cast<CScriptStream*>(queued->owner->toObject());
         if (script->GetStream() != queued->stream)
-            throw scripts::CScriptException("CScriptPack::SavePack::Stream for " + queued->name + " is closed.");
+            throw scripts::CScriptException("CScriptPack::SavePack::Stream for " + queued->name +
+                                            " is closed.");
     }
     // The pack is put together in memory and written in one piece, so that no write of the pack
     // format goes to the disk unchecked.

@@ -15,7 +15,8 @@ public:
     virtual ~CFileObjects() = default;
 
     // A new text file object reading the stream, which it takes over, under the name.
-    virtual scripts::CScriptObject* NewInputFile(std::unique_ptr<CStream> stream, const std::string& name) = 0;
+    virtual scripts::CScriptObject* NewInputFile(std::unique_ptr<CStream> stream,
+                                                 const std::string& name) = 0;
     // A new text file object writing the disk file of the name under the data folder; the file
     // replaces what stood there when it is closed. CFileSysException when it cannot be created.
     virtual scripts::CScriptObject* NewOutputFile(const std::string& name) = 0;

@@ -106,7 +106,8 @@ void DumpValue(DumpContext& context, const std::string& name, CValue* value) {
             WriteLine(context, name + "null");
             return;
         }
-        WriteLine(context, FormatText("%s%s [%s]", name.c_str(), object->GetClassName(), Address(object).c_str()));
+        WriteLine(context,
+                  FormatText("%s%s [%s]", name.c_str(), object->GetClassName(), Address(object).c_str()));
         Deeper(context, [&] { DumpObject(context, object); });
         return;
     }
@@ -240,7 +241,8 @@ void Options(ValueList* args, std::size_t from, std::string& fileName, bool& che
 CValue* Dump(ValueList* args) {
     const int count = args ? static_cast<int>(args->size()) : 0;
     if (count > 2)
-        throw scripts::CScriptException(FormatText("Invalid parameter count for command dump 0-2 found:%i", count));
+        throw scripts::CScriptException(
+            FormatText("Invalid parameter count for command dump 0-2 found:%i", count));
     std::string fileName;
     bool checkCycles = true;
     if (args)

@@ -132,7 +132,8 @@ std::string FormatScriptText(const std::string& format, const scripts::ValueList
         case 'X':
             spec += conversion;
             AppendFormatted(out, spec.c_str(),
-                            value ? static_cast<unsigned int>(static_cast<std::uint32_t>(value->toInt())) : 0u);
+                            value ? static_cast<unsigned int>(static_cast<std::uint32_t>(value->toInt()))
+                                  : 0u);
             break;
         case 's': {
             spec += 's';

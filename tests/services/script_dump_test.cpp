@@ -15,7 +15,8 @@ using test::GameScripts;
 
 std::string Address(const void* p) {
     char text[32];
-    std::snprintf(text, sizeof text, "%llx", static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(p)));
+    std::snprintf(text, sizeof text, "%llx",
+                  static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(p)));
     return text;
 }
 
@@ -43,15 +44,16 @@ std::string Indent(int level, const std::string& text) {
 TEST(ScriptDump, PlainValuesOneLineEach) {
     GameScripts s;
     const std::pair<const char*, const char*> cases[] = {
-        {"5", "    5"},         {"0.5", "    0.5"},   {"true", "    true"},
-        {"\"a b\"", "    \"a b\""}, {"null", "    null"},
+        {"5", "    5"},       {"0.5", "    0.5"}, {"true", "    true"}, {"\"a b\"", "    \"a b\""},
+        {"null", "    null"},
     };
     for (const auto& [value, line] : cases) {
         s.Eval(std::string("dumpValue(") + value + ")");
         EXPECT_EQ(LastLines(1), std::vector<std::string>{line}) << value;
     }
     EXPECT_EQ(s.EvalError("dumpValue()"), "Invalid parameter count for command dumpValue 1-3 found:0");
-    EXPECT_EQ(s.EvalError("dumpValue(1, \"\", true, 4)"), "Invalid parameter count for command dumpValue 1-3 found:4");
+    EXPECT_EQ(s.EvalError("dumpValue(1, \"\", true, 4)"),
+              "Invalid parameter count for command dumpValue 1-3 found:4");
     EXPECT_EQ(s.EvalError("dump(\"\", true, 3)"), "Invalid parameter count for command dump 0-2 found:3");
 }
 
@@ -59,7 +61,8 @@ TEST(ScriptDump, ObjectsListsMapsAndVectors) {
     GameScripts s;
     auto* object = new scripts::CScriptObject();
     scripts::ValueHolder value(scripts::g_valuePool->newObject(object));
-    auto* strings = new scripts::ValueList{scripts::g_valuePool->newString("x"), scripts::g_valuePool->newString("y")};
+    auto* strings =
+        new scripts::ValueList{scripts::g_valuePool->newString("x"), scripts::g_valuePool->newString("y")};
     auto* list = new scripts::CListWrapper(strings);
     object->addProperty("b", scripts::g_valuePool->newList(list), false, false);
     object->addProperty("a", scripts::g_valuePool->newInt(1), false, false);
@@ -72,20 +75,19 @@ TEST(ScriptDump, ObjectsListsMapsAndVectors) {
     vector->pushBack(scripts::g_valuePool->newObject(nullptr));
     object->addProperty("v", scripts::g_valuePool->newObject(vector), false, false);
 
-    EXPECT_EQ(DumpLines(value.get(), 11),
-              (std::vector<std::string>{
-                  Indent(1, "scripts::CScriptObject [" + Address(object) + "]"),
-                  Indent(2, "a 1"),
-                  Indent(2, "b list [" + Address(list) + "]"),
-                  Indent(3, "0 \"x\""),
-                  Indent(3, "1 \"y\""),
-                  Indent(2, "m scripts::CMap [" + Address(map) + "]"),
-                  Indent(3, "alpha null"),
-                  Indent(3, "zed 2"),
-                  Indent(2, "v scripts::CVector [" + Address(vector) + "]"),
-                  Indent(3, "0 1.5"),
-                  Indent(3, "1 null"),
-              }));
+    EXPECT_EQ(DumpLines(value.get(), 11), (std::vector<std::string>{
+                                              Indent(1, "scripts::CScriptObject [" + Address(object) + "]"),
+                                              Indent(2, "a 1"),
+                                              Indent(2, "b list [" + Address(list) + "]"),
+                                              Indent(3, "0 \"x\""),
+                                              Indent(3, "1 \"y\""),
+                                              Indent(2, "m scripts::CMap [" + Address(map) + "]"),
+                                              Indent(3, "alpha null"),
+                                              Indent(3, "zed 2"),
+                                              Indent(2, "v scripts::CVector [" + Address(vector) + "]"),
+                                              Indent(3, "0 1.5"),
+                                              Indent(3, "1 null"),
+                                          }));
 }
 
 TEST(ScriptDump, WhatWasListedOnceIsNotExpandedAgain) {
@@ -145,26 +147,26 @@ TEST(ScriptDump, TheWholeStateByScopesAndCalls) {
     // Read-only variables are left out; each call in progress shows the scopes of its caller
     // up to, and without, the outermost one.
     EXPECT_EQ(LastLines(9), (std::vector<std::string>{
-                                 "Global namespace variables:",
-                                 "    cmdline \"start.vscr\"",
-                                 "Script global variables:",
-                                 "    n 1",
-                                 "Local variables:",
-                                 "Function f (test.vscr 5:7) ",
-                                 "    word \"w\"",
-                                 "    x 3",
-                                 "Function init (test.vscr 9:4) ",
-                             }));
+                                "Global namespace variables:",
+                                "    cmdline \"start.vscr\"",
+                                "Script global variables:",
+                                "    n 1",
+                                "Local variables:",
+                                "Function f (test.vscr 5:7) ",
+                                "    word \"w\"",
+                                "    x 3",
+                                "Function init (test.vscr 9:4) ",
+                            }));
 }
 
 TEST(ScriptDump, WithoutAStartScriptItsGlobalsHeadingStandsAlone) {
     GameScripts s;
     s.Eval("dump()");
     // The console's own call is a frame at the top level, in the global namespace.
-    EXPECT_EQ(LastLines(6), (std::vector<std::string>{"Global namespace variables:", "    cmdline \"start.vscr\"",
-                                                      "Script global variables:", "Local variables:",
-                                                      "Function <unknown> (<console> 1:5) ",
-                                                      "    cmdline \"start.vscr\""}));
+    EXPECT_EQ(LastLines(6),
+              (std::vector<std::string>{
+                  "Global namespace variables:", "    cmdline \"start.vscr\"", "Script global variables:",
+                  "Local variables:", "Function <unknown> (<console> 1:5) ", "    cmdline \"start.vscr\""}));
 }
 
 } // namespace

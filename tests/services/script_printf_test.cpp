@@ -78,9 +78,9 @@ TEST(ScriptPrintf, PrintfLogsOneLineAndAnswersNothing) {
 TEST(ScriptPrintf, RandomFormatsAndValuesStayInBounds) {
     GameScripts s;
     std::mt19937 random(2026);
-    const std::string pieces[] = {"%",  "d",  "i", "u", "x", "X",  "o", "c",   "e",  "E",  "f",  "g",
-                                  "G",  "s",  "n", "p", "*", ".",  "-", "+",   " ",  "#",  "0",  "7",
-                                  "12", "l",  "h", "L", "I", "64", "a", "%%",  "\\", "q",  "999", "%5"};
+    const std::string pieces[] = {"%",  "d", "i", "u", "x", "X",  "o", "c",  "e",  "E", "f",   "g",
+                                  "G",  "s", "n", "p", "*", ".",  "-", "+",  " ",  "#", "0",   "7",
+                                  "12", "l", "h", "L", "I", "64", "a", "%%", "\\", "q", "999", "%5"};
     scripts::ValueList values;
     for (int round = 0; round < 2000; ++round) {
         std::string format;
