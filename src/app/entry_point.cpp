@@ -12,6 +12,7 @@
 #include "platform/os/clock.h"
 #include "platform/os/instance_lock.h"
 #include "platform/os/message_box.h"
+#include "platform/os/paths.h"
 #include "platform/os/process.h"
 #include "platform/os/random.h"
 #include "platform/window/message_queue.h"
@@ -38,6 +39,12 @@ void ShowStartupError(const char* key) {
     std::string text = g_resourceBundle ? g_resourceBundle->GetMessage(key) : std::string(key);
     Log(key);
     plat::os::ShowMessageBox("Error", text, plat::os::MessageBoxIcon::Error);
+}
+
+// Whether the running instance's folder (as its lock names it) is surely not ours; when either is
+// unknown the log is left alone, as it may be the running instance's.
+bool IsOtherFolder(const std::string& holderFolder, const std::string& ownFolder) {
+    return !holderFolder.empty() && !ownFolder.empty() && !plat::os::SameFolder(holderFolder, ownFolder);
 }
 
 void OpenPacks() {
@@ -109,10 +116,12 @@ int RunPass(bool restarted) {
 int RunEntryPoint() {
     // The instance lock is tried before anything reaches the log file, so a refused second start
     // leaves the running instance's "console.txt" alone; the refusal itself is reported at its
-    // place in the start-up order.
+    // place in the start-up order. The running instance names its working folder in the lock: a
+    // copy refused from another folder writes its own log there, which then tells why it ended.
+    const std::string workingFolder = plat::os::CurrentFolder();
     plat::os::InstanceLock instanceLock;
-    const bool onlyInstance = instanceLock.Create(kMutexName);
-    if (onlyInstance)
+    const bool onlyInstance = instanceLock.Create(kMutexName, workingFolder);
+    if (onlyInstance || IsOtherFolder(instanceLock.GetHolderNote(), workingFolder))
         g_console->OpenLog();
 
     g_console->SetVisible(false);

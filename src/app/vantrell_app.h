@@ -1,7 +1,8 @@
 #pragma once
 // The application of one pass of the entry point: it builds the engine's services in a fixed
 // order, runs the main loop with its idle step, and tears everything down again.
-#include "forms/form_callback_object.h"
+#include "app/application_settings.h"
+#include "renderer/graphic.h"
 
 #include <cstdint>
 #include <string>
@@ -29,16 +30,25 @@ private:
     // The console window's procedure needs no application object: the window outlives its pass.
     static std::intptr_t ConsoleWindowProc(plat::window::Window& window, std::uint32_t message,
                                            std::uintptr_t wParam, std::intptr_t lParam);
+    static bool IsSafeMode(int argumentCount, const std::vector<std::string>& arguments);
+    // "Creating main window": the hidden console window, which takes the console's output.
+    bool CreateConsoleWindow();
+    bool StartGraphics();
+    void StopGraphics();
+    void ConnectInput();
+    void DisconnectInput();
     void RegisterHandlers();
     void UnregisterHandlers();
-    void InitScripts(const std::string& scriptName, int argumentCount,
-                     const std::vector<std::string>& arguments, bool firstIsScript, bool restarted);
+    void BeginGame(const std::string& scriptName, int argumentCount,
+                   const std::vector<std::string>& arguments, bool firstIsScript, bool restarted);
     void RunStartScript(const std::string& scriptName);
+    void EndGame();
 
     plat::window::Window* m_mainWindow = nullptr;
     plat::window::Window* m_outputBox = nullptr;
     plat::window::Window* m_inputBox = nullptr;
     bool m_active = true;
+    ApplicationSettings m_settings;
 };
 
 // The application of the running pass.

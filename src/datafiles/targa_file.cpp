@@ -1,6 +1,7 @@
 #include "datafiles/targa_file.h"
 
 #include "core/stream.h"
+#include "core/string_helpers.h"
 #include "datafiles/image_exceptions.h"
 
 #include <algorithm>
@@ -85,14 +86,19 @@ void CTargaFile::load(CStream& stream) {
 
     m_xOrigin = readWord(stream);
     m_yOrigin = readWord(stream);
-    m_image->setWidth(readWord(stream));
-    m_image->setHeight(readWord(stream));
+    const std::uint16_t width = readWord(stream);
+    const std::uint16_t height = readWord(stream);
 
+    // The whole header is checked before the pixel buffer is made, so a header of a few bytes
+    // cannot make the reader allocate gigabytes.
     std::uint8_t depth = readByte(stream);
     if (depth / 8 != m_image->GetBytesPerPixel())
         throw CException("CTargaFile::load::Loaded file doesn't match in pixel size.");
-
     std::uint8_t descriptor = readByte(stream);
+    checkSize(stream, width, height, imageType >= 8, idLength + mapLength * (entrySize / 8));
+    m_image->setWidth(width);
+    m_image->setHeight(height);
+
     static const int kOrderOfDescriptor[4] = {kBottomLeft, kBottomRight, kTopLeft, kTopRight};
     m_rowOrder = kOrderOfDescriptor[(descriptor >> 4) & 3];
     positionImage();
@@ -135,6 +141,21 @@ void CTargaFile::load(CStream& stream) {
                 break;
         }
     }
+}
+
+void CTargaFile::checkSize(CStream& stream, std::uint32_t width, std::uint32_t height, bool runLength,
+                           std::uint32_t headerRest) {
+    const std::uint32_t position = stream.Tell();
+    const std::uint32_t size = stream.GetSize();
+    const std::uint64_t left = size > position + headerRest ? size - position - headerRest : 0;
+    const std::uint64_t bytesPerPixel = static_cast<std::uint64_t>(m_image->GetBytesPerPixel());
+    // A raw pixel takes its bytes in the file; a run packet of one byte and one pixel gives at
+    // most 128 of them.
+    const std::uint64_t most = runLength ? left / (1 + bytesPerPixel) * 128 + 128 : left / bytesPerPixel;
+    if (width > kMaxSide || height > kMaxSide || static_cast<std::uint64_t>(width) * height > most)
+        throw CException(FormatText("CTargaFile::load::Image of %ux%u pixels in %s is larger than %d on a "
+                                    "side or than its data can hold.",
+                                    width, height, stream.GetName().c_str(), static_cast<int>(kMaxSide)));
 }
 
 std::unique_ptr<CDataBase> CTargaFile::loadData(CStream& stream) {
@@ -190,6 +211,8 @@ std::uint32_t CTargaFile::transfer(unsigned char* buffer, std::uint32_t count, b
     const std::uint32_t size = pixels.GetSize();
     std::uint32_t pos = pixels.Tell();
     auto move = [&](std::uint32_t n) {
+        if (n == 0)
+            return;
         if (toImage)
             std::memcpy(pixels.GetBuffer() + pos, buffer, n);
         else

@@ -59,6 +59,9 @@ public:
 
 private:
     void positionImage();
+    // Refuses a size above kMaxSide or above what the rest of the stream can encode.
+    void checkSize(CStream& stream, std::uint32_t width, std::uint32_t height, bool runLength,
+                   std::uint32_t headerRest);
     std::uint32_t transfer(unsigned char* buffer, std::uint32_t count, bool toImage);
     void writeExtension(CStream& stream);
 

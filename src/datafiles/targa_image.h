@@ -16,6 +16,10 @@ struct CRect {
     int bottom = 0;
 };
 
+// The largest side of an image read from a file; larger ones are refused before any pixel
+// buffer is made.
+constexpr std::uint32_t kMaxSide = 16384;
+
 class CDataBase : public COurObject {
 public:
     explicit CDataBase(int bytesPerPixel) : m_bytesPerPixel(bytesPerPixel) {}

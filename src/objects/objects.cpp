@@ -44,7 +44,7 @@ void StartObjects() {
     g_fileObjects = new CObjectFiles();
 }
 
-void ShutdownObjects() {
+void StopObjects() {
     delete g_fileObjects;
     g_fileObjects = nullptr;
 }

@@ -10,8 +10,8 @@
 namespace game {
 
 // Fills the game objects' rows of the class table (which must exist) and installs the text file
-// and pack classes for the file commands. ShutdownObjects takes them back out of the commands.
+// and pack classes for the file commands. StopObjects takes them back out of the commands.
 void StartObjects();
-void ShutdownObjects();
+void StopObjects();
 
 } // namespace game

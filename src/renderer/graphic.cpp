@@ -1,4 +1,4 @@
-#include "renderer/graphic.h"
+#include "renderer/graphic_private.h"
 
 #include "core/config.h"
 #include "core/console.h"
@@ -20,7 +20,7 @@ CGraphic* g_graphic = nullptr;
 
 namespace {
 // The object the static window procedure forwards to.
-CGraphic* s_windowProcTarget = nullptr;
+CGraphicImpl* s_windowProcTarget = nullptr;
 
 struct AxisVertex {
     float x, y, z;
@@ -29,12 +29,16 @@ struct AxisVertex {
 static_assert(sizeof(AxisVertex) == 16);
 } // namespace
 
+CGraphic* CreateGraphic() {
+    return new CGraphicImpl();
+}
+
 std::uint32_t PackColor(float r, float g, float b, float a) {
     return gfx::ColorArgb(ColorChannelToByte(a), ColorChannelToByte(r), ColorChannelToByte(g),
                           ColorChannelToByte(b));
 }
 
-CGraphic::CGraphic() {
+CGraphicImpl::CGraphicImpl() {
     s_windowProcTarget = this;
     m_lastFpsUpdate = static_cast<float>(plat::os::MultimediaTime()) / 1000.0f;
     g_inputRendererTarget = this;
@@ -43,7 +47,7 @@ CGraphic::CGraphic() {
     CreateManagers();
 }
 
-CGraphic::~CGraphic() {
+CGraphicImpl::~CGraphicImpl() {
     if (g_fontManager)
         g_fontManager->ReleaseFont(kDefaultFontName, false);
     // Device objects.
@@ -84,19 +88,19 @@ CGraphic::~CGraphic() {
         g_graphic = nullptr;
 }
 
-void CGraphic::ReleaseDeviceObjects() {
+void CGraphicImpl::ReleaseDeviceObjects() {
     ReleaseSprite();
     for (auto& d : m_declarations)
         gfx::SafeRelease(d);
 }
 
-void CGraphic::SetOverlayText(bool* visible, std::string* textB, std::string* textA) {
+void CGraphicImpl::SetOverlayText(bool* visible, std::string* textB, std::string* textA) {
     m_overlayVisible = visible;
     m_overlayTextB = textB;
     m_overlayTextA = textA;
 }
 
-void CGraphic::ReadConfiguration() {
+void CGraphicImpl::ReadConfiguration() {
     config::CConfig* c = config::g_config;
     int width = 0, height = 0, format = 0, refresh = 0, antialias = 0, detail = 0;
     std::uint32_t acceleration = 0, value = 0;
@@ -142,17 +146,17 @@ void CGraphic::ReadConfiguration() {
     m_refreshRate = refresh;
 }
 
-int CGraphic::Init(unsigned short largeIcon, unsigned short smallIcon) {
+int CGraphicImpl::Init(unsigned short largeIcon, unsigned short smallIcon) {
     ReadConfiguration();
     return CreateGraphicWindow(m_configWidth, m_configHeight, m_format, m_typeOfAcceleration, m_refreshRate,
                                largeIcon, smallIcon);
 }
 
-void CGraphic::ExecuteConsoleCommand(const char* command) {
+void CGraphicImpl::ExecuteConsoleCommand(const char* command) {
     OnConsoleCommand(command ? command : "");
 }
 
-void CGraphic::OnConsoleCommand(const std::string& command) {
+void CGraphicImpl::OnConsoleCommand(const std::string& command) {
     if (command == "StatusON")
         m_statisticsOn = 1;
     if (command == "StatusOFF")
@@ -183,15 +187,15 @@ void CGraphic::OnConsoleCommand(const std::string& command) {
     }
 }
 
-std::intptr_t CGraphic::WindowProc(plat::window::Window& window, std::uint32_t message, std::uintptr_t wParam,
-                                   std::intptr_t lParam) {
+std::intptr_t CGraphicImpl::WindowProc(plat::window::Window& window, std::uint32_t message,
+                                       std::uintptr_t wParam, std::intptr_t lParam) {
     if (s_windowProcTarget)
         return s_windowProcTarget->HandleWindowMessage(window, message, wParam, lParam);
     return 0;
 }
 
-std::intptr_t CGraphic::HandleWindowMessage(plat::window::Window&, std::uint32_t message,
-                                            std::uintptr_t wParam, std::intptr_t) {
+std::intptr_t CGraphicImpl::HandleWindowMessage(plat::window::Window&, std::uint32_t message,
+                                                std::uintptr_t wParam, std::intptr_t) {
     using namespace plat::window;
     switch (message) {
     case WM_SIZE:
@@ -217,23 +221,23 @@ std::intptr_t CGraphic::HandleWindowMessage(plat::window::Window&, std::uint32_t
     }
 }
 
-plat::window::Rect CGraphic::GetClientRect() const {
+plat::window::Rect CGraphicImpl::GetClientRect() const {
     return m_window ? m_window->GetClientRectOnScreen() : plat::window::Rect{};
 }
 
-gfx::Texture* CGraphic::GetTexture(const std::string& name) {
+gfx::Texture* CGraphicImpl::GetTexture(const std::string& name) {
     return g_textureManager->GetTexture(name);
 }
 
-void CGraphic::PreloadTexture(const std::string& name) {
+void CGraphicImpl::PreloadTexture(const std::string& name) {
     g_textureManager->RequestTexture(name, true, 0, true, false);
 }
 
-void CGraphic::ReleasePreloadedTexture(const std::string& name) {
+void CGraphicImpl::ReleasePreloadedTexture(const std::string& name) {
     g_textureManager->ReleaseTexture(name, true);
 }
 
-void CGraphic::DeleteTexture(const std::string& name) {
+void CGraphicImpl::DeleteTexture(const std::string& name) {
     g_textureManager->DeleteTexture(name);
 }
 

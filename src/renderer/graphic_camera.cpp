@@ -3,7 +3,7 @@
 #include "core/console.h"
 #include "platform/gfx/texture_io.h"
 #include "renderer/fog_of_war.h"
-#include "renderer/graphic.h"
+#include "renderer/graphic_private.h"
 #include "renderer/shader_manager.h"
 #include "renderer/texture_manager.h"
 
@@ -15,12 +15,12 @@ namespace gfx = plat::gfx;
 namespace math = plat::math;
 using math::Vector3;
 
-void CGraphic::SetCameraTarget(float x, float y, float z) {
+void CGraphicImpl::SetCameraTarget(float x, float y, float z) {
     m_target = {x, y, z};
     UpdateCamera();
 }
 
-void CGraphic::SetCameraOrbit(float r, float a, float b) {
+void CGraphicImpl::SetCameraOrbit(float r, float a, float b) {
     if (!(r > 0))
         return;
     m_orbitDistance = r;
@@ -31,30 +31,30 @@ void CGraphic::SetCameraOrbit(float r, float a, float b) {
     UpdateCamera();
 }
 
-void CGraphic::SetViewHeight(float h) {
+void CGraphicImpl::SetViewHeight(float h) {
     if (!(h > 0))
         return;
     m_viewHeight = h;
     UpdateCamera();
 }
 
-void CGraphic::SetFarViewPlane(float f) {
+void CGraphicImpl::SetFarViewPlane(float f) {
     m_farPlane = f;
     UpdateCamera();
 }
 
-void CGraphic::SetNearViewPlane(float n) {
+void CGraphicImpl::SetNearViewPlane(float n) {
     m_nearPlane = n;
     UpdateCamera();
 }
 
-void CGraphic::SetPerspectiveProjection() {
+void CGraphicImpl::SetPerspectiveProjection() {
     m_projectionMode = 0;
     // The billboards of the scene are re-aimed here once the render groups exist.
     UpdateCamera();
 }
 
-void CGraphic::SetIsometricProjection() {
+void CGraphicImpl::SetIsometricProjection() {
     m_projectionMode = 1;
     UpdateCamera();
 }
@@ -64,7 +64,7 @@ static float Aspect(const gfx::SurfaceDesc& desc) {
     return desc.height ? static_cast<float>(desc.width) / static_cast<float>(desc.height) : 1.0f;
 }
 
-void CGraphic::UpdateCamera() {
+void CGraphicImpl::UpdateCamera() {
     if (m_inFrame) {
         m_deferredCamera = 1;
         return;
@@ -93,7 +93,7 @@ void CGraphic::UpdateCamera() {
     UpdateFrustum();
 }
 
-void CGraphic::SetCameraLookAt(const Vector3& eye, const Vector3& target) {
+void CGraphicImpl::SetCameraLookAt(const Vector3& eye, const Vector3& target) {
     if (m_inFrame) {
         m_deferredCamera = 2;
         m_deferredEye = eye;
@@ -117,13 +117,13 @@ void CGraphic::SetCameraLookAt(const Vector3& eye, const Vector3& target) {
     m_cameraChanged = 1;
 }
 
-Vector3 CGraphic::GetSortDirection() const {
+Vector3 CGraphicImpl::GetSortDirection() const {
     if (m_sortDirection.x != 0 || m_sortDirection.y != 0 || m_sortDirection.z != 0)
         return m_sortDirection;
     return m_viewDirection;
 }
 
-void CGraphic::UpdateFrustum() {
+void CGraphicImpl::UpdateFrustum() {
     const Vector3 clip[8] = {{-1, -1, 0}, {1, -1, 0}, {-1, 1, 0}, {1, 1, 0},
                              {-1, -1, 1}, {1, -1, 1}, {-1, 1, 1}, {1, 1, 1}};
     math::Matrix inverse;
@@ -140,7 +140,7 @@ void CGraphic::UpdateFrustum() {
     m_frustumPlanes[5] = math::PlaneFromPoints(c[1], c[0], c[4]);
 }
 
-void CGraphic::SetShaderTransforms(const math::Matrix& world) {
+void CGraphicImpl::SetShaderTransforms(const math::Matrix& world) {
     if (m_device)
         m_device->SetTransform(gfx::TS_WORLD, &world);
     if (g_shaderManager) {
@@ -149,25 +149,25 @@ void CGraphic::SetShaderTransforms(const math::Matrix& world) {
     }
 }
 
-math::Vector2 CGraphic::Project3DPoint(const Vector3& point) const {
+math::Vector2 CGraphicImpl::Project3DPoint(const Vector3& point) const {
     math::Matrix world = math::MatrixIdentity();
     Vector3 p = math::Vec3Project(point, m_viewport, &m_projection, &m_view, &world);
     return {p.x, p.y};
 }
 
-math::Vector2 CGraphic::Project3DPointVirtual(const Vector3& point) const {
+math::Vector2 CGraphicImpl::Project3DPointVirtual(const Vector3& point) const {
     math::Vector2 p = Project3DPoint(point);
     return {p.x * 1024.0f / m_screenSize[0], p.y * 768.0f / m_screenSize[1]};
 }
 
-void CGraphic::UnProjectPoint(const math::Vector2& screen, Vector3& origin, Vector3& direction) const {
+void CGraphicImpl::UnProjectPoint(const math::Vector2& screen, Vector3& origin, Vector3& direction) const {
     math::Matrix world = math::MatrixIdentity();
     origin = math::Vec3Unproject({screen.x, screen.y, 0.0f}, m_viewport, &m_projection, &m_view, &world);
     Vector3 end = math::Vec3Unproject({screen.x, screen.y, 1.0f}, m_viewport, &m_projection, &m_view, &world);
     direction = end - origin;
 }
 
-void CGraphic::GetCursorScreenPos(int& x, int& y) const {
+void CGraphicImpl::GetCursorScreenPos(int& x, int& y) const {
     x = m_cursorX;
     y = m_cursorY;
     if (m_presentParams.windowed && m_window) {
@@ -177,13 +177,13 @@ void CGraphic::GetCursorScreenPos(int& x, int& y) const {
     }
 }
 
-void CGraphic::GetMouseLine(Vector3& origin, Vector3& direction) const {
+void CGraphicImpl::GetMouseLine(Vector3& origin, Vector3& direction) const {
     int x = 0, y = 0;
     GetCursorScreenPos(x, y);
     UnProjectPoint({static_cast<float>(x), static_cast<float>(y)}, origin, direction);
 }
 
-Vector3& CGraphic::GetMousePosition(Vector3& point, float height) const {
+Vector3& CGraphicImpl::GetMousePosition(Vector3& point, float height) const {
     Vector3 origin, direction;
     GetMouseLine(origin, direction);
     math::Plane plane = math::PlaneFromPoints({0, height, 0}, {0, height, 1}, {1, height, 0});
@@ -193,7 +193,7 @@ Vector3& CGraphic::GetMousePosition(Vector3& point, float height) const {
     return point;
 }
 
-int CGraphic::SaveScreenToFile(const std::string& fileName, int imageFileFormat, const gfx::Rect* rect) {
+int CGraphicImpl::SaveScreenToFile(const std::string& fileName, int imageFileFormat, const gfx::Rect* rect) {
     if (!m_device)
         return kScreenshotFailed;
     gfx::Surface* surface = nullptr;

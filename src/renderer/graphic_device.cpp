@@ -7,7 +7,7 @@
 #include "platform/window/message_queue.h"
 #include "renderer/fog_of_war.h"
 #include "renderer/font_manager.h"
-#include "renderer/graphic.h"
+#include "renderer/graphic_private.h"
 #include "renderer/instancing.h"
 #include "renderer/light.h"
 #include "renderer/render_group_kinds.h"
@@ -22,8 +22,8 @@ namespace gfx = plat::gfx;
 using plat::image::FMT_R5G6B5;
 using plat::image::FMT_X8R8G8B8;
 
-int CGraphic::CreateGraphicWindow(int width, int height, int format, unsigned, int refreshRate,
-                                  unsigned short, unsigned short) {
+int CGraphicImpl::CreateGraphicWindow(int width, int height, int format, unsigned, int refreshRate,
+                                      unsigned short, unsigned short) {
     m_presentParams = gfx::PresentParameters{};
     m_presentParams.enableAutoDepthStencil = true;
     m_presentParams.autoDepthStencilFormat = plat::image::FMT_D24S8;
@@ -52,7 +52,7 @@ int CGraphic::CreateGraphicWindow(int width, int height, int format, unsigned, i
     }
     if (!plat::window::EnsureVideo())
         return kNoDirect3D;
-    m_window = plat::window::Window::Create(desc, &CGraphic::WindowProc);
+    m_window = plat::window::Window::Create(desc, &CGraphicImpl::WindowProc);
     if (!m_window) {
         g_console->Print("CGraphic::CreateGraphicWindow - the window cannot be created", false, true);
         return kNoDirect3D;
@@ -75,7 +75,7 @@ int CGraphic::CreateGraphicWindow(int width, int height, int format, unsigned, i
     return result;
 }
 
-void CGraphic::ReadBackBufferDesc() {
+void CGraphicImpl::ReadBackBufferDesc() {
     gfx::Surface* backBuffer = nullptr;
     if (gfx::Succeeded(m_device->GetBackBuffer(0, 0, 0, &backBuffer))) {
         backBuffer->GetDesc(&m_backBufferDesc);
@@ -85,7 +85,7 @@ void CGraphic::ReadBackBufferDesc() {
     m_screenSize[1] = static_cast<float>(m_backBufferDesc.height);
 }
 
-int CGraphic::InitD3D() {
+int CGraphicImpl::InitD3D() {
     if (!CreateDirect3D())
         return kNoDirect3D;
     gfx::Caps caps;
@@ -191,7 +191,7 @@ int CGraphic::InitD3D() {
     return result;
 }
 
-int CGraphic::InitDeviceResources() {
+int CGraphicImpl::InitDeviceResources() {
     m_defaultFont = nullptr;
     if (g_fontManager) {
         g_fontManager->RequestFont(kDefaultFontName, static_cast<float>(kDefaultFontSize), true);
@@ -258,12 +258,12 @@ int CGraphic::InitDeviceResources() {
     return 0;
 }
 
-void CGraphic::ApplyLights() {
+void CGraphicImpl::ApplyLights() {
     for (CLight* light : g_lightList)
         light->Apply();
 }
 
-void CGraphic::Resize() {
+void CGraphicImpl::Resize() {
     if (!m_device || m_device->TestCooperativeLevel() == gfx::ERR_DEVICELOST)
         return;
     g_console->Print("Calling resize!", false, true);
@@ -305,16 +305,16 @@ void CGraphic::Resize() {
     g_console->Print("Resize called!", false, true);
 }
 
-bool CGraphic::SupportsDXT1() {
+bool CGraphicImpl::SupportsDXT1() {
     gfx::Format format = m_presentParams.backBufferFormat;
     return gfx::Succeeded(AdapterCheckTextureFormat(format, plat::image::FMT_DXT1));
 }
 
-void CGraphic::GetDeviceCaps(gfx::Caps* caps) {
+void CGraphicImpl::GetDeviceCaps(gfx::Caps* caps) {
     AdapterCaps(caps);
 }
 
-int CGraphic::ListGraphicModes(GraphicMode* records) {
+int CGraphicImpl::ListGraphicModes(GraphicMode* records) {
     if (!CreateDirect3D())
         return -1;
     std::vector<gfx::DisplayMode> modes = AdapterModes(FMT_X8R8G8B8);

@@ -3,7 +3,7 @@
 #include "core/event_dispatcher.h"
 #include "core/string_helpers.h"
 #include "forms/form.h"
-#include "renderer/graphic.h"
+#include "renderer/graphic_private.h"
 #include "renderer/texture_manager.h"
 
 #include <algorithm>
@@ -17,9 +17,9 @@ static bool Dispatching() {
     return event::g_eventDispatcher && event::g_eventDispatcher->IsDispatching();
 }
 
-CForm* CGraphic::CreateForm(const std::string& name, const std::string& texture1, const std::string& texture2,
-                            const std::string& texture3, float x, float y, float width, float height,
-                            bool modal) {
+CForm* CGraphicImpl::CreateForm(const std::string& name, const std::string& texture1,
+                                const std::string& texture2, const std::string& texture3, float x, float y,
+                                float width, float height, bool modal) {
     CForm* form = new CForm(name, nullptr, modal);
     if (form->InitFrame(texture1, texture2, texture3) != 0) {
         delete form;
@@ -33,7 +33,7 @@ CForm* CGraphic::CreateForm(const std::string& name, const std::string& texture1
     return form;
 }
 
-void CGraphic::BringFormToFront(const std::string& name) {
+void CGraphicImpl::BringFormToFront(const std::string& name) {
     auto it = std::find_if(m_forms.begin(), m_forms.end(), [&](CForm* f) { return f->GetName() == name; });
     if (it == m_forms.end())
         return;
@@ -42,7 +42,7 @@ void CGraphic::BringFormToFront(const std::string& name) {
     m_forms.push_back(form);
 }
 
-int CGraphic::DeleteForm(CForm* form) {
+int CGraphicImpl::DeleteForm(CForm* form) {
     auto it = std::find(m_forms.begin(), m_forms.end(), form);
     if (it == m_forms.end())
         return kFormNotListed;
@@ -55,7 +55,7 @@ int CGraphic::DeleteForm(CForm* form) {
     return 0;
 }
 
-void CGraphic::DeleteDeferredForms() {
+void CGraphicImpl::DeleteDeferredForms() {
     if (Dispatching())
         return;
     while (!m_deferredForms.empty()) {
@@ -65,7 +65,7 @@ void CGraphic::DeleteDeferredForms() {
     }
 }
 
-int CGraphic::PushScissorRect(int x, int y, int w, int h) {
+int CGraphicImpl::PushScissorRect(int x, int y, int w, int h) {
     if (!m_device)
         return gfx::ERR_INVALIDCALL;
     ClipRect previous;
@@ -123,7 +123,7 @@ int CGraphic::PushScissorRect(int x, int y, int w, int h) {
     return m_device->SetViewport(&v);
 }
 
-void CGraphic::PopScissorRect() {
+void CGraphicImpl::PopScissorRect() {
     if (m_clipStack.empty() || !m_device)
         return;
     ClipRect c = m_clipStack.back();
@@ -144,13 +144,13 @@ void CGraphic::PopScissorRect() {
     }
 }
 
-void CGraphic::SetCursorImage(const char* name, int hotX, int hotY) {
+void CGraphicImpl::SetCursorImage(const char* name, int hotX, int hotY) {
     if (!name)
         return;
     SetCurs(name, hotX, hotY);
 }
 
-void CGraphic::SetCurs(const std::string& name, int hotX, int hotY) {
+void CGraphicImpl::SetCurs(const std::string& name, int hotX, int hotY) {
     if (name.empty() || ToLower(name) == ToLower(m_cursorName))
         return;
     m_cursorName = name;
@@ -197,7 +197,7 @@ void CGraphic::SetCurs(const std::string& name, int hotX, int hotY) {
     copy->Release();
 }
 
-void CGraphic::SetCursorPosition(std::int32_t x, std::int32_t y) {
+void CGraphicImpl::SetCursorPosition(std::int32_t x, std::int32_t y) {
     if (!(m_visible && m_ready && m_device))
         return;
     m_cursorX = x;
@@ -205,7 +205,7 @@ void CGraphic::SetCursorPosition(std::int32_t x, std::int32_t y) {
     m_device->SetCursorPosition(x, y, 1);
 }
 
-void CGraphic::SetBackground(const std::string& name) {
+void CGraphicImpl::SetBackground(const std::string& name) {
     if (m_backgroundTexture)
         g_textureManager->ReleaseTexture(m_backgroundName, false);
     m_backgroundTexture = nullptr;
@@ -223,7 +223,7 @@ void CGraphic::SetBackground(const std::string& name) {
     m_backgroundTransform = plat::math::MatrixScaling(sx, sy, 1.0f);
 }
 
-void CGraphic::SetBackgroundColor(float r, float g, float b, float a) {
+void CGraphicImpl::SetBackgroundColor(float r, float g, float b, float a) {
     m_backgroundColor[0] = r;
     m_backgroundColor[1] = g;
     m_backgroundColor[2] = b;

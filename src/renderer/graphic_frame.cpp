@@ -7,7 +7,7 @@
 #include "forms/form_callback_delayer.h"
 #include "platform/os/clock.h"
 #include "renderer/fog_of_war.h"
-#include "renderer/graphic.h"
+#include "renderer/graphic_private.h"
 #include "renderer/render_state_cache.h"
 #include "renderer/scene_membership.h"
 #include "renderer/shader_manager.h"
@@ -16,7 +16,7 @@ namespace graphic {
 
 namespace gfx = plat::gfx;
 
-void CGraphic::UpdateStatistics() {
+void CGraphicImpl::UpdateStatistics() {
     ++m_frameCount;
     float t = static_cast<float>(plat::os::MultimediaTime()) / 1000.0f;
     float elapsed = t - m_lastFpsUpdate;
@@ -33,7 +33,7 @@ void CGraphic::UpdateStatistics() {
     }
 }
 
-void CGraphic::DrawAxes() {
+void CGraphicImpl::DrawAxes() {
     m_device->SetTransform(gfx::TS_WORLD, &m_axesWorld);
     m_device->SetRenderState(gfx::RS_LIGHTING, 0);
     g_renderStateCache->SetTexture(m_device, 0, nullptr);
@@ -43,7 +43,7 @@ void CGraphic::DrawAxes() {
     m_device->SetRenderState(gfx::RS_LIGHTING, 1);
 }
 
-void CGraphic::ApplyDeferredCameraChange() {
+void CGraphicImpl::ApplyDeferredCameraChange() {
     std::uint16_t change = m_deferredCamera;
     m_deferredCamera = 0;
     if (change == 1)
@@ -52,7 +52,7 @@ void CGraphic::ApplyDeferredCameraChange() {
         SetCameraLookAt(m_deferredEye, m_deferredTarget);
 }
 
-void CGraphic::DrawTexts() {
+void CGraphicImpl::DrawTexts() {
     if (!m_defaultFont)
         return;
     if (m_overlayVisible && *m_overlayVisible) {
@@ -68,7 +68,7 @@ void CGraphic::DrawTexts() {
                                       kDefaultFontSize, kFrameTextColor, 1);
 }
 
-int CGraphic::RenderFrame() {
+int CGraphicImpl::RenderFrame() {
     // A frame asked for while one is drawn (the console refreshing for a line logged from a form
     // callback) would delete forms under the form loop and nest the scene: it is skipped.
     if (m_inFrame)

@@ -4,7 +4,7 @@
 #include "renderer/decal_manager.h"
 #include "renderer/fog_of_war.h"
 #include "renderer/font_manager.h"
-#include "renderer/graphic.h"
+#include "renderer/graphic_private.h"
 #include "renderer/instancing.h"
 #include "renderer/mesh_cache.h"
 #include "renderer/scene_membership.h"
@@ -24,7 +24,7 @@ template <typename T> void DeleteOwned(T*& owned, T*& global) {
 }
 } // namespace
 
-void CGraphic::CreateManagers() {
+void CGraphicImpl::CreateManagers() {
     g_textureManager = new CTextureManager();
     g_textureSets = m_textureSets = new CTextureSets();
     g_fontManager = m_fontManager = new CFontManager();
@@ -37,7 +37,7 @@ void CGraphic::CreateManagers() {
     m_scene = new CSceneMembership();
 }
 
-void CGraphic::DeleteManagers() {
+void CGraphicImpl::DeleteManagers() {
     DeleteOwned(m_instancingManager, g_instancingManager);
     DeleteOwned(m_decalManager, g_decalManager);
     if (m_fogOfWar)
@@ -48,7 +48,7 @@ void CGraphic::DeleteManagers() {
     DeleteOwned(m_fogOfWar, g_fogOfWar);
 }
 
-void CGraphic::DeleteLateManagers() {
+void CGraphicImpl::DeleteLateManagers() {
     DeleteOwned(m_shaderManager, g_shaderManager);
     DeleteOwned(m_meshCache, g_meshCache);
     m_defaultFont = nullptr;
@@ -56,7 +56,7 @@ void CGraphic::DeleteLateManagers() {
     DeleteOwned(m_textureSets, g_textureSets);
 }
 
-void CGraphic::SetManagerDevices() {
+void CGraphicImpl::SetManagerDevices() {
     m_scene->SetDevice(m_device);
     if (g_fogOfWar)
         g_fogOfWar->SetDevice(m_device);
@@ -66,43 +66,43 @@ void CGraphic::SetManagerDevices() {
         g_shaderManager->SetDevice(m_device);
 }
 
-int CGraphic::AddObjectToGroup(int id, CGroupableObject* object) {
+int CGraphicImpl::AddObjectToGroup(int id, CGroupableObject* object) {
     return m_scene->AddObjectToGroup(id, object);
 }
 
-int CGraphic::DeleteGrObject(CGroupableObject* object) {
+int CGraphicImpl::DeleteGrObject(CGroupableObject* object) {
     return m_scene->DeleteGrObject(object);
 }
 
-int CGraphic::RemoveObjectFromGroups(CGroupableObject* object) {
+int CGraphicImpl::RemoveObjectFromGroups(CGroupableObject* object) {
     return m_scene->RemoveObjectFromGroups(object);
 }
 
-void CGraphic::SetAlphaGroupZBuffer(bool on) {
+void CGraphicImpl::SetAlphaGroupZBuffer(bool on) {
     m_scene->SetAlphaGroupZBuffer(on);
 }
 
-void CGraphic::SetAfterFogAGroupZBuffer(bool on) {
+void CGraphicImpl::SetAfterFogAGroupZBuffer(bool on) {
     m_scene->SetAfterFogAGroupZBuffer(on);
 }
 
-void CGraphic::GenerateBatches() {
+void CGraphicImpl::GenerateBatches() {
     m_scene->GenerateBatches();
 }
 
-CLight* CGraphic::CreateLight() {
+CLight* CGraphicImpl::CreateLight() {
     return m_scene->CreateLight();
 }
 
-int CGraphic::RemoveLight(CLight* light) {
+int CGraphicImpl::RemoveLight(CLight* light) {
     return m_scene->RemoveLight(light);
 }
 
-unsigned CGraphic::GetLightCount() const {
+unsigned CGraphicImpl::GetLightCount() const {
     return m_scene->GetLightCount();
 }
 
-CLight* CGraphic::GetLight(unsigned index) const {
+CLight* CGraphicImpl::GetLight(unsigned index) const {
     return m_scene->GetLight(index);
 }
 

@@ -3,7 +3,6 @@
 #include "core/console.h"
 #include "renderer/graphic.h"
 #include "renderer/group_tree.h"
-#include "renderer/render_group_calls.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -19,9 +18,6 @@ void Log(const char* text) {
         g_console->PrintNoRefresh(text, true);
 }
 
-CSceneObjectCalls g_defaultCalls;
-CSceneObjectCalls* g_calls = &g_defaultCalls;
-
 bool SameDirection(const Vector3& a, const Vector3& b) {
     return a.x == b.x && a.y == b.y && a.z == b.z;
 }
@@ -31,13 +27,6 @@ bool IsGroup(CGroupableObject* object) {
 }
 
 } // namespace
-
-CSceneObjectCalls& SceneObjectCalls() {
-    return *g_calls;
-}
-void SetSceneObjectCalls(CSceneObjectCalls* calls) {
-    g_calls = calls ? calls : &g_defaultCalls;
-}
 
 GroupId ValidateGroupId(int id) {
     if ((id >= 1 && id <= 5) || (id >= 7 && id <= 10))
@@ -261,7 +250,7 @@ void CGroupBase::PrepareObject(CGroupableObject* object, bool refreshVisibility,
             object->UpdateVisibility(g_graphic->GetFrustumPlanes());
         const int type = object->GetType();
         if (type == OBJECT_BILLBOARD || type == OBJECT_MULTI_BILLBOARD)
-            SceneObjectCalls().FaceCamera(object, eye, target);
+            object->FaceCamera(eye, target);
     }
 }
 
@@ -276,7 +265,7 @@ void CGroupBase::RenderMembers(plat::gfx::Device* device, bool refreshVisibility
             continue;
         }
         PrepareObject(member, refreshVisibility, eye, target);
-        SceneObjectCalls().RenderWithShader(member, device);
+        member->RenderWithShader(device);
     }
 }
 
@@ -289,12 +278,11 @@ void CGroupBase::SetBillboardProjection(int mode, const Vector3& eye, const Vect
     for (CGroupableObject* member : m_members)
         if (IsGroup(member))
             static_cast<CGroupBase*>(member)->SetBillboardProjection(mode, eye, target);
-    CSceneObjectCalls& calls = SceneObjectCalls();
     for (CGroupableObject* member : m_members) {
         const int type = member->GetType();
         if (type != OBJECT_BILLBOARD && type != OBJECT_MULTI_BILLBOARD)
             continue;
-        const int f = calls.GetFacingMode(member);
+        const int f = member->GetFacingMode();
         const bool low = f == 0 || f == 1;
         int next = f;
         if (type == OBJECT_BILLBOARD) {
@@ -319,8 +307,8 @@ void CGroupBase::SetBillboardProjection(int mode, const Vector3& eye, const Vect
             next = low ? (toCamera ? 1 : 0) : (toCamera ? 3 : 2);
         }
         if (next != f)
-            calls.SetFacingMode(member, next);
-        calls.FaceCamera(member, eye, target);
+            member->SetFacingMode(next);
+        member->FaceCamera(eye, target);
     }
 }
 

@@ -3,7 +3,7 @@
 #include "core/console.h"
 #include "renderer/decal_manager.h"
 #include "renderer/fog_of_war.h"
-#include "renderer/render_group_calls.h"
+#include "scene/volume_manager.h"
 
 #include <cstring>
 
@@ -48,21 +48,19 @@ CGroupAlphaXFileParts::~CGroupAlphaXFileParts() {
 }
 
 Vector3 CGroupAlphaXFileParts::GetObjectPosition(CGroupableObject* object) {
-    CSceneObjectCalls& calls = SceneObjectCalls();
-    if (object->GetType() == OBJECT_XFILE_FRAME && calls.IsXFileFrame(object))
-        return calls.GetFrameSortPosition(object);
+    if (object->GetType() == OBJECT_XFILE_FRAME)
+        return object->GetCenter();
     Log("CGroupAlphaXFileParts::GetObjectPosition - invalid object type found, expected CGrObjectXFileFrame");
     return {};
 }
 
 void CGroupAlphaXFileParts::SortMembers(bool force, const Vector3& direction) {
-    CSceneObjectCalls& calls = SceneObjectCalls();
     for (CGroupableObject* member : m_members) {
-        if (!calls.IsXFileFrame(member))
+        if (member->GetType() != OBJECT_XFILE_FRAME)
             continue;
-        if (calls.GetMovedFlag(member))
+        if (member->GetMovedFlag())
             force = true;
-        calls.ClearMovedFlag(member);
+        member->ClearMovedFlag();
     }
     CGroupBase::SortMembers(force, direction);
 }
@@ -72,13 +70,12 @@ void CGroupAlphaXFileParts::RenderGroup(gfx::Device* device, bool refreshVisibil
     PrepareSort(forceSort);
     device->SetRenderState(gfx::RS_ALPHABLENDENABLE, 1);
     device->SetRenderState(gfx::RS_ZWRITEENABLE, 0);
-    CSceneObjectCalls& calls = SceneObjectCalls();
     for (std::size_t i = 0; i < m_members.size(); ++i) {
         CGroupableObject* member = m_members[i];
         if (member->GetType() > 100)
             static_cast<CGroupBase*>(member)->RenderGroup(device, refreshVisibility, eye, target, forceSort);
         else if (member->GetType() == OBJECT_XFILE_FRAME)
-            calls.RenderByGroup(member, device);
+            member->RenderByGroup(device);
         else
             Log("CGroupAlphaXFileParts::RenderGroup - in CGroupAlphaXFileParts is some object that has "
                 "nothing "
@@ -89,7 +86,8 @@ void CGroupAlphaXFileParts::RenderGroup(gfx::Device* device, bool refreshVisibil
 }
 
 void CGroupShadows::RenderGroup(gfx::Device*, bool, const Vector3&, const Vector3&, bool) {
-    SceneObjectCalls().RenderShadowVolumes();
+    if (g_volumeManager)
+        g_volumeManager->Render();
 }
 
 void CGroupAfterFog::RenderGroup(gfx::Device* device, bool refreshVisibility, const Vector3& eye,
@@ -128,7 +126,7 @@ void CGroupParticles::ReleaseParticleBuffers() {
     for (CGroupableObject* member : m_members) {
         const int type = member->GetType();
         if (type == OBJECT_PARTICLE_SYSTEM || type == OBJECT_PARTICLE_SYSTEM_INT)
-            SceneObjectCalls().ReleaseParticleBuffer(member);
+            member->ReleaseBuffer();
     }
 }
 
@@ -136,7 +134,7 @@ void CGroupParticles::CreateParticleBuffers(gfx::Device* device) {
     for (CGroupableObject* member : m_members) {
         const int type = member->GetType();
         if (type == OBJECT_PARTICLE_SYSTEM || type == OBJECT_PARTICLE_SYSTEM_INT)
-            SceneObjectCalls().CreateParticleBuffer(member, device);
+            member->CreateBuffer(device);
     }
 }
 
@@ -151,15 +149,14 @@ void CGroupGameCursors::RenderGroup(gfx::Device* device, bool refreshVisibility,
     SuspendFog();
     device->SetRenderState(gfx::RS_ALPHABLENDENABLE, 1);
     PrepareSort(forceSort);
-    CSceneObjectCalls& calls = SceneObjectCalls();
     // Never culled: no visibility update, only the billboards turned to the camera.
     for (std::size_t i = 0; i < m_members.size(); ++i) {
         CGroupableObject* member = m_members[i];
         const int type = member->GetType();
         if ((type == OBJECT_BILLBOARD || type == OBJECT_MULTI_BILLBOARD) &&
             (member->m_changed || refreshVisibility))
-            calls.FaceCamera(member, eye, target);
-        calls.RenderWithShader(member, device);
+            member->FaceCamera(eye, target);
+        member->RenderWithShader(device);
     }
     device->SetRenderState(gfx::RS_ALPHABLENDENABLE, 0);
 }

@@ -10,6 +10,11 @@ void CGroupableObject::RemoveGroup(CGroupableObject* group) {
         m_groups.erase(it);
 }
 
+void CGroupableObject::RenderWithShader(plat::gfx::Device* device) {
+    if (m_shown && m_inView)
+        Render(device);
+}
+
 void CGroupableObject::SetBox(const plat::math::Vector3& boxMin, const plat::math::Vector3& boxMax) {
     m_boxMin = boxMin;
     m_boxMax = boxMax;

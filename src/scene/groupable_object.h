@@ -1,11 +1,17 @@
 #pragma once
 // The base of everything render groups hold: a box in world space with its corners, the view
-// flags the groups keep, and the list of groups holding the object. The least the renderer
-// needs until the scene objects and render groups are built.
+// flags the groups keep, the list of groups holding the object, and what the groups ask of the
+// objects they hold (drawing, turning to the camera, the alpha frames' drawing and sorting, the
+// particle buffers). The base answers each of those by doing nothing, so a group still sorts,
+// files and culls an object of a kind that draws nothing; each scene object answers for itself.
 #include "platform/math/plane.h"
 #include "platform/math/vector.h"
 
 #include <vector>
+
+namespace plat::gfx {
+class Device;
+}
 
 namespace graphic {
 
@@ -26,6 +32,30 @@ public:
     virtual plat::math::Vector3 GetLocalBoxMax() { return m_boxMax; }
     virtual plat::math::Vector3 GetWorldBoxMin() { return m_boxMin; }
     virtual plat::math::Vector3 GetWorldBoxMax() { return m_boxMax; }
+
+    // Drawing, called by the render groups for every object member each frame. Render draws the
+    // object once with the current device state; RenderWithShader draws nothing while the object
+    // is not shown or not in view, and otherwise draws it through its shader (here: Render once).
+    virtual void Render(plat::gfx::Device*) {}
+    virtual void RenderWithShader(plat::gfx::Device* device);
+
+    // Billboards and multi-billboards: the facing mode (0 yaw only along the view direction,
+    // 1 yaw only towards the camera, 2 and 3 full facing the same two ways) and the turn by it.
+    virtual int GetFacingMode() { return 0; }
+    virtual void SetFacingMode(int) {}
+    virtual void FaceCamera(const plat::math::Vector3& /*eye*/, const plat::math::Vector3& /*lookAt*/) {}
+
+    // X-file frames in the alpha X-file parts group: the alpha draw, the moved flag that asks the
+    // group to re-sort, and the world-space centre of the local box the group sorts by.
+    virtual void RenderByGroup(plat::gfx::Device*) {}
+    virtual bool GetMovedFlag() { return false; }
+    virtual void ClearMovedFlag() {}
+    virtual plat::math::Vector3 GetCenter() { return {}; }
+
+    // Particle systems: the point vertex buffer, released before a device reset and made again
+    // after it; CreateBuffer answers 0 or the error of the failed creation.
+    virtual void ReleaseBuffer() {}
+    virtual int CreateBuffer(plat::gfx::Device*) { return 0; }
 
     // Sets the stored box and its corners (corner i takes x from the maximum when bit 0 is set,
     // y by bit 1, z by bit 2).

@@ -8,6 +8,7 @@
 #include "scripts/debugger.h"
 #include "scripts/expression.h"
 #include "scripts/internal_command_wrapper.h"
+#include "scripts/interpreter_lifecycle.h"
 #include "scripts/loader.h"
 #include "scripts/map.h"
 #include "scripts/namespace.h"

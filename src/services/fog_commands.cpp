@@ -1,6 +1,6 @@
 // Fog of war over the field grid: one density per cell, drawn through one texture per level.
 #include "core/string_helpers.h"
-#include "renderer/fog_of_war.h"
+#include "renderer/graphic.h"
 #include "scripts/script_exception.h"
 #include "scripts/value_pool.h"
 #include "services/game_command_table.h"

@@ -5,7 +5,6 @@
 #include "core/string_helpers.h"
 #include "platform/gfx/types.h"
 #include "platform/image/image.h"
-#include "renderer/decal_manager.h"
 #include "renderer/graphic.h"
 #include "scripts/script_exception.h"
 #include "scripts/value_pool.h"

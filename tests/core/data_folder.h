@@ -2,7 +2,7 @@
 // A file system over a Data folder in a temporary folder of the test's own, set as the global
 // one for the test's length.
 #include "core/file_system.h"
-#include "core/temp_folder.h"
+#include "support/temp_folder.h"
 
 #include <memory>
 

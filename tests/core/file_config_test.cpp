@@ -3,8 +3,11 @@
 #include "core/file_config.h"
 #include "core/resource_bundle.h"
 #include "data_folder.h"
+#include "support/log_lines.h"
 
 #include <gtest/gtest.h>
+
+using qaxtest::LoggedLast;
 
 using config::CFileConfig;
 
@@ -26,11 +29,6 @@ private:
     std::unique_ptr<CResourceBundle> bundle_;
     CResourceBundle* saved_;
 };
-
-bool LoggedLast(const std::string& text) {
-    const auto& lines = g_console->GetLines();
-    return !lines.empty() && lines.back().find(text) != std::string::npos;
-}
 
 } // namespace
 

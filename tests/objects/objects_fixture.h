@@ -15,7 +15,7 @@ namespace test {
 class ObjectScripts {
 public:
     ObjectScripts() { game::StartObjects(); }
-    ~ObjectScripts() { game::ShutdownObjects(); }
+    ~ObjectScripts() { game::StopObjects(); }
     ObjectScripts(const ObjectScripts&) = delete;
     ObjectScripts& operator=(const ObjectScripts&) = delete;
 

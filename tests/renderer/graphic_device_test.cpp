@@ -1,4 +1,5 @@
 #include "renderer_fixture.h"
+#include "support/log_lines.h"
 
 #include "forms/form.h"
 #include "renderer/light.h"
@@ -6,18 +7,11 @@
 
 #include <thread>
 
+using qaxtest::Logged;
+
 namespace gfx = plat::gfx;
 
 class GraphicDevice : public RendererSuite {};
-
-namespace {
-bool Logged(const std::string& text) {
-    for (const std::string& line : g_console->GetLines())
-        if (line.find(text) != std::string::npos)
-            return true;
-    return false;
-}
-} // namespace
 
 TEST_F(GraphicDevice, OpensTheConfiguredWindowWithItsDevice) {
     ASSERT_EQ(initResult, 0);

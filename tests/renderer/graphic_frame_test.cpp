@@ -80,8 +80,8 @@ TEST_F(GraphicFrame, StatisticsTextSwitchesOnAndOffAtTheRightEdge) {
 }
 
 TEST_F(GraphicFrame, GroupObjectsAreDrawnByTheFrameWhile3DIsOn) {
-    RecordingCalls calls;
-    SetSceneObjectCalls(&calls);
+    DrawLog drawLog;
+    TestObject::log = &drawLog;
     auto* object = new TestObject("box", graphic->GetCameraTarget());
     object->rect[0] = 100;
     object->rect[1] = 100;
@@ -99,7 +99,7 @@ TEST_F(GraphicFrame, GroupObjectsAreDrawnByTheFrameWhile3DIsOn) {
     EXPECT_EQ(graphic->DeleteGrObject(object), 0);
     ASSERT_EQ(Frame(), 0);
     EXPECT_EQ(Pixel(120, 115), 0xff000000u);
-    SetSceneObjectCalls(nullptr);
+    TestObject::log = nullptr;
 }
 
 TEST_F(GraphicFrame, FogChangesWaitForAFrameWith3DOn) {

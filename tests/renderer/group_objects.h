@@ -1,12 +1,18 @@
 #pragma once
 // Scene objects for the group tests: a box at a position that draws a screen rectangle in one
-// colour, and the calls the groups make on it, which also record the drawing order.
+// colour and records, in the log the test gives it, what the groups asked of it.
 #include "platform/gfx/device.h"
 #include "renderer/render_group.h"
-#include "renderer/render_group_calls.h"
+#include "scene/volume_manager.h"
 
 #include <string>
 #include <vector>
+
+// What the groups drew, in order, and how often they turned an object to the camera.
+struct DrawLog {
+    std::vector<std::string> drawn;
+    int faced = 0;
+};
 
 struct TestObject : graphic::CGroupableObject {
     TestObject(std::string n, plat::math::Vector3 p, int t = 1) : name(std::move(n)), type(t) { MoveTo(p); }
@@ -19,6 +25,18 @@ struct TestObject : graphic::CGroupableObject {
         m_changed = true;
     }
 
+    void Render(plat::gfx::Device* device) override;
+    void FaceCamera(const plat::math::Vector3&, const plat::math::Vector3&) override {
+        if (log)
+            ++log->faced;
+    }
+    int GetFacingMode() override { return facing; }
+    void SetFacingMode(int f) override { facing = f; }
+    void RenderByGroup(plat::gfx::Device* device) override { Render(device); }
+    bool GetMovedFlag() override { return moved; }
+    void ClearMovedFlag() override { moved = false; }
+    plat::math::Vector3 GetCenter() override { return position; }
+
     std::string name;
     int type;
     plat::math::Vector3 position;
@@ -27,58 +45,35 @@ struct TestObject : graphic::CGroupableObject {
     int facing = 0;
     bool moved = false;
     static inline int destroyed = 0;
+    // Where every test object records; null records nothing.
+    static inline DrawLog* log = nullptr;
 };
 
-class RecordingCalls : public graphic::CSceneObjectCalls {
+// The shadow step records itself in the log while the test installs it.
+class RecordingVolumes : public graphic::CVolumeManager {
 public:
-    std::vector<std::string> drawn;
-
-    void RenderWithShader(graphic::CGroupableObject* object, plat::gfx::Device* device) override {
-        if (!object->m_inView || !object->m_shown)
-            return;
-        Draw(static_cast<TestObject*>(object), device);
-    }
-    void FaceCamera(graphic::CGroupableObject*, const plat::math::Vector3&,
-                    const plat::math::Vector3&) override {
-        ++faced;
-    }
-    int GetFacingMode(graphic::CGroupableObject* o) override { return static_cast<TestObject*>(o)->facing; }
-    void SetFacingMode(graphic::CGroupableObject* o, int f) override {
-        static_cast<TestObject*>(o)->facing = f;
-    }
-    bool IsXFileFrame(graphic::CGroupableObject* o) override {
-        return o->GetType() == graphic::OBJECT_XFILE_FRAME;
-    }
-    void RenderByGroup(graphic::CGroupableObject* o, plat::gfx::Device* device) override {
-        Draw(static_cast<TestObject*>(o), device);
-    }
-    bool GetMovedFlag(graphic::CGroupableObject* o) override { return static_cast<TestObject*>(o)->moved; }
-    void ClearMovedFlag(graphic::CGroupableObject* o) override { static_cast<TestObject*>(o)->moved = false; }
-    plat::math::Vector3 GetFrameSortPosition(graphic::CGroupableObject* o) override {
-        return static_cast<TestObject*>(o)->position;
-    }
-    void RenderShadowVolumes() override { drawn.push_back("shadows"); }
-
-    int faced = 0;
+    explicit RecordingVolumes(DrawLog& log) : m_log(log) {}
+    void Render() override { m_log.drawn.push_back("shadows"); }
 
 private:
-    void Draw(TestObject* o, plat::gfx::Device* device);
+    DrawLog& m_log;
 };
 
-inline void RecordingCalls::Draw(TestObject* o, plat::gfx::Device* device) {
-    drawn.push_back(o->name);
-    if (o->rect[2] <= 0 || !device)
+inline void TestObject::Render(plat::gfx::Device* device) {
+    if (log)
+        log->drawn.push_back(name);
+    if (rect[2] <= 0 || !device)
         return;
     struct V {
         float x, y, z, rhw;
         std::uint32_t c;
     };
-    const float x0 = float(o->rect[0]), y0 = float(o->rect[1]);
-    const float x1 = x0 + float(o->rect[2]), y1 = y0 + float(o->rect[3]);
-    const V v[4] = {{x0, y0, 0.5f, 1, o->color},
-                    {x1, y0, 0.5f, 1, o->color},
-                    {x0, y1, 0.5f, 1, o->color},
-                    {x1, y1, 0.5f, 1, o->color}};
+    const float x0 = float(rect[0]), y0 = float(rect[1]);
+    const float x1 = x0 + float(rect[2]), y1 = y0 + float(rect[3]);
+    const V v[4] = {{x0, y0, 0.5f, 1, color},
+                    {x1, y0, 0.5f, 1, color},
+                    {x0, y1, 0.5f, 1, color},
+                    {x1, y1, 0.5f, 1, color}};
     device->SetTexture(0, nullptr);
     device->SetFVF(plat::gfx::FVF_XYZRHW | plat::gfx::FVF_DIFFUSE);
     device->DrawPrimitiveUP(plat::gfx::PT_TRIANGLESTRIP, 2, v, sizeof(V));

@@ -1,5 +1,6 @@
 #include "group_objects.h"
 #include "renderer_fixture.h"
+#include "support/log_lines.h"
 
 #include "renderer/fog_of_war.h"
 #include "renderer/group_tree.h"
@@ -8,6 +9,9 @@
 #include "renderer/scene_membership.h"
 
 #include <algorithm>
+
+using qaxtest::CountLogged;
+using qaxtest::Logged;
 
 namespace gfx = plat::gfx;
 using namespace graphic;
@@ -30,24 +34,14 @@ struct ConsoleCapture {
     CConsole* owned = nullptr;
 };
 
-int CountLogged(const std::string& line) {
-    int n = 0;
-    for (const std::string& l : g_console->GetLines())
-        n += l.find(line) != std::string::npos;
-    return n;
-}
-
-bool Logged(const std::string& line) {
-    return CountLogged(line) > 0;
-}
-
 } // namespace
 
 class GroupTest : public RendererSuite {
 protected:
     void SetUp() override {
         ASSERT_EQ(initResult, 0);
-        SetSceneObjectCalls(&calls);
+        TestObject::log = &drawLog;
+        graphic::g_volumeManager = &volumes;
         scene = std::make_unique<CSceneMembership>();
         scene->SetDevice(graphic->GetDevice());
         graphic->SetSortDirection({0, 0, 0});
@@ -57,7 +51,8 @@ protected:
     void TearDown() override {
         scene.reset();
         frames.clear();
-        SetSceneObjectCalls(nullptr);
+        graphic::g_volumeManager = nullptr;
+        TestObject::log = nullptr;
     }
 
     TestObject* Make(const char* name, Vector3 p, int type = 1) { return new TestObject(name, p, type); }
@@ -73,7 +68,8 @@ protected:
         d->EndScene();
     }
 
-    RecordingCalls calls;
+    DrawLog drawLog;
+    RecordingVolumes volumes{drawLog};
     std::unique_ptr<CSceneMembership> scene;
     // X-file frames belong to their X-file objects, not to the groups.
     std::vector<std::unique_ptr<TestObject>> frames;
@@ -111,7 +107,7 @@ TEST_F(GroupTest, GroupsDrawInTheirOrderAndTheLastOneCoversTheRest) {
     DrawScene();
     const std::vector<std::string> expected = {"tree",      "shadows",  "decal",     "alpha", "xparts",
                                                "particles", "afterFog", "afterFogA", "cursor"};
-    EXPECT_EQ(calls.drawn, expected);
+    EXPECT_EQ(drawLog.drawn, expected);
     EXPECT_EQ(Pixel(20, 20) & 0xffffffu, 0x100000u);
     EXPECT_EQ(Pixel(100, 100) & 0xffffffu, 0u);
     // The after-fog groups suspended the fog for the rest of the frame.
@@ -130,7 +126,7 @@ TEST_F(GroupTest, AlphaObjectsAreDrawnBackToFront) {
     }
     DrawScene();
     const std::vector<std::string> order = {"far", "near"};
-    std::vector<std::string> drawn(calls.drawn);
+    std::vector<std::string> drawn(drawLog.drawn);
     drawn.erase(std::remove_if(drawn.begin(), drawn.end(), [](auto& n) { return n != "far" && n != "near"; }),
                 drawn.end());
     EXPECT_EQ(drawn, order);
@@ -150,8 +146,8 @@ TEST_F(GroupTest, TreeCullsCellsOutsideTheView) {
     ASSERT_EQ(scene->AddObjectToGroup(GROUP_TREE, seen), 0);
     ASSERT_EQ(scene->AddObjectToGroup(GROUP_TREE, hidden), 0);
     DrawScene();
-    EXPECT_EQ(std::count(calls.drawn.begin(), calls.drawn.end(), "seen"), 1);
-    EXPECT_EQ(std::count(calls.drawn.begin(), calls.drawn.end(), "hidden"), 0);
+    EXPECT_EQ(std::count(drawLog.drawn.begin(), drawLog.drawn.end(), "seen"), 1);
+    EXPECT_EQ(std::count(drawLog.drawn.begin(), drawLog.drawn.end(), "hidden"), 0);
     EXPECT_EQ(Pixel(10, 10) & 0xffffffu, 0x00ff00u);
     CGroupTree* tree = scene->GetTree();
     CGroupBase* far = tree->GetCell(tree->GetCellIndex({80, 0, 80}));
@@ -249,10 +245,10 @@ TEST_F(GroupTest, BillboardProjectionModes) {
         TestObject* o = Make("b", {}, c.type);
         o->facing = c.facing;
         alpha->AddObject(o, nullptr, nullptr);
-        const int facedBefore = calls.faced;
+        const int facedBefore = drawLog.faced;
         scene->GetRoot()->SetBillboardProjection(c.mode, {}, {0, 0, 1});
         EXPECT_EQ(o->facing, c.expected) << c.type << " " << c.facing << " " << c.mode;
-        EXPECT_EQ(calls.faced, facedBefore + 1);
+        EXPECT_EQ(drawLog.faced, facedBefore + 1);
         alpha->RemoveObject(o);
         delete o;
     }

@@ -856,8 +856,8 @@ HRESULT Effect::Begin(unsigned* passes, std::uint32_t flags) {
     m_savedStates.clear();
     if (!(flags & FX_DONOTSAVESTATE)) {
         for (const Pass& p : t->passes)
-            for (auto [state, value] : p.states) {
-                (void)value;
+            for (const auto& entry : p.states) {
+                const auto state = entry.first;
                 if (std::none_of(m_savedStates.begin(), m_savedStates.end(),
                                  [&](const auto& s) { return s.first == state; })) {
                     std::uint32_t old = 0;

@@ -16,6 +16,8 @@ std::map<std::uint32_t, Window*>& SdlWindows() {
 }
 bool g_videoReady = false;
 bool g_offscreen = false;
+Window* g_relativeMouseWindow = nullptr;
+bool g_systemCursorShown = true;
 } // namespace
 
 bool IsOffscreen() {
@@ -75,6 +77,8 @@ Window* Window::Create(const WindowDesc& desc, WindowProc proc) {
 }
 
 Window::~Window() {
+    if (g_relativeMouseWindow == this)
+        SetRelativeMouseMode(this, false);
     if (m_sdl) {
         SdlWindows().erase(SDL_GetWindowID(m_sdl));
         SDL_DestroyWindow(m_sdl);
@@ -208,6 +212,37 @@ void GetCursorScreenPosition(int& x, int& y) {
     x = y = 0;
     if (g_videoReady)
         SDL_GetGlobalMouseState(&x, &y);
+}
+
+bool SetRelativeMouseMode(Window* window, bool on) {
+    if (!on) {
+        if (window && g_relativeMouseWindow != window)
+            return true; // another window holds the mode (or none does): nothing to release
+        g_relativeMouseWindow = nullptr;
+        if (g_videoReady && !g_offscreen)
+            SDL_SetRelativeMouseMode(SDL_FALSE);
+        return true;
+    }
+    if (!window || !window->IsNative())
+        return false;
+    g_relativeMouseWindow = window;
+    if (!g_videoReady || g_offscreen)
+        return false;
+    return SDL_SetRelativeMouseMode(SDL_TRUE) == 0;
+}
+
+Window* GetRelativeMouseWindow() {
+    return g_relativeMouseWindow;
+}
+
+void ShowSystemCursor(bool show) {
+    g_systemCursorShown = show;
+    if (g_videoReady && !g_offscreen)
+        SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);
+}
+
+bool IsSystemCursorShown() {
+    return g_systemCursorShown;
 }
 
 } // namespace plat::window

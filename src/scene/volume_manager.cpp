@@ -1,0 +1,7 @@
+#include "scene/volume_manager.h"
+
+namespace graphic {
+
+CVolumeManager* g_volumeManager = nullptr;
+
+} // namespace graphic
