@@ -1,5 +1,5 @@
 // Text files, packs, plain file operations and the state dump of the scripts in the running engine.
-#include "engine/engine_run.h"
+#include "support/engine_run.h"
 
 #include <gtest/gtest.h>
 
@@ -10,25 +10,11 @@ using qaxtest::EngineRun;
 
 namespace {
 
-void WriteGame(EngineRun& run, const std::string& script) {
-    run.WriteData("errorMessages.dat", "INTERNAL_ERROR_OCCURED_P1=Internal error, see {0}.\n");
-    run.WriteStandardConfig();
-    run.WriteData("start.vscr", script);
-}
-
-// The log lines that start with the text.
-std::vector<std::string> LinesStartingWith(const std::vector<std::string>& log, const std::string& text) {
-    std::vector<std::string> lines;
-    for (const std::string& l : log)
-        if (l.rfind(text, 0) == 0)
-            lines.push_back(l);
-    return lines;
-}
+using qaxtest::LinesStartingWith;
 
 TEST(EngineFiles, TextFilesAreWrittenWithTheirBytesAndReadBackLineByLine) {
     EngineRun run;
-    WriteGame(
-        run,
+    run.WriteGame(
         "init()\n{\n"
         "  object out = openFile(\"notes.txt\", true);\n"
         "  out.writeline(\"first\");\n  out.writeline(42);\n"
@@ -55,8 +41,8 @@ TEST(EngineFiles, TextFilesAreWrittenWithTheirBytesAndReadBackLineByLine) {
 
 TEST(EngineFiles, AClosedFileAnswersThatItIsNotOpen) {
     EngineRun run;
-    WriteGame(run, "init()\n{\n  object f = openFile(\"errorMessages.dat\", false);\n  closeFile(f);\n"
-                   "  closeFile(f);\n  f.readline();\n  exit(0);\n}\n");
+    run.WriteGame("init()\n{\n  object f = openFile(\"errorMessages.dat\", false);\n  closeFile(f);\n"
+                  "  closeFile(f);\n  f.readline();\n  exit(0);\n}\n");
     EngineResult r = run.Run();
     ASSERT_FALSE(r.timedOut);
     EXPECT_EQ(r.exitCode, 1);
@@ -68,18 +54,18 @@ TEST(EngineFiles, AClosedFileAnswersThatItIsNotOpen) {
 
 TEST(EngineFiles, APackSavedByTheScriptIsMountedReadAndUnmountedByPartOfItsName) {
     EngineRun run;
-    WriteGame(run,
-              "init()\n{\n  makeDirectory(\"mods\");\n  object pack = createEmptyPack();\n"
-              "  pack.addfiletocompress(createStreamFromFile(\"source.txt\"), \"texts\\\\briefing.txt\");\n"
-              "  object meta = createObject(\"CMap\");\n  meta.put(\"name\", \"first mod\");\n"
-              "  pack.setmetadata(meta);\n  pack.savepack(\"mods\\\\mission01.vbg\");\n"
-              "  print(\"meta \" + readMetadataFromFile(\"mods/mission01.vbg\").get(\"name\"));\n"
-              "  print(\"before \" + fileExists(\"texts/briefing.txt\"));\n"
-              "  openPack(\"mods/mission01.vbg\", true);\n"
-              "  print(\"inside \" + openFile(\"texts/briefing.txt\", false).readline());\n"
-              "  closePack(\"sion01\");\n"
-              "  print(\"after \" + fileExists(\"texts/briefing.txt\") + \" \" +\n"
-              "        getType(openFile(\"texts/briefing.txt\", false)));\n  exit(0);\n}\n");
+    run.WriteGame(
+        "init()\n{\n  makeDirectory(\"mods\");\n  object pack = createEmptyPack();\n"
+        "  pack.addfiletocompress(createStreamFromFile(\"source.txt\"), \"texts\\\\briefing.txt\");\n"
+        "  object meta = createObject(\"CMap\");\n  meta.put(\"name\", \"first mod\");\n"
+        "  pack.setmetadata(meta);\n  pack.savepack(\"mods\\\\mission01.vbg\");\n"
+        "  print(\"meta \" + readMetadataFromFile(\"mods/mission01.vbg\").get(\"name\"));\n"
+        "  print(\"before \" + fileExists(\"texts/briefing.txt\"));\n"
+        "  openPack(\"mods/mission01.vbg\", true);\n"
+        "  print(\"inside \" + openFile(\"texts/briefing.txt\", false).readline());\n"
+        "  closePack(\"sion01\");\n"
+        "  print(\"after \" + fileExists(\"texts/briefing.txt\") + \" \" +\n"
+        "        getType(openFile(\"texts/briefing.txt\", false)));\n  exit(0);\n}\n");
     run.WriteData("source.txt", "Take the bridge.\n");
     EngineResult r = run.Run();
     ASSERT_FALSE(r.timedOut);
@@ -92,10 +78,10 @@ TEST(EngineFiles, APackSavedByTheScriptIsMountedReadAndUnmountedByPartOfItsName)
 
 TEST(EngineFiles, RenamingReplacesTheTargetAndOntoItselfKeepsIt) {
     EngineRun run;
-    WriteGame(run,
-              "init()\n{\n  renameFile(\"new.txt\", \"old.txt\");\n  renameFile(\"old.txt\", \"old.txt\");\n"
-              "  print(\"new \" + fileExists(\"new.txt\") + \" old \" +\n"
-              "        openFile(\"old.txt\", false).readline());\n  exit(0);\n}\n");
+    run.WriteGame(
+        "init()\n{\n  renameFile(\"new.txt\", \"old.txt\");\n  renameFile(\"old.txt\", \"old.txt\");\n"
+        "  print(\"new \" + fileExists(\"new.txt\") + \" old \" +\n"
+        "        openFile(\"old.txt\", false).readline());\n  exit(0);\n}\n");
     run.WriteData("new.txt", "new text\n");
     run.WriteData("old.txt", "old text\n");
     EngineResult r = run.Run();
@@ -107,11 +93,11 @@ TEST(EngineFiles, RenamingReplacesTheTargetAndOntoItselfKeepsIt) {
 
 TEST(EngineFiles, TheWholeStateOnTheConsoleIsTheTextOfTheDumpFile) {
     EngineRun run;
-    WriteGame(run, "int count = 2;\nobject settings;\n"
-                   "inner(depth)\n{\n  string label = \"in\";\n  print(\"-- console --\");\n  dump();\n"
-                   "  print(\"-- end --\");\n  dump(\"state.txt\");\n}\n"
-                   "init()\n{\n  settings = createObject(\"CMap\");\n  settings.put(\"volume\", 7);\n"
-                   "  inner(1);\n  exit(0);\n}\n");
+    run.WriteGame("int count = 2;\nobject settings;\n"
+                  "inner(depth)\n{\n  string label = \"in\";\n  print(\"-- console --\");\n  dump();\n"
+                  "  print(\"-- end --\");\n  dump(\"state.txt\");\n}\n"
+                  "init()\n{\n  settings = createObject(\"CMap\");\n  settings.put(\"volume\", 7);\n"
+                  "  inner(1);\n  exit(0);\n}\n");
     EngineResult r = run.Run();
     ASSERT_FALSE(r.timedOut);
     EXPECT_EQ(r.exitCode, 0) << run.ReadFile("console.txt");
