@@ -29,6 +29,8 @@ enum GameCommandId {
     CMD_BOOTPRINT = 19,
     CMD_TEST_GLOBAL_VARIABLE = 20,
     CMD_KEY_PRESSED_BUFFERED = 21,
+    CMD_INVOKE = 25,
+    CMD_INVOKE_PARAMS = 26,
     CMD_GET_GLOBAL_NAMES = 27,
     CMD_GET_TYPE = 28,
     CMD_REGISTER_MOUSE_WHEEL = 33,
@@ -39,6 +41,7 @@ enum GameCommandId {
     CMD_SET_MINIMAL_FOG_DENSITY = 38,
     CMD_OPEN_PACK = 39,
     CMD_CLOSE_PACK = 40,
+    CMD_START_SERVER = 41,
     CMD_RECEIVE_MESSAGE = 42,
     CMD_SEND_MESSAGE = 43,
     CMD_ENABLE_3D_RENDERING = 44,
@@ -71,7 +74,9 @@ enum GameCommandId {
     CMD_SET_CURRENT_LEVEL = 99,
     CMD_REGISTER_MOUSE_REL_MOVE = 100,
     CMD_DUMP_VALUE = 101,
+    CMD_START_DEBUGGER = 102,
     CMD_PATTERN_MATCH = 103,
+    CMD_GET_ADDRES = 111,
     CMD_CREATE_MEMORY_STREAM = 112,
     CMD_CREATE_EMPTY_PACK = 113,
     CMD_READ_METADATA_FROM_FILE = 114,
@@ -108,5 +113,6 @@ std::span<const GameCommand> CallCommands();
 std::span<const GameCommand> FileCommands();
 std::span<const GameCommand> DumpCommands();
 std::span<const GameCommand> FormatCommands();
+std::span<const GameCommand> ScriptControlCommands();
 
 } // namespace game

@@ -212,7 +212,7 @@ void DumpAllVariables(const std::string& fileName, bool checkCycles) {
 
     WriteHeading(context, "\nLocal variables:\n");
     // The frames are copied: nothing may call while the dump runs, but the copy costs nothing.
-    const std::vector<scripts::CallFrame> frames = scripts::g_callStack;
+    const std::vector<scripts::CallFrame> frames = scripts::g_interpreter->callStack;
     for (auto it = frames.rbegin(); it != frames.rend(); ++it) {
         const std::string position = it->expression ? it->expression->getPositionText() : std::string();
         WriteHeading(context, FormatText("\nFunction %s %s\n", it->name().c_str(), position.c_str()));
