@@ -9,6 +9,7 @@
 #include "renderer/graphic.h"
 #include "scripts/scripts.h"
 #include "services/services.h"
+#include "world/world.h"
 
 using plat::window::Window;
 
@@ -92,7 +93,8 @@ bool CVantrellApp::Init(const std::string& scriptName, int argumentCount,
     ConnectInput();
     scripts::StartScripts();
     game::StartGameServices();
-    // world model: abstractModel start-up (none needed: the scripts make the field grid)
+    abstractModel::StartWorld(
+        [](const char* name, abstractModel::ObjectMaker make) { game::g_classTable->Register(name, make); });
     // audio: none at start-up (the scripts' audio player object makes the player)
     BeginGame(scriptName, argumentCount, arguments, firstIsScript, restarted);
     return true;
@@ -101,7 +103,7 @@ bool CVantrellApp::Init(const std::string& scriptName, int argumentCount,
 CVantrellApp::~CVantrellApp() {
     EndGame();
     game::StopGameServices();
-    // world model: abstractModel shutdown (the field grid) goes here
+    abstractModel::ShutdownWorld();
     // audio: its shutdown goes here
     g_timeUtils->Clear();
     scripts::StopScripts();

@@ -27,6 +27,8 @@ enum GameCommandId {
     CMD_BOOTPRINT = 19,
     CMD_TEST_GLOBAL_VARIABLE = 20,
     CMD_KEY_PRESSED_BUFFERED = 21,
+    CMD_INVOKE = 25,
+    CMD_INVOKE_PARAMS = 26,
     CMD_GET_GLOBAL_NAMES = 27,
     CMD_GET_TYPE = 28,
     CMD_REGISTER_MOUSE_WHEEL = 33,
@@ -35,6 +37,7 @@ enum GameCommandId {
     CMD_SET_FOG_DENSITY = 36,
     CMD_GET_FOG_DENSITY = 37,
     CMD_SET_MINIMAL_FOG_DENSITY = 38,
+    CMD_START_SERVER = 41,
     CMD_RECEIVE_MESSAGE = 42,
     CMD_SEND_MESSAGE = 43,
     CMD_ENABLE_3D_RENDERING = 44,
@@ -56,7 +59,9 @@ enum GameCommandId {
     CMD_EXIT = 95,
     CMD_SET_CURRENT_LEVEL = 99,
     CMD_REGISTER_MOUSE_REL_MOVE = 100,
+    CMD_START_DEBUGGER = 102,
     CMD_PATTERN_MATCH = 103,
+    CMD_GET_ADDRES = 111,
     CMD_ANY_KEY_PRESSED_BUFFERED = 118,
     CMD_SEND_MOUSE_EVENTS_TO_SCRIPTS_ONLY = 124,
     CMD_ON_FRAME = 125,
@@ -86,5 +91,6 @@ std::span<const GameCommand> ScreenCommands();
 std::span<const GameCommand> FogCommands();
 std::span<const GameCommand> InputCommands();
 std::span<const GameCommand> CallCommands();
+std::span<const GameCommand> ScriptControlCommands();
 
 } // namespace game
