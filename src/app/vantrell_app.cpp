@@ -2,6 +2,7 @@
 
 #include "app/script_mouse_caller.h"
 #include "core/core.h"
+#include "objects/objects.h"
 #include "platform/os/clock.h"
 #include "platform/os/random.h"
 #include "platform/window/message_queue.h"
@@ -93,6 +94,7 @@ bool CVantrellApp::Init(const std::string& scriptName, int argumentCount,
     ConnectInput();
     scripts::StartScripts();
     game::StartGameServices();
+    game::StartObjects();
     abstractModel::StartWorld(
         [](const char* name, abstractModel::ObjectMaker make) { game::g_classTable->Register(name, make); });
     // audio: none at start-up (the scripts' audio player object makes the player)
@@ -102,6 +104,7 @@ bool CVantrellApp::Init(const std::string& scriptName, int argumentCount,
 
 CVantrellApp::~CVantrellApp() {
     EndGame();
+    game::StopObjects();
     game::StopGameServices();
     abstractModel::ShutdownWorld();
     // audio: its shutdown goes here
