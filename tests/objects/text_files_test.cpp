@@ -109,4 +109,15 @@ TEST(TextFiles, AWriteThatFailsIsReportedAndLeavesTheFileAsItWas) {
     EXPECT_FALSE(std::filesystem::exists(t.data / "Data/log.txt.tmp"));
 }
 
+TEST(TextFiles, AFileThatCannotTakeItsPlaceIsReportedWhenClosed) {
+    ObjectScripts t;
+    std::filesystem::create_directories(t.data / "Data/taken/inside");
+    const Lines lines = t.Run("init()\n{\n  object f = openFile(\"taken\", true);\n  f.writeline(1);\n"
+                              "  closeFile(f);\n}\n");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].rfind("error: COutputFile::Close::Cannot replace taken, error ", 0), 0u) << lines[0];
+    EXPECT_TRUE(std::filesystem::is_directory(t.data / "Data/taken/inside"));
+    EXPECT_FALSE(std::filesystem::exists(t.data / "Data/taken.tmp"));
+}
+
 } // namespace
