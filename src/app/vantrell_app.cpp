@@ -2,6 +2,7 @@
 
 #include "app/script_mouse_caller.h"
 #include "core/core.h"
+#include "objects/objects.h"
 #include "platform/os/clock.h"
 #include "platform/os/random.h"
 #include "platform/window/message_queue.h"
@@ -87,12 +88,16 @@ bool CVantrellApp::Init(const std::string& scriptName, int argumentCount,
     if (!StartGraphics())
         return false;
     m_active = graphic::g_graphic->IsActive();
-    m_settings = config::ReadSettings(*config::g_config, kApplicationSettings);
     graphic::g_graphic->RenderFrame();
-    StartInput(graphic::g_graphic->GetWindowHandle(), m_settings.width, m_settings.height);
+    // The mouse's area is the window's size, as the renderer read it.
+    int width = 0, height = 0;
+    graphic::g_graphic->GetConfiguredWindowSize(width, height);
+    StartInput(graphic::g_graphic->GetWindowHandle(), static_cast<std::uint32_t>(width),
+               static_cast<std::uint32_t>(height));
     ConnectInput();
     scripts::StartScripts();
     game::StartGameServices();
+    game::StartObjects();
     abstractModel::StartWorld(
         [](const char* name, abstractModel::ObjectMaker make) { game::g_classTable->Register(name, make); });
     // audio: none at start-up (the scripts' audio player object makes the player)
@@ -102,6 +107,7 @@ bool CVantrellApp::Init(const std::string& scriptName, int argumentCount,
 
 CVantrellApp::~CVantrellApp() {
     EndGame();
+    game::StopObjects();
     game::StopGameServices();
     abstractModel::ShutdownWorld();
     // audio: its shutdown goes here
