@@ -181,16 +181,13 @@ void DumpList(DumpContext& context, scripts::CListWrapper* list) {
 void DumpNamespace(DumpContext& context, scripts::CNamespace* ns, bool skipLast) {
     if (!ns)
         return;
-    std::unique_ptr<std::set<std::string>> names;
-    {
-        DetachLast detach(skipLast ? ns : nullptr);
-        names.reset(ns->getVariableNames());
-        for (const std::string& name : *names) {
-            if (ns->isReadOnly(name))
-                continue;
-            scripts::ValueHolder copy(ns->getValue(name));
-            DumpValue(context, name + " ", copy.get());
-        }
+    DetachLast detach(skipLast ? ns : nullptr);
+    std::unique_ptr<std::set<std::string>> names(ns->getVariableNames());
+    for (const std::string& name : *names) {
+        if (ns->isReadOnly(name))
+            continue;
+        scripts::ValueHolder copy(ns->getValue(name));
+        DumpValue(context, name + " ", copy.get());
     }
 }
 
@@ -211,7 +208,7 @@ void DumpAllVariables(const std::string& fileName, bool checkCycles) {
         DumpNamespace(context, scripts::g_commandRepository->findNamespace(init->getScriptName()), false);
 
     WriteHeading(context, "\nLocal variables:\n");
-    // The frames are copied: nothing may call while the dump runs, but the copy costs nothing.
+    // A copy of the frames: the dump itself calls nothing, but it reads them while it writes.
     const std::vector<scripts::CallFrame> frames = scripts::g_interpreter->callStack;
     for (auto it = frames.rbegin(); it != frames.rend(); ++it) {
         const std::string position = it->expression ? it->expression->getPositionText() : std::string();
