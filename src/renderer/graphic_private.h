@@ -228,6 +228,7 @@ private:
     bool m_visible = false;
     bool m_active = false;
     bool m_ready = false;
+    bool m_systemCursorHidden = false;
     plat::gfx::Direct3D* m_d3d = nullptr;
     plat::gfx::Device* m_device = nullptr;
     plat::gfx::Sprite* m_sprite = nullptr;
