@@ -105,6 +105,7 @@ void CGraphicImpl::SetOverlayText(bool* visible, std::string* textB, std::string
 
 void CGraphicImpl::ReadConfiguration() {
     m_settings = ReadGraphicSettings(*config::g_config);
+    m_formSettings = MakeFormSettings(m_settings);
 }
 
 int CGraphicImpl::Init(unsigned short largeIcon, unsigned short smallIcon) {

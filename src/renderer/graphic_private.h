@@ -84,7 +84,7 @@ public:
     bool IsScissorTesting() const override { return m_settings.scissorTesting; }
     bool AreCompressedTextures() const override { return m_settings.compressedTextures; }
     std::uint32_t GetDblClickDelay() const override { return m_settings.dblClickDelay; }
-    const FormSettings& GetFormSettings() const override { return m_settings.forms; }
+    const FormSettings& GetFormSettings() const override { return m_formSettings; }
 
     // Camera and picking.
     void SetCameraTarget(float x, float y, float z) override;
@@ -222,6 +222,7 @@ private:
     // The settings, read once by Init; the device may turn scissor testing and compressed
     // textures off.
     GraphicSettings m_settings;
+    FormSettings m_formSettings;
 
     // Window and device.
     plat::window::Window* m_window = nullptr;
