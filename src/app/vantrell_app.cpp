@@ -88,9 +88,12 @@ bool CVantrellApp::Init(const std::string& scriptName, int argumentCount,
     if (!StartGraphics())
         return false;
     m_active = graphic::g_graphic->IsActive();
-    m_settings = config::ReadSettings(*config::g_config, kApplicationSettings);
     graphic::g_graphic->RenderFrame();
-    StartInput(graphic::g_graphic->GetWindowHandle(), m_settings.width, m_settings.height);
+    // The mouse's area is the window's size, as the renderer read it.
+    int width = 0, height = 0;
+    graphic::g_graphic->GetConfiguredWindowSize(width, height);
+    StartInput(graphic::g_graphic->GetWindowHandle(), static_cast<std::uint32_t>(width),
+               static_cast<std::uint32_t>(height));
     ConnectInput();
     scripts::StartScripts();
     game::StartGameServices();

@@ -16,14 +16,6 @@ using scripts::CValue;
 using scripts::g_valuePool;
 using scripts::ValueList;
 
-CFileObjects* g_fileObjects = nullptr;
-
-CFileObjects& FileObjects() {
-    if (!g_fileObjects)
-        throw COurException("The game objects are not started: no text files or packs.");
-    return *g_fileObjects;
-}
-
 namespace {
 
 CFileSystem& Files() {

@@ -134,13 +134,17 @@ void DumpObject(DumpContext& context, scripts::CScriptObject* object) {
         WriteLine(context, "allready listed [" + Address(object) + "]");
         return;
     }
+    // By the class name, as scripts see it; classes derived from these keep their own names and
+    // show their properties.
     const std::string className = object->GetClassName();
-    if (className == "scripts::CVector") {
-        DumpVector(context, static_cast<scripts::CVector*>(object));
+    auto* vector = className == "scripts::CVector" ? dynamic_cast<scripts::CVector*>(object) : nullptr;
+    if (vector) {
+        DumpVector(context, vector);
         return;
     }
-    if (className == "scripts::CMap") {
-        DumpMap(context, static_cast<scripts::CMap*>(object));
+    auto* map = className == "scripts::CMap" ? dynamic_cast<scripts::CMap*>(object) : nullptr;
+    if (map) {
+        DumpMap(context, map);
         return;
     }
     std::unique_ptr<std::vector<std::string>> names(object->getPropertyNames());
@@ -181,16 +185,13 @@ void DumpList(DumpContext& context, scripts::CListWrapper* list) {
 void DumpNamespace(DumpContext& context, scripts::CNamespace* ns, bool skipLast) {
     if (!ns)
         return;
-    std::unique_ptr<std::set<std::string>> names;
-    {
-        DetachLast detach(skipLast ? ns : nullptr);
-        names.reset(ns->getVariableNames());
-        for (const std::string& name : *names) {
-            if (ns->isReadOnly(name))
-                continue;
-            scripts::ValueHolder copy(ns->getValue(name));
-            DumpValue(context, name + " ", copy.get());
-        }
+    DetachLast detach(skipLast ? ns : nullptr);
+    std::unique_ptr<std::set<std::string>> names(ns->getVariableNames());
+    for (const std::string& name : *names) {
+        if (ns->isReadOnly(name))
+            continue;
+        scripts::ValueHolder copy(ns->getValue(name));
+        DumpValue(context, name + " ", copy.get());
     }
 }
 
@@ -211,7 +212,7 @@ void DumpAllVariables(const std::string& fileName, bool checkCycles) {
         DumpNamespace(context, scripts::g_commandRepository->findNamespace(init->getScriptName()), false);
 
     WriteHeading(context, "\nLocal variables:\n");
-    // The frames are copied: nothing may call while the dump runs, but the copy costs nothing.
+    // A copy of the frames: the dump itself calls nothing, but it reads them while it writes.
     const std::vector<scripts::CallFrame> frames = scripts::g_interpreter->callStack;
     for (auto it = frames.rbegin(); it != frames.rend(); ++it) {
         const std::string position = it->expression ? it->expression->getPositionText() : std::string();

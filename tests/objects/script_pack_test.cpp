@@ -5,9 +5,7 @@
 
 #include <zlib.h>
 
-#include <csignal>
 #include <map>
-#include <sys/resource.h>
 
 namespace {
 
@@ -183,32 +181,13 @@ TEST(ScriptPack, MountedByNameAndUnmountedByAPartOfIt) {
     EXPECT_NE(g_console->GetLines().back().find("nothing.vbg"), std::string::npos);
 }
 
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        m_handler = std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &m_saved);
-        rlimit small = m_saved;
-        small.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &small);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &m_saved);
-        std::signal(SIGXFSZ, m_handler);
-    }
-
-private:
-    rlimit m_saved{};
-    void (*m_handler)(int) = nullptr;
-};
-
 TEST(ScriptPack, ASaveThatCannotBeWrittenLeavesTheFileAsItWas) {
     ObjectScripts t;
     t.data.Put("big.txt", std::string(5000, 'q') + "not compressible? " + std::to_string(12345));
     t.data.Put("game.vbg", "old pack");
     Lines lines;
     {
-        FileSizeLimit limit(20);
+        test::FileSizeLimit limit(20);
         lines = t.Run("init()\n{\n  object p = createEmptyPack();\n"
                       "  p.addfiletocompress(createStreamFromFile(\"big.txt\"), \"big.txt\");\n"
                       "  p.savepack(\"game.vbg\");\n}\n");

@@ -2,9 +2,6 @@
 // through a temporary file that replaces the target when the file is closed.
 #include "objects_fixture.h"
 
-#include <csignal>
-#include <sys/resource.h>
-
 namespace {
 
 using test::Lines;
@@ -73,32 +70,12 @@ TEST(TextFiles, TheLastLineTakenIntoTheLookAheadIsStillRead) {
                      "found:0"}));
 }
 
-// Writes past a small file size limit fail like a full disk would.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        m_handler = std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &m_saved);
-        rlimit small = m_saved;
-        small.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &small);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &m_saved);
-        std::signal(SIGXFSZ, m_handler);
-    }
-
-private:
-    rlimit m_saved{};
-    void (*m_handler)(int) = nullptr;
-};
-
 TEST(TextFiles, AWriteThatFailsIsReportedAndLeavesTheFileAsItWas) {
     ObjectScripts t;
     t.data.Put("log.txt", "previous");
     Lines lines;
     {
-        FileSizeLimit limit(16);
+        test::FileSizeLimit limit(16);
         lines = t.Run("init()\n{\n  object f = openFile(\"log.txt\", true);\n  f.writeline(\"0123456789\");\n"
                       "  out(\"written\");\n  f.writeline(\"0123456789\");\n  out(\"not reached\");\n}\n");
     }
@@ -107,6 +84,17 @@ TEST(TextFiles, AWriteThatFailsIsReportedAndLeavesTheFileAsItWas) {
                                 "as it was."}));
     EXPECT_EQ(t.data.Get("log.txt"), "previous");
     EXPECT_FALSE(std::filesystem::exists(t.data / "Data/log.txt.tmp"));
+}
+
+TEST(TextFiles, AFileThatCannotTakeItsPlaceIsReportedWhenClosed) {
+    ObjectScripts t;
+    std::filesystem::create_directories(t.data / "Data/taken/inside");
+    const Lines lines = t.Run("init()\n{\n  object f = openFile(\"taken\", true);\n  f.writeline(1);\n"
+                              "  closeFile(f);\n}\n");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].rfind("error: COutputFile::Close::Cannot replace taken, error ", 0), 0u) << lines[0];
+    EXPECT_TRUE(std::filesystem::is_directory(t.data / "Data/taken/inside"));
+    EXPECT_FALSE(std::filesystem::exists(t.data / "Data/taken.tmp"));
 }
 
 } // namespace
