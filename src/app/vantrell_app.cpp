@@ -2,6 +2,7 @@
 
 #include "app/script_mouse_caller.h"
 #include "core/core.h"
+#include "objects/objects.h"
 #include "platform/os/clock.h"
 #include "platform/os/random.h"
 #include "platform/window/message_queue.h"
@@ -84,15 +85,20 @@ bool CVantrellApp::Init(const std::string& scriptName, int argumentCount,
         return false;
     config::StartConfiguration(IsSafeMode(argumentCount, arguments));
     event::StartEvents();
-    if (!StartGraphics())
-        return false;
+    if (!graphic::StartGraphics(kLargeIcon, kSmallIcon))
+        return false; // a pass that could not start ends as an error
+    g_console->SwitchToGraphic(graphic::g_graphic);
     m_active = graphic::g_graphic->IsActive();
-    m_settings = config::ReadSettings(*config::g_config, kApplicationSettings);
     graphic::g_graphic->RenderFrame();
-    StartInput(graphic::g_graphic->GetWindowHandle(), m_settings.width, m_settings.height);
+    // The mouse's area is the window's size, as the renderer read it.
+    int width = 0, height = 0;
+    graphic::g_graphic->GetConfiguredWindowSize(width, height);
+    StartInput(graphic::g_graphic->GetWindowHandle(), static_cast<std::uint32_t>(width),
+               static_cast<std::uint32_t>(height));
     ConnectInput();
     scripts::StartScripts();
     game::StartGameServices();
+    game::StartObjects();
     abstractModel::StartWorld(
         [](const char* name, abstractModel::ObjectMaker make) { game::g_classTable->Register(name, make); });
     // audio: none at start-up (the scripts' audio player object makes the player)
@@ -102,13 +108,14 @@ bool CVantrellApp::Init(const std::string& scriptName, int argumentCount,
 
 CVantrellApp::~CVantrellApp() {
     EndGame();
+    game::StopObjects();
     game::StopGameServices();
     abstractModel::ShutdownWorld();
     // audio: its shutdown goes here
     g_timeUtils->Clear();
     scripts::StopScripts();
-    graphic::CFormCallbackDelayer::DestroyInstance();
-    StopGraphics();
+    g_console->SwitchToWindow(m_mainWindow, m_outputBox, m_inputBox);
+    graphic::StopGraphics();
     DisconnectInput();
     config::StopConfiguration();
     StopInput();
@@ -143,28 +150,6 @@ bool CVantrellApp::IsSafeMode(int argumentCount, const std::vector<std::string>&
         if (arguments[static_cast<std::size_t>(i)] == "/safe")
             return true;
     return false;
-}
-
-bool CVantrellApp::StartGraphics() {
-    // Form callbacks queued by widgets run after every event dispatch.
-    event::CEventDispatcher::SetAfterDispatchHook(&graphic::CFormCallbackDelayer::Flush);
-    g_console->Print("Initializing graphics", true, true);
-    graphic::g_graphic = graphic::CreateGraphic();
-    if (graphic::g_graphic->Init(kLargeIcon, kSmallIcon) != 0) {
-        // The renderer has shown why; a pass that could not start ends as an error.
-        delete graphic::g_graphic;
-        graphic::g_graphic = nullptr;
-        return false;
-    }
-    g_console->SwitchToGraphic(graphic::g_graphic);
-    return true;
-}
-
-void CVantrellApp::StopGraphics() {
-    g_console->SwitchToWindow(m_mainWindow, m_outputBox, m_inputBox);
-    delete graphic::g_graphic;
-    graphic::g_graphic = nullptr;
-    g_console->Print("graphics done", true, true);
 }
 
 // The input reaches the renderer (the cursor), the mouse bridge reaches the forms and the scripts,

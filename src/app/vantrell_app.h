@@ -1,7 +1,6 @@
 #pragma once
 // The application of one pass of the entry point: it builds the engine's services in a fixed
 // order, runs the main loop with its idle step, and tears everything down again.
-#include "app/application_settings.h"
 #include "renderer/graphic.h"
 
 #include <cstdint>
@@ -33,8 +32,6 @@ private:
     static bool IsSafeMode(int argumentCount, const std::vector<std::string>& arguments);
     // "Creating main window": the hidden console window, which takes the console's output.
     bool CreateConsoleWindow();
-    bool StartGraphics();
-    void StopGraphics();
     void ConnectInput();
     void DisconnectInput();
     void RegisterHandlers();
@@ -48,7 +45,6 @@ private:
     plat::window::Window* m_outputBox = nullptr;
     plat::window::Window* m_inputBox = nullptr;
     bool m_active = true;
-    ApplicationSettings m_settings;
 };
 
 // The application of the running pass.
