@@ -1,6 +1,7 @@
 #include "app/vantrell_app.h"
 
 #include "app/script_mouse_caller.h"
+#include "audio/audio.h"
 #include "core/core.h"
 #include "platform/os/clock.h"
 #include "platform/os/random.h"
@@ -93,7 +94,7 @@ bool CVantrellApp::Init(const std::string& scriptName, int argumentCount,
     scripts::StartScripts();
     game::StartGameServices();
     // world model: abstractModel start-up (none needed: the scripts make the field grid)
-    // audio: none at start-up (the scripts' audio player object makes the player)
+    Audio::StartAudio(); // no player yet: the scripts' audio player object makes it
     BeginGame(scriptName, argumentCount, arguments, firstIsScript, restarted);
     return true;
 }
@@ -102,7 +103,7 @@ CVantrellApp::~CVantrellApp() {
     EndGame();
     game::StopGameServices();
     // world model: abstractModel shutdown (the field grid) goes here
-    // audio: its shutdown goes here
+    Audio::StopAudio();
     g_timeUtils->Clear();
     scripts::StopScripts();
     graphic::CFormCallbackDelayer::DestroyInstance();
@@ -299,6 +300,7 @@ void CVantrellApp::OnIdle() {
             if (e.HasTrace())
                 g_console->Print(e.GetTrace(), false, true);
         }
+        Audio::ProcessNotifications();
         game::g_keyboard->ExpireBufferedKeys();
         if (renderer->IsRenderingEnabled()) {
             renderer->RenderFrame();

@@ -2,6 +2,7 @@
 // The game services as the other subsystems see them: the game's command set, the scripts'
 // keyboard state, the per-frame calls, the message server and the script debugger, and the
 // services' start-up and shutdown. Code outside src/services includes this header only.
+#include "services/class_table.h"
 #include "services/frame_calls.h"
 #include "services/keyboard.h"
 
