@@ -64,8 +64,8 @@ TEST_F(MusicTest, TenSecondsOfStereoGiveTheWaveHeaderAndLengthOfTenSeconds) {
 
 TEST_F(MusicTest, TheStreamsRefuseWritesAndHugeSeeks) {
     m_data.Put("music/short.ogg", OggTone(0.2, 440));
-    auto* adapter = new Audio::CAdapterToIStream(std::make_unique<Audio::CRawToWavStream>(
-        Raw("music/short.ogg"), 44100, 16, 2, true));
+    auto* adapter = new Audio::CAdapterToIStream(
+        std::make_unique<Audio::CRawToWavStream>(Raw("music/short.ogg"), 44100, 16, 2, true));
     std::uint64_t position = 0;
     EXPECT_EQ(adapter->Seek(std::int64_t(1) << 31, 0, &position), plat::sound::kFail);
     EXPECT_EQ(adapter->Seek(-(std::int64_t(1) << 31), 1, &position), plat::sound::kFail);
@@ -113,9 +113,9 @@ TEST_F(MusicTest, MusicPlaysToItsLastSampleAndLoopsFromItsStart) {
     music->play();
     soundtest::Mix m = Play(3.3);
     EXPECT_NEAR(m.Frequency(44100, 4410, 60000), 1000, 2);
-    EXPECT_GT(m.Level(55000, 66000), 0.05);   // past the whole second, to the end
-    EXPECT_GT(m.Level(70000, 125000), 0.05);  // the loop again from the start
-    EXPECT_LT(m.Level(134000), 1e-4);         // and then silence
+    EXPECT_GT(m.Level(55000, 66000), 0.05);  // past the whole second, to the end
+    EXPECT_GT(m.Level(70000, 125000), 0.05); // the loop again from the start
+    EXPECT_LT(m.Level(134000), 1e-4);        // and then silence
     EXPECT_EQ(recorder.events, (Events{{10, music}, {12, music}, {11, music}}));
     music->Release();
 }

@@ -165,10 +165,11 @@ TEST_F(ScriptClassesTest, MusicObjectsStreamTheirFileAndKeepTheOldOneOnAnError) 
     Run();
     Eval("m = createObject(\"CMusic\")");
     Eval("m.file = \"music/piece.ogg\"");
-    Audio::CData* piece = dynamic_cast<game::CAudioSound*>(
-                              scripts::ValueHolder(scripts::EvaluateExpression("m", scripts::g_globalContext))->toObject())
-                              ->GetEngineSound()
-                              ->GetData();
+    Audio::CData* piece =
+        dynamic_cast<game::CAudioSound*>(
+            scripts::ValueHolder(scripts::EvaluateExpression("m", scripts::g_globalContext))->toObject())
+            ->GetEngineSound()
+            ->GetData();
     ASSERT_NE(dynamic_cast<Audio::CStreamedData*>(piece), nullptr);
     EXPECT_EQ(Error("m.file = \"music/bad.ogg\""), "Source stream is not a ogg vorbis file music/bad.ogg");
     Eval("m.repeats = 2");
