@@ -4,7 +4,6 @@
 #include "audio/manager.h"
 #include "audio/sound_base.h"
 #include "core/core.h"
-#include "core/settings_table.h"
 
 namespace Audio {
 

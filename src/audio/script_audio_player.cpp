@@ -119,7 +119,7 @@ void CAudioPlayer::onPropertySet(const std::string& name, CValue* value) {
     }
 }
 
-CValue* CAudioPlayer::release(const std::string& name) {
+CValue* CAudioPlayer::releaseKept(const std::string& name) {
     // Only what this object kept loaded is given back.
     for (auto it = m_kept.begin(); it != m_kept.end(); ++it) {
         if (it->first != name)
@@ -169,7 +169,7 @@ CValue* CAudioPlayer::invoke(int id, ValueList* args) {
         return g_valuePool->newNull();
     }
     case METHOD_RELEASE:
-        return release((*args)[0]->toString());
+        return releaseKept((*args)[0]->toString());
     case METHOD_UPDATE:
         update();
         return g_valuePool->newNull();

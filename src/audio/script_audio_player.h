@@ -41,7 +41,7 @@ public:
     virtual void update();
 
 private:
-    scripts::CValue* release(const std::string& name);
+    scripts::CValue* releaseKept(const std::string& name);
 
     bool m_ready = false;
     Audio::IAudioPlayer* m_player = nullptr;
