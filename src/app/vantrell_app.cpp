@@ -3,6 +3,7 @@
 #include "app/script_mouse_caller.h"
 #include "audio/audio.h"
 #include "core/core.h"
+#include "objects/objects.h"
 #include "platform/os/clock.h"
 #include "platform/os/random.h"
 #include "platform/window/message_queue.h"
@@ -10,6 +11,7 @@
 #include "renderer/graphic.h"
 #include "scripts/scripts.h"
 #include "services/services.h"
+#include "world/world.h"
 
 using plat::window::Window;
 
@@ -87,13 +89,18 @@ bool CVantrellApp::Init(const std::string& scriptName, int argumentCount,
     if (!StartGraphics())
         return false;
     m_active = graphic::g_graphic->IsActive();
-    m_settings = config::ReadSettings(*config::g_config, kApplicationSettings);
     graphic::g_graphic->RenderFrame();
-    StartInput(graphic::g_graphic->GetWindowHandle(), m_settings.width, m_settings.height);
+    // The mouse's area is the window's size, as the renderer read it.
+    int width = 0, height = 0;
+    graphic::g_graphic->GetConfiguredWindowSize(width, height);
+    StartInput(graphic::g_graphic->GetWindowHandle(), static_cast<std::uint32_t>(width),
+               static_cast<std::uint32_t>(height));
     ConnectInput();
     scripts::StartScripts();
     game::StartGameServices();
-    // world model: abstractModel start-up (none needed: the scripts make the field grid)
+    game::StartObjects();
+    abstractModel::StartWorld(
+        [](const char* name, abstractModel::ObjectMaker make) { game::g_classTable->Register(name, make); });
     Audio::StartAudio(); // no player yet: the scripts' audio player object makes it
     BeginGame(scriptName, argumentCount, arguments, firstIsScript, restarted);
     return true;
@@ -101,8 +108,9 @@ bool CVantrellApp::Init(const std::string& scriptName, int argumentCount,
 
 CVantrellApp::~CVantrellApp() {
     EndGame();
+    game::StopObjects();
     game::StopGameServices();
-    // world model: abstractModel shutdown (the field grid) goes here
+    abstractModel::ShutdownWorld();
     Audio::StopAudio();
     g_timeUtils->Clear();
     scripts::StopScripts();

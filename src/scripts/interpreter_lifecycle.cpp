@@ -3,6 +3,7 @@
 #include "core/console.h"
 #include "scripts/command.h"
 #include "scripts/internal_command_wrapper.h"
+#include "scripts/interpreter_state.h"
 #include "scripts/loader.h"
 #include "scripts/namespace.h"
 #include "scripts/statement.h"
@@ -15,6 +16,7 @@ namespace scripts {
 
 void StartScripts() {
     g_console->Print("Initializing scripts", true, true);
+    g_interpreter = new InterpreterState();
     g_valuePool = new CValuePool();
     g_commandRepository = new CCommandRepository();
     RegisterCommandWrapper(new CInternalCommandWrapper());
@@ -49,6 +51,8 @@ void StopScripts() {
         delete g_globalContext;
         g_globalContext = nullptr;
     }
+    delete g_interpreter;
+    g_interpreter = nullptr;
 }
 
 } // namespace scripts

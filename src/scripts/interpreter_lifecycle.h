@@ -5,7 +5,7 @@
 // itself goes.
 namespace scripts {
 
-// "Initializing scripts": the value pool, the command repository with the built-in functions,
+// "Initializing scripts": the interpreter's state, the value pool, the command repository with the built-in functions,
 // the execution context with its global namespace, and the timer queue's keep-alive.
 void StartScripts();
 // The first step of shutdown: logs the value pool's statistics, deletes the global namespace
@@ -13,7 +13,8 @@ void StartScripts();
 // scripts: "scripts done".
 void EndScripts();
 // The second step, after the subsystems that hold script values: the command repository with its
-// wrappers, the object tables, the statement map, the value pool and the context.
+// wrappers, the object tables, the statement map, the value pool, the context and last the
+// interpreter's state.
 void StopScripts();
 
 } // namespace scripts

@@ -1,5 +1,5 @@
 // Sound in the running engine: OpenAL Soft writes its mix to a wave file, which the tests measure.
-#include "engine/engine_run.h"
+#include "support/engine_run.h"
 #include "ogg_writer.h"
 #include "platform/sound/wave_fixture.h"
 

@@ -1,20 +1,10 @@
-#include "engine/engine_run.h"
+#include "support/engine_run.h"
 
 #include <gtest/gtest.h>
 
 using qaxtest::EngineRun;
 
 namespace {
-
-// The lines of `log` that appear in `wanted`, in log order.
-std::vector<std::string> Only(const std::vector<std::string>& log, const std::vector<std::string>& wanted) {
-    std::vector<std::string> out;
-    for (const std::string& l : log)
-        for (const std::string& w : wanted)
-            if (l == w)
-                out.push_back(l);
-    return out;
-}
 
 TEST(EngineLog, StartUpAndShutdownFollowTheirFixedOrder) {
     EngineRun run;
@@ -46,7 +36,7 @@ TEST(EngineLog, StartUpAndShutdownFollowTheirFixedOrder) {
     std::vector<std::string> expected = milestones;
     // The console returns to window output at shutdown as well.
     expected.insert(expected.begin() + 15, "Switching console to window output");
-    EXPECT_EQ(Only(r.log, milestones), expected) << run.ReadFile("console.txt");
+    EXPECT_EQ(qaxtest::OnlyLines(r.log, milestones), expected) << run.ReadFile("console.txt");
     // Lines before the clock's zero point have no stamp; the first stamped one is the console window.
     const std::string raw = run.ReadFile("console.txt");
     EXPECT_NE(raw.find("\nLoading packs\n"), std::string::npos);

@@ -24,8 +24,8 @@ public:
     EngineRun(const EngineRun&) = delete;
     EngineRun& operator=(const EngineRun&) = delete;
 
-    const std::filesystem::path& Folder() const { return folder_; }
-    std::filesystem::path DataFolder() const { return folder_ / "Data"; }
+    const std::filesystem::path& Folder() const { return m_folder; }
+    std::filesystem::path DataFolder() const { return m_folder / "Data"; }
 
     // Writes a file under Data (text files get CRLF line ends unless raw is set).
     void WriteData(const std::string& relativePath, const std::string& content, bool raw = false);
@@ -33,6 +33,12 @@ public:
     void WriteText(const std::string& relativeToFolder, const std::string& content);
     // Copies the sample Data folder of the repository (data/) in.
     void CopySampleData();
+    // A Data folder for a game of one start script: the message file (keys and texts as lines
+    // of KEY=text), the standard configuration and the script.
+    void WriteGame(const std::string& script, const std::string& messages = kDefaultMessages,
+                   const std::string& scriptName = "start.vscr");
+    static constexpr const char* kDefaultMessages = "ERROR_MULTIPLE_INSTANCES=Already running.\n"
+                                                    "INTERNAL_ERROR_OCCURED_P1=Internal error, see {0}.\n";
     // Writes a complete configuration (the sample game's settings) under the given name, with
     // `extraLines` appended.
     void WriteStandardConfig(const std::string& name = "qax-qv.ini", const std::string& extraLines = "");
@@ -50,6 +56,10 @@ public:
     void Start(const std::vector<std::string>& arguments = {});
     EngineResult Wait(std::chrono::milliseconds limit = std::chrono::seconds(60));
 
+    // Makes this run's processes share the other run's runtime folder, where the instance lock
+    // lives: a copy of the engine started from another folder on the same desktop.
+    void ShareRuntimeWith(const EngineRun& other);
+
     // Runs a second process in the same folder while the first (Start) may still be running.
     EngineResult RunSecond(const std::vector<std::string>& arguments = {},
                            std::chrono::milliseconds limit = std::chrono::seconds(60));
@@ -66,9 +76,9 @@ private:
     int Spawn(const std::vector<std::string>& arguments, const std::string& stderrName);
     EngineResult Collect(int pid, const std::string& stderrName, std::chrono::milliseconds limit);
 
-    std::filesystem::path folder_;
-    std::filesystem::path runtime_;
-    int pid_ = -1;
+    std::filesystem::path m_folder;
+    std::filesystem::path m_runtime;
+    int m_pid = -1;
 };
 
 // Whether the log holds a line equal to `line`.
@@ -77,5 +87,12 @@ bool LogHas(const std::vector<std::string>& log, const std::string& line);
 // The lines of a run's log, from the first line equal to `from` (inclusive), for comparisons of
 // sequences that do not depend on the banner.
 std::vector<std::string> LinesFrom(const std::vector<std::string>& log, const std::string& from);
+
+// The lines of the log that start with the text, in log order.
+std::vector<std::string> LinesStartingWith(const std::vector<std::string>& log, const std::string& text);
+
+// The lines of the log that equal one of `wanted`, in log order.
+std::vector<std::string> OnlyLines(const std::vector<std::string>& log,
+                                   const std::vector<std::string>& wanted);
 
 } // namespace qaxtest
