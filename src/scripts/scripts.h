@@ -3,14 +3,17 @@
 // objects, containers, namespaces, the command repository, the interpreter's state, the loader and
 // script exceptions.
 // Code outside src/scripts includes this header only.
+#include "scripts/call_stack.h"
 #include "scripts/command.h"
 #include "scripts/debugger.h"
+#include "scripts/expression.h"
 #include "scripts/internal_command_wrapper.h"
 #include "scripts/interpreter_lifecycle.h"
 #include "scripts/interpreter_state.h"
 #include "scripts/loader.h"
 #include "scripts/map.h"
 #include "scripts/namespace.h"
+#include "scripts/script_command.h"
 #include "scripts/script_exception.h"
 #include "scripts/script_object.h"
 #include "scripts/statement.h"
