@@ -2,6 +2,7 @@
 
 #include "app/script_mouse_caller.h"
 #include "core/core.h"
+#include "objects/objects.h"
 #include "platform/os/clock.h"
 #include "platform/os/random.h"
 #include "platform/window/message_queue.h"
@@ -9,6 +10,7 @@
 #include "renderer/graphic.h"
 #include "scripts/scripts.h"
 #include "services/services.h"
+#include "world/world.h"
 
 using plat::window::Window;
 
@@ -86,13 +88,18 @@ bool CVantrellApp::Init(const std::string& scriptName, int argumentCount,
     if (!StartGraphics())
         return false;
     m_active = graphic::g_graphic->IsActive();
-    m_settings = config::ReadSettings(*config::g_config, kApplicationSettings);
     graphic::g_graphic->RenderFrame();
-    StartInput(graphic::g_graphic->GetWindowHandle(), m_settings.width, m_settings.height);
+    // The mouse's area is the window's size, as the renderer read it.
+    int width = 0, height = 0;
+    graphic::g_graphic->GetConfiguredWindowSize(width, height);
+    StartInput(graphic::g_graphic->GetWindowHandle(), static_cast<std::uint32_t>(width),
+               static_cast<std::uint32_t>(height));
     ConnectInput();
     scripts::StartScripts();
     game::StartGameServices();
-    // world model: abstractModel start-up (none needed: the scripts make the field grid)
+    game::StartObjects();
+    abstractModel::StartWorld(
+        [](const char* name, abstractModel::ObjectMaker make) { game::g_classTable->Register(name, make); });
     // audio: none at start-up (the scripts' audio player object makes the player)
     BeginGame(scriptName, argumentCount, arguments, firstIsScript, restarted);
     return true;
@@ -100,8 +107,9 @@ bool CVantrellApp::Init(const std::string& scriptName, int argumentCount,
 
 CVantrellApp::~CVantrellApp() {
     EndGame();
+    game::StopObjects();
     game::StopGameServices();
-    // world model: abstractModel shutdown (the field grid) goes here
+    abstractModel::ShutdownWorld();
     // audio: its shutdown goes here
     g_timeUtils->Clear();
     scripts::StopScripts();

@@ -1,7 +1,6 @@
 #pragma once
 // The application of one pass of the entry point: it builds the engine's services in a fixed
 // order, runs the main loop with its idle step, and tears everything down again.
-#include "app/application_settings.h"
 #include "renderer/graphic.h"
 
 #include <cstdint>
@@ -48,7 +47,6 @@ private:
     plat::window::Window* m_outputBox = nullptr;
     plat::window::Window* m_inputBox = nullptr;
     bool m_active = true;
-    ApplicationSettings m_settings;
 };
 
 // The application of the running pass.

@@ -1,13 +1,21 @@
 #pragma once
-// The start-up and shutdown of the core's services that live for one application pass. Each is a
-// pair that the application calls at its place in the order; each logs its own start-up or
-// shutdown line. (The file system, the packs and the message bundle live for the whole process.)
+// The start-up and shutdown of the core's services. Each is a pair that the entry point or the
+// application calls at its place in the order; each logs its own start-up or shutdown line.
 #include <cstdint>
 
 namespace plat::window {
 class Window;
 }
 
+// For the whole process: "Initializing filesys": the file system over the "Data" folder and the
+// file cache; the patches and packs ("Loading patches", "Loading packs"; one that cannot be opened
+// is logged and skipped); the message bundle. False when the file system or the bundle cannot be
+// made (the reason is logged); StopFileServices then frees what was made.
+bool StartFileServices();
+// Deletes the bundle, closes the packs, deletes the file system and the file cache.
+void StopFileServices();
+
+// For one application pass:
 namespace config {
 // "Loading configuration from data\..." with the file read: the configuration of the pass.
 void StartConfiguration(bool safeMode);

@@ -1,7 +1,7 @@
 #pragma once
 // The script interpreter as the other subsystems see it: values and the value pool, script
-// objects, containers, namespaces, the command repository, the interpreter's state, the loader and
-// script exceptions.
+// objects, containers, namespaces, the command repository, the calls in progress, the
+// interpreter's state, the loader and script exceptions.
 // Code outside src/scripts includes this header only.
 #include "scripts/call_stack.h"
 #include "scripts/command.h"

@@ -23,6 +23,8 @@ enum GameCommandId {
     CMD_NOW = 12,
     CMD_MOUSE_CLICKED = 13,
     CMD_GET_MOUSE_POSITION = 14,
+    CMD_OPEN_FILE = 15,
+    CMD_CLOSE_FILE = 16,
     CMD_CREATE_3D_VECTOR = 18,
     CMD_BOOTPRINT = 19,
     CMD_TEST_GLOBAL_VARIABLE = 20,
@@ -37,12 +39,22 @@ enum GameCommandId {
     CMD_SET_FOG_DENSITY = 36,
     CMD_GET_FOG_DENSITY = 37,
     CMD_SET_MINIMAL_FOG_DENSITY = 38,
+    CMD_OPEN_PACK = 39,
+    CMD_CLOSE_PACK = 40,
     CMD_START_SERVER = 41,
     CMD_RECEIVE_MESSAGE = 42,
     CMD_SEND_MESSAGE = 43,
     CMD_ENABLE_3D_RENDERING = 44,
     CMD_SLEEP = 45,
+    CMD_CREATE_RESOURCE_BUNDLE = 46,
     CMD_RENDER = 49,
+    CMD_RENAME_FILE = 50,
+    CMD_MAKE_DIRECTORY = 51,
+    CMD_DELETE_FILE = 52,
+    CMD_DELETE_DIRECTORY = 53,
+    CMD_PRINTF = 54,
+    CMD_SET_PRINT_STATUS = 55,
+    CMD_FSTR = 56,
     CMD_UPDATE_DECALS = 57,
     CMD_SET_CURSOR = 64,
     CMD_SHOW_DEBUG_AXIS = 70,
@@ -53,19 +65,26 @@ enum GameCommandId {
     CMD_SAVE_SCREEN_TO_FILE = 80,
     CMD_SET_CONSOLE_VISIBLE = 82,
     CMD_CLEAR_MOUSE_CLICKED = 87,
+    CMD_FILE_EXISTS = 89,
     CMD_TEST_COMMAND = 91,
     CMD_SET_BACKGROUND_COLOR = 93,
     CMD_BREAKPOINT = 94,
     CMD_EXIT = 95,
+    CMD_DUMP = 96,
     CMD_SET_CURRENT_LEVEL = 99,
     CMD_REGISTER_MOUSE_REL_MOVE = 100,
+    CMD_DUMP_VALUE = 101,
     CMD_START_DEBUGGER = 102,
     CMD_PATTERN_MATCH = 103,
     CMD_GET_ADDRES = 111,
+    CMD_CREATE_MEMORY_STREAM = 112,
+    CMD_CREATE_EMPTY_PACK = 113,
+    CMD_READ_METADATA_FROM_FILE = 114,
     CMD_ANY_KEY_PRESSED_BUFFERED = 118,
     CMD_SEND_MOUSE_EVENTS_TO_SCRIPTS_ONLY = 124,
     CMD_ON_FRAME = 125,
     CMD_SET_QUIT_ON_ESC = 126,
+    CMD_CREATE_STREAM_FROM_FILE = 128,
     CMD_SHIFT_PRESSED = 130,
     CMD_ENABLE_RENDERING = 131,
     CMD_WAIT_FOR_REFRESH = 132,
@@ -91,6 +110,9 @@ std::span<const GameCommand> ScreenCommands();
 std::span<const GameCommand> FogCommands();
 std::span<const GameCommand> InputCommands();
 std::span<const GameCommand> CallCommands();
+std::span<const GameCommand> FileCommands();
+std::span<const GameCommand> DumpCommands();
+std::span<const GameCommand> FormatCommands();
 std::span<const GameCommand> ScriptControlCommands();
 
 } // namespace game

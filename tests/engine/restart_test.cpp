@@ -10,7 +10,9 @@ using qaxtest::EngineRun;
 namespace {
 
 // Frame calls, timed calls, script objects with their own and class-wide properties, maps, lists,
-// recursion and loops; the first pass ends with 100, the second with 0.
+// recursion and loops; the first pass ends with 100, the second with 0. What is printed does not
+// depend on how fast the frames come: the one-shot call is armed by the last tick, and the frame
+// call ends the pass once both are done.
 constexpr const char* kGame = R"(int frames = 0;
 int ticks = 0;
 bool fired = false;
@@ -33,13 +35,14 @@ tick(call)
   if (ticks == 3)
   {
     call.stop();
+    createTimedCall("once", 30, true).start();
   }
 }
 
 once(call)
 {
   fired = true;
-  print("once after " + call.period);
+  print("once after " + call.period + " with " + ticks);
 }
 
 frame()
@@ -81,7 +84,6 @@ init()
   list l = {1, "two", 3.5, {4}};
   print("values " + s + " " + l + " " + #l + " " + fib(15));
   createTimedCall("tick", 20, false).start();
-  createTimedCall("once", 90, true).start();
   frameCall = createObject("CFrameCall", "frame");
   frameCall.start();
   print("armed");

@@ -27,6 +27,10 @@ TEST_F(GraphicDevice, OpensTheConfiguredWindowWithItsDevice) {
     EXPECT_TRUE(graphic->IsVisible());
     EXPECT_TRUE(graphic->IsActive());
     EXPECT_EQ(graphic->GetDblClickDelay(), 400u);
+    int configuredWidth = 0, configuredHeight = 0;
+    graphic->GetConfiguredWindowSize(configuredWidth, configuredHeight);
+    EXPECT_EQ(configuredWidth, kWidth);
+    EXPECT_EQ(configuredHeight, kHeight);
     EXPECT_EQ(graphic->GetFormSettings().subtitleFont, "arialBlack11_17.vfn");
     EXPECT_EQ(graphic->GetFormSettings().subtitleFontSize, 32.0f);
     EXPECT_EQ(graphic->GetFormSettings().tooltipFontSize, 17.0f);

@@ -17,7 +17,6 @@ std::map<std::uint32_t, Window*>& SdlWindows() {
 bool g_videoReady = false;
 bool g_offscreen = false;
 Window* g_relativeMouseWindow = nullptr;
-bool g_systemCursorShown = true;
 } // namespace
 
 bool IsOffscreen() {
@@ -236,13 +235,12 @@ Window* GetRelativeMouseWindow() {
 }
 
 void ShowSystemCursor(bool show) {
-    g_systemCursorShown = show;
-    if (g_videoReady && !g_offscreen)
+    if (g_videoReady)
         SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);
 }
 
 bool IsSystemCursorShown() {
-    return g_systemCursorShown;
+    return !g_videoReady || SDL_ShowCursor(SDL_QUERY) == SDL_ENABLE;
 }
 
 } // namespace plat::window
