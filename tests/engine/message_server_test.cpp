@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <random>
 
 using qaxtest::EngineResult;
@@ -158,6 +159,39 @@ TEST(EngineDebugger, StopsAfterARestartOnTheSamePortAndGoesOnWhenTold) {
     EXPECT_TRUE(qaxtest::LogHas(r.log, "Listening for debugger on port " + std::to_string(port)));
     EXPECT_TRUE(qaxtest::LogHas(r.log, "debugged"));
     EXPECT_TRUE(qaxtest::LogHas(r.log, "Exiting OK"));
+}
+
+} // namespace
+
+namespace {
+
+TEST(EngineDebugger, AWatchDeletesAFileOnlyWhenRemoteCallsAreOn) {
+    for (bool allowed : {false, true}) {
+        EngineRun run;
+        run.WriteData("errorMessages.dat", "INTERNAL_ERROR_OCCURED_P1=Internal error, see {0}.\n");
+        run.WriteStandardConfig("qax-qv.ini", allowed ? "DebuggerRemoteCalls=true\n" : "");
+        run.WriteData("victim.txt", "still here\n");
+        run.WriteData("start.vscr", "init()\n{\n  startDebugger(getGlobalVariable(\"CmdParams\")[0], true);\n"
+                                    "  print(\"went on\");\n  exit(0);\n}\n");
+        const std::uint16_t port = test::FreePort();
+        run.Start({std::to_string(port)});
+        MessageClient client;
+        ASSERT_TRUE(client.ConnectWithin(port, 20000));
+        test::WireMessage stop, watch;
+        ASSERT_TRUE(client.Read(stop));
+        const std::string call = "deletefile(\"victim.txt\")";
+        ASSERT_TRUE(client.Send(2, {{"debugger_messagetype", 0, "109"},
+                                    {"debugger_callstackindex", 0, "0"},
+                                    {"debugger_targettab", 2, "w"},
+                                    {"watch1", 2, call}}));
+        ASSERT_TRUE(client.Read(watch));
+        EXPECT_EQ(watch[call] == "Error: Remote calls are disabled.", !allowed) << watch[call];
+        ASSERT_TRUE(client.Send(2, {{"debugger_messagetype", 0, "103"}}));
+        EngineResult r = run.Wait();
+        ASSERT_FALSE(r.timedOut);
+        EXPECT_TRUE(qaxtest::LogHas(r.log, "went on"));
+        EXPECT_EQ(std::filesystem::exists(run.DataFolder() / "victim.txt"), !allowed);
+    }
 }
 
 } // namespace
