@@ -32,7 +32,7 @@ struct Times {
     std::int64_t runs = 0;
     double PerRun() const { return runs ? seconds / static_cast<double>(runs) : 0; }
 };
-Times g_precompute, g_dijkstra, g_findPath, g_aStar;
+Times g_precompute, g_dijkstra, g_findPath, g_aStar, g_links;
 std::unique_ptr<CPathFinder> g_finder;
 
 int Index(const CField* f) {
@@ -129,6 +129,12 @@ void BM_AStar(benchmark::State& state) {
     Timed(state, g_aStar, [] { benchmark::DoNotOptimize(HeapSearch(true)); });
 }
 
+// The recomputation of every link that each search of the path finder begins with.
+void BM_UpdateAllFieldLinks(benchmark::State& state) {
+    Timed(state, g_links, [] { abstractModel::UpdateAllFieldLinks(); });
+}
+
+BENCHMARK(BM_UpdateAllFieldLinks)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_PreComputeCost)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_Dijkstra)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_FindPath)->Unit(benchmark::kMillisecond)->MinTime(2.0);
@@ -174,6 +180,7 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     std::printf("precomputecost %.2f ms, Dijkstra %.2f ms: ratio %.2f\n", g_precompute.PerRun() * 1000,
                 g_dijkstra.PerRun() * 1000, g_precompute.PerRun() / g_dijkstra.PerRun());
+    std::printf("of each search, the recomputation of every link: %.2f ms\n", g_links.PerRun() * 1000);
     std::printf("findpath %.2f ms, A* %.2f ms: ratio %.2f\n", g_findPath.PerRun() * 1000,
                 g_aStar.PerRun() * 1000, g_findPath.PerRun() / g_aStar.PerRun());
     g_finder.reset();

@@ -86,8 +86,9 @@ bool CVantrellApp::Init(const std::string& scriptName, int argumentCount,
         return false;
     config::StartConfiguration(IsSafeMode(argumentCount, arguments));
     event::StartEvents();
-    if (!StartGraphics())
-        return false;
+    if (!graphic::StartGraphics(kLargeIcon, kSmallIcon))
+        return false; // a pass that could not start ends as an error
+    g_console->SwitchToGraphic(graphic::g_graphic);
     m_active = graphic::g_graphic->IsActive();
     graphic::g_graphic->RenderFrame();
     // The mouse's area is the window's size, as the renderer read it.
@@ -114,8 +115,8 @@ CVantrellApp::~CVantrellApp() {
     Audio::StopAudio();
     g_timeUtils->Clear();
     scripts::StopScripts();
-    graphic::CFormCallbackDelayer::DestroyInstance();
-    StopGraphics();
+    g_console->SwitchToWindow(m_mainWindow, m_outputBox, m_inputBox);
+    graphic::StopGraphics();
     DisconnectInput();
     config::StopConfiguration();
     StopInput();
@@ -150,28 +151,6 @@ bool CVantrellApp::IsSafeMode(int argumentCount, const std::vector<std::string>&
         if (arguments[static_cast<std::size_t>(i)] == "/safe")
             return true;
     return false;
-}
-
-bool CVantrellApp::StartGraphics() {
-    // Form callbacks queued by widgets run after every event dispatch.
-    event::CEventDispatcher::SetAfterDispatchHook(&graphic::CFormCallbackDelayer::Flush);
-    g_console->Print("Initializing graphics", true, true);
-    graphic::g_graphic = graphic::CreateGraphic();
-    if (graphic::g_graphic->Init(kLargeIcon, kSmallIcon) != 0) {
-        // The renderer has shown why; a pass that could not start ends as an error.
-        delete graphic::g_graphic;
-        graphic::g_graphic = nullptr;
-        return false;
-    }
-    g_console->SwitchToGraphic(graphic::g_graphic);
-    return true;
-}
-
-void CVantrellApp::StopGraphics() {
-    g_console->SwitchToWindow(m_mainWindow, m_outputBox, m_inputBox);
-    delete graphic::g_graphic;
-    graphic::g_graphic = nullptr;
-    g_console->Print("graphics done", true, true);
 }
 
 // The input reaches the renderer (the cursor), the mouse bridge reaches the forms and the scripts,

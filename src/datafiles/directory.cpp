@@ -6,9 +6,7 @@
 #include "core/string_helpers.h"
 #include "datafiles/anim_exceptions.h"
 #include "datafiles/keyword_text.h"
-#include "scripts/map.h"
-#include "scripts/value_pool.h"
-#include "scripts/vector.h"
+#include "scripts/scripts.h"
 
 #include <cstdio>
 #include <cstring>

@@ -134,13 +134,17 @@ void DumpObject(DumpContext& context, scripts::CScriptObject* object) {
         WriteLine(context, "allready listed [" + Address(object) + "]");
         return;
     }
+    // By the class name, as scripts see it; classes derived from these keep their own names and
+    // show their properties.
     const std::string className = object->GetClassName();
-    if (className == "scripts::CVector") {
-        DumpVector(context, static_cast<scripts::CVector*>(object));
+    auto* vector = className == "scripts::CVector" ? dynamic_cast<scripts::CVector*>(object) : nullptr;
+    if (vector) {
+        DumpVector(context, vector);
         return;
     }
-    if (className == "scripts::CMap") {
-        DumpMap(context, static_cast<scripts::CMap*>(object));
+    auto* map = className == "scripts::CMap" ? dynamic_cast<scripts::CMap*>(object) : nullptr;
+    if (map) {
+        DumpMap(context, map);
         return;
     }
     std::unique_ptr<std::vector<std::string>> names(object->getPropertyNames());

@@ -19,10 +19,6 @@ bool Walkable(const CField* field) {
     return (field->flags & kFieldWalkable) != 0;
 }
 
-bool HasFloor(const CField* field) {
-    return (field->flags & kFieldNoFloor) == 0;
-}
-
 void SetBit(CLink* link, std::int32_t bit, bool on) {
     if (on)
         link->flags |= bit;
@@ -30,13 +26,34 @@ void SetBit(CLink* link, std::int32_t bit, bool on) {
         link->flags &= ~bit;
 }
 
-bool HorizontalPassable(const CModel& m, const CField& f, int d) {
-    const int nx = f.x + kDirectionDx[d];
-    const int nz = f.z + kDirectionDz[d];
-    const CField* n = m.Field(nx, f.level, nz);
-    if (!Walkable(n))
+// The flags of the fields around F on its level, at offsets -1 to 2 along x and z: every field a
+// horizontal or wide step of F looks at lies in this window.
+class CWindow {
+public:
+    CWindow(const CModel& m, int x, int level, int z) {
+        for (int i = 0; i < 4; ++i) {
+            for (int j = 0; j < 4; ++j) {
+                const int cx = x + i - 1, cz = z + j - 1;
+                m_inside[i][j] = cx >= 0 && cx < m.X && cz >= 0 && cz < m.Z;
+                m_flags[i][j] = m_inside[i][j] ? m.Field(cx, level, cz)->flags : 0;
+            }
+        }
+    }
+    bool Inside(int dx, int dz) const { return m_inside[dx + 1][dz + 1]; }
+    bool Walkable(int dx, int dz) const { return (m_flags[dx + 1][dz + 1] & kFieldWalkable) != 0; }
+    bool HasFloor(int dx, int dz) const { return (m_flags[dx + 1][dz + 1] & kFieldNoFloor) == 0; }
+
+private:
+    std::int32_t m_flags[4][4];
+    bool m_inside[4][4];
+};
+
+bool HorizontalPassable(const CModel& m, const CField& f, const CWindow& w, int d) {
+    const int dx = kDirectionDx[d];
+    const int dz = kDirectionDz[d];
+    if (!w.Walkable(dx, dz))
         return false;
-    if (f.level > 0 && !HasFloor(n) && !Walkable(m.Field(nx, f.level - 1, nz)))
+    if (f.level > 0 && !w.HasFloor(dx, dz) && !Walkable(m.Field(f.x + dx, f.level - 1, f.z + dz)))
         return false;
     if ((d & 1) == 0)
         return true;
@@ -44,21 +61,17 @@ bool HorizontalPassable(const CModel& m, const CField& f, int d) {
     // because the diagonal one does.
     const int left = (d + 7) % 8;
     const int right = (d + 1) % 8;
-    return Walkable(m.Field(f.x + kDirectionDx[left], f.level, f.z + kDirectionDz[left])) &&
-           Walkable(m.Field(f.x + kDirectionDx[right], f.level, f.z + kDirectionDz[right]));
+    return w.Walkable(kDirectionDx[left], kDirectionDz[left]) &&
+           w.Walkable(kDirectionDx[right], kDirectionDz[right]);
 }
 
-bool WidePassable(const CModel& m, const CField& f, int d) {
+bool WidePassable(const CWindow& w, int d) {
     const int e = 3 * (d / 2);
     const int first = (d & 1) ? e + 1 : e;
     const int last = (d & 1) ? e + 3 : e + 1;
     for (int i = first; i <= last; ++i) {
-        const int x = f.x + kWideRing[i].dx;
-        const int z = f.z + kWideRing[i].dz;
-        if (x < 0 || x >= m.X || z < 0 || z >= m.Z)
-            return false;
-        const CField* cell = m.Field(x, f.level, z);
-        if (!Walkable(cell) || !HasFloor(cell))
+        const Offset o = kWideRing[i];
+        if (!w.Inside(o.dx, o.dz) || !w.Walkable(o.dx, o.dz) || !w.HasFloor(o.dx, o.dz))
             return false;
     }
     return true;
@@ -85,10 +98,11 @@ bool WideVerticalPassable(const CModel& m, const CField& f, int direction, int l
 void UpdateFieldLinks(int x, int level, int z) {
     const CModel& m = *g_model;
     CField& f = *m.Field(x, level, z);
+    const CWindow window(m, x, level, z);
 
     for (int d = 0; d < 8; ++d) {
         if (CLink* link = f.links[d]) {
-            SetBit(link, kLinkPassable, HorizontalPassable(m, f, d));
+            SetBit(link, kLinkPassable, HorizontalPassable(m, f, window, d));
             link->flags &= ~kLinkWide;
         }
     }
@@ -102,7 +116,7 @@ void UpdateFieldLinks(int x, int level, int z) {
     }
     for (int d = 0; d < 8; ++d)
         if (CLink* link = f.links[d])
-            SetBit(link, kLinkWide, WidePassable(m, f, d));
+            SetBit(link, kLinkWide, WidePassable(window, d));
 
     if (x + 1 >= m.X || z + 1 >= m.Z)
         return;

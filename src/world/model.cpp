@@ -55,38 +55,21 @@ CField* Neighbour(const CModel& model, const CField& field, int direction) {
     return model.Field(field.x + kDirectionDx[direction], field.level, field.z + kDirectionDz[direction]);
 }
 
-CField** MakeRow(CModel* model, int x, int level, int sizeZ) {
-    CField** row = new CField*[static_cast<std::size_t>(sizeZ)];
-    for (int z = 0; z < sizeZ; ++z) {
-        CField* field = new CField(model);
-        field->x = x;
-        field->level = level;
-        field->z = z;
-        row[z] = field;
-    }
-    return row;
-}
-
-CField*** MakeLevel(CModel* model, int level) {
-    CField*** columns = new CField**[static_cast<std::size_t>(model->X)];
-    for (int x = 0; x < model->X; ++x)
-        columns[x] = MakeRow(model, x, level, model->Z);
-    return columns;
-}
-
 // Gives the field a link in every empty slot, then points each link at its neighbour with the
-// builder's type, or deletes it where the neighbour lies outside the grid.
+// builder's type, or empties the slot where the neighbour lies outside the grid.
 void LinkField(CModel& model, CField& field, const LinkTypes& types) {
     for (int d = 0; d < kLinkCount; ++d) {
         if (!field.links[d]) {
-            field.links[d] = new CLink();
-            field.links[d]->owner = &field;
-            field.links[d]->flags = InitialLinkFlags(field.level, d);
+            CLink* link = model.LinkSlot(field, d);
+            link->owner = &field;
+            link->flags = InitialLinkFlags(field.level, d);
+            link->target = nullptr;
+            link->SetType(0);
+            field.links[d] = link;
         }
     }
     for (int d = 0; d < kLinkCount; ++d) {
         if (NeighbourOutside(model, field, d)) {
-            delete field.links[d];
             field.links[d] = nullptr;
             continue;
         }
@@ -107,10 +90,6 @@ void LinkLevel(CModel& model, int level, const LinkTypes& types) {
 
 CField::~CField() {
     ClearObjects();
-    for (CLink*& link : links) {
-        delete link;
-        link = nullptr;
-    }
 }
 
 void CField::AddObject(CAbstractObject* object) {
@@ -196,24 +175,32 @@ void CField::SetEnabled(bool value) {
 
 // ---- CModel ----
 
-CModel::CModel(int sizeX, int levelCount, int sizeZ)
-    : X(sizeX), levels(levelCount), Z(sizeZ), m_lifetime(std::make_shared<int>(0)) {}
+CModel::CModel(int sizeX, int sizeZ) : X(sizeX), Z(sizeZ), m_lifetime(std::make_shared<int>(0)) {}
 
 CModel::~CModel() {
     // Every object leaves while all fields still exist.
     for (int l = 0; l < levels; ++l)
         for (int x = 0; x < X; ++x)
             for (int z = 0; z < Z; ++z)
-                fields[l][x][z]->ClearObjects();
-    for (int l = 0; l < levels; ++l) {
-        for (int x = 0; x < X; ++x) {
-            for (int z = 0; z < Z; ++z)
-                delete fields[l][x][z];
-            delete[] fields[l][x];
+                Field(x, l, z)->ClearObjects();
+}
+
+void CModel::AppendLevel() {
+    // Sizes below 1 make levels without fields.
+    const std::size_t count =
+        static_cast<std::size_t>(std::max(X, 0)) * static_cast<std::size_t>(std::max(Z, 0));
+    Level level{std::make_unique<CField[]>(count), std::make_unique<CLink[]>(count * kLinkCount)};
+    for (int x = 0; x < X; ++x) {
+        for (int z = 0; z < Z; ++z) {
+            CField& field = level.fields[static_cast<std::size_t>(x) * Z + z];
+            field.model = this;
+            field.x = x;
+            field.level = levels;
+            field.z = z;
         }
-        delete[] fields[l];
     }
-    delete[] fields;
+    m_levels.push_back(std::move(level));
+    ++levels;
 }
 
 bool IsValidModelSize(int sizeX, int levelCount, int sizeZ) {
@@ -224,11 +211,10 @@ bool IsValidModelSize(int sizeX, int levelCount, int sizeZ) {
 
 void BuildModel(int sizeX, int levelCount, int sizeZ) {
     DeleteModel();
-    auto* model = new CModel(sizeX, levelCount, sizeZ);
+    auto* model = new CModel(sizeX, sizeZ);
     g_model = model;
-    model->fields = new CField***[static_cast<std::size_t>(std::max(levelCount, 0))];
     for (int l = 0; l < levelCount; ++l)
-        model->fields[l] = MakeLevel(model, l);
+        model->AppendLevel();
     for (int l = 0; l < levelCount; ++l)
         LinkLevel(*model, l, l == 0 ? kGroundTypes : kUpperTypes);
 }
@@ -237,15 +223,9 @@ void AddModelLevel() {
     CModel* model = g_model;
     if (!model || model->levels < 1)
         return;
-    const int top = model->levels;
-    auto** table = new CField***[static_cast<std::size_t>(top) + 1];
-    std::copy(model->fields, model->fields + top, table);
-    delete[] model->fields;
-    model->fields = table;
-    model->fields[top] = MakeLevel(model, top);
-    model->levels = top + 1;
-    LinkLevel(*model, top - 1, kAddedLevelTypes);
-    LinkLevel(*model, top, kAddedLevelTypes);
+    model->AppendLevel();
+    LinkLevel(*model, model->levels - 2, kAddedLevelTypes);
+    LinkLevel(*model, model->levels - 1, kAddedLevelTypes);
 }
 
 void DeleteModel() {

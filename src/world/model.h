@@ -56,7 +56,7 @@ public:
 
 class CField : public COurObject {
 public:
-    explicit CField(CModel* owner) : model(owner) {}
+    explicit CField(CModel* owner = nullptr) : model(owner) {}
     const char* GetClassName() const override { return "abstractModel::CField"; }
     ~CField() override;
     CField(const CField&) = delete;
@@ -85,6 +85,7 @@ public:
     std::int32_t x = 0;
     std::int32_t level = 0;
     std::int32_t z = 0;
+    // Null where there is no neighbour; the grid holds the links' storage.
     CLink* links[kLinkCount] = {};
     std::int32_t flags = kFieldWalkable;
     std::unique_ptr<std::vector<CAbstractObject*>> objects;
@@ -106,14 +107,17 @@ public:
 
 class CModel : public COurObject {
 public:
-    CModel(int sizeX, int levelCount, int sizeZ);
+    // A grid of the sizes without levels yet.
+    CModel(int sizeX, int sizeZ);
     const char* GetClassName() const override { return "abstractModel::CModel"; }
     ~CModel() override;
     CModel(const CModel&) = delete;
     CModel& operator=(const CModel&) = delete;
 
     // No bounds check: callers with coordinates from outside test Contains first.
-    CField* Field(int x, int level, int z) const { return fields[level][x][z]; }
+    CField* Field(int x, int level, int z) const {
+        return &m_levels[static_cast<std::size_t>(level)].fields[static_cast<std::size_t>(x) * Z + z];
+    }
     bool Contains(int x, int level, int z) const {
         return x >= 0 && x < X && level >= 0 && level < levels && z >= 0 && z < Z;
     }
@@ -123,13 +127,26 @@ public:
     // since a later grid may be made at the same address.
     std::weak_ptr<const void> Lifetime() const { return m_lifetime; }
 
+    // Appends a level of fresh fields (walkable, without links) on top; levels grows by one.
+    void AppendLevel();
+    // The storage of the field's link in the direction, whether the field uses it or not.
+    CLink* LinkSlot(const CField& field, int direction) const {
+        const std::size_t i = static_cast<std::size_t>(field.x) * Z + field.z;
+        return &m_levels[static_cast<std::size_t>(field.level)].links[i * kLinkCount + direction];
+    }
+
     std::int32_t X;
-    std::int32_t levels;
+    std::int32_t levels = 0;
     std::int32_t Z;
-    // [level][x][z]
-    CField**** fields = nullptr;
 
 private:
+    // The fields of a level, x-major, and ten link slots per field, each in one block: a search
+    // walks every field and link of the grid, and neighbours then lie close together.
+    struct Level {
+        std::unique_ptr<CField[]> fields;
+        std::unique_ptr<CLink[]> links;
+    };
+    std::vector<Level> m_levels;
     std::shared_ptr<const void> m_lifetime;
 };
 

@@ -301,3 +301,36 @@ TEST(EngineWorld, FieldsAndWorldObjects) {
 }
 
 } // namespace
+
+namespace {
+
+// A save that cannot write its temporary file raises the file system's error and keeps the old
+// file; a grid file that does not exist raises the not-found error. Either ends the start script.
+TEST(EngineWorld, FailedSavesKeepTheOldFileAndMissingFilesAreReported) {
+    struct Case {
+        const char* call;
+        const char* logLine;
+    };
+    const Case cases[] = {
+        {"m.save(\"keep.grid\")", "CFileStream::openFile::Cannot create file"},
+        {"m.load(\"missing.grid\")", "CFileSystem::OpenFile::File not found. missing.grid"},
+    };
+    for (const Case& c : cases) {
+        EngineRun run;
+        WriteGame(run, std::string("init()\n{\n  object m = createObject(\"CModel\");\n  m.create(2, 1, 1);\n"
+                                   "  print(\"start\");\n  ") +
+                           c.call + ";\n  print(\"end\");\n  exit(0);\n}\n");
+        run.WriteData("keep.grid", "old", true);
+        std::filesystem::create_directories(run.DataFolder() / "keep.grid.tmp");
+        EngineResult r = run.Run();
+        ASSERT_FALSE(r.timedOut);
+        EXPECT_EQ(r.exitCode, 1) << c.call;
+        // The log of a pass that ended with an error is kept under a crash name.
+        const std::string log = CrashText(run);
+        EXPECT_NE(log.find(c.logLine), std::string::npos) << log;
+        EXPECT_EQ(log.find("] end"), std::string::npos) << log;
+        EXPECT_EQ(run.ReadFile("Data/keep.grid"), "old");
+    }
+}
+
+} // namespace
