@@ -123,7 +123,9 @@ CDirectory::~CDirectory() {
 }
 
 void CDirectory::WriteText(CStream* stream, const std::string& text) {
-    stream->Write(text.data(), static_cast<std::uint32_t>(text.size()));
+    // A save cut short must fail, not leave a tree that reads back with its end missing.
+    if (!text.empty() && stream->Write(text.data(), static_cast<std::uint32_t>(text.size())) != text.size())
+        throw CFileSysException("CDirectory::WriteText::Cannot write " + stream->GetName() + ".");
 }
 
 void CDirectory::resolveFile(const std::string& path) {

@@ -1,6 +1,7 @@
 #include "platform/image/image.h"
 
 #include "platform/image/dds.h"
+#include "platform/os/files.h"
 
 #include <algorithm>
 #include <cmath>
@@ -120,11 +121,8 @@ bool ReadFile(const std::string& path, std::vector<std::uint8_t>& data) {
 }
 
 bool WriteFile(const std::string& path, const std::vector<std::uint8_t>& data) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out)
-        return false;
-    out.write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
-    return bool(out.flush());
+    int error = 0;
+    return plat::os::WriteFileReplacing(path, data.data(), data.size(), error);
 }
 
 bool LoadImageFile(const std::string& path, Image* image, ImageInfo* info, std::string* error) {

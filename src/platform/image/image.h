@@ -59,6 +59,7 @@ bool SaveArgb(FileFormat kind, const std::uint32_t* argb, unsigned width, unsign
               bool keepAlpha, std::vector<std::uint8_t>& out);
 // Writes a whole image with its levels as DDS.
 bool SaveDds(const Image& image, std::vector<std::uint8_t>& out);
+// Replaces the file only when all of the data got there (see plat::os::WriteFileReplacing).
 bool WriteFile(const std::string& path, const std::vector<std::uint8_t>& data);
 bool ReadFile(const std::string& path, std::vector<std::uint8_t>& data);
 
