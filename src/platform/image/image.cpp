@@ -9,6 +9,7 @@
 #include <fstream>
 
 #define STB_IMAGE_IMPLEMENTATION
+#define STBI_MAX_DIMENSIONS 16384
 #define STBI_NO_HDR
 #define STBI_NO_PIC
 #define STBI_NO_PNM
@@ -45,6 +46,30 @@ FileFormat Sniff(const std::uint8_t* p, std::size_t size) {
     return IFF_TGA; // no signature: stb_image recognises it by its header
 }
 
+// The most pixels a file of this kind and size can decode to, with room to spare for real files:
+// a run-length Targa packet of two bytes gives up to 128 pixels, a BMP holds at least one bit per
+// pixel, a PNG inflates at most 1032-fold with down to one bit per pixel, and a JPEG needs some
+// bits for every block of 8 x 8 pixels. A header claiming more describes data that is not there
+// (decoders would still make and fill the whole image, which takes gigabytes and seconds).
+std::uint64_t MostPixels(FileFormat kind, std::size_t size) {
+    const std::uint64_t bytes = size;
+    switch (kind) {
+    case IFF_PNG:
+        return bytes * 1032 * 8;
+    case IFF_JPG:
+        return bytes * 1024;
+    case IFF_BMP:
+        return bytes * 8;
+    default:
+        return bytes * 64 + 128;
+    }
+}
+
+bool SizeFits(FileFormat kind, unsigned width, unsigned height, std::size_t size) {
+    return width <= kMaxImageSide && height <= kMaxImageSide &&
+           std::uint64_t(width) * height <= MostPixels(kind, size);
+}
+
 void AppendBytes(void* context, void* data, int size) {
     auto* out = static_cast<std::vector<std::uint8_t>*>(context);
     auto* p = static_cast<std::uint8_t*>(data);
@@ -72,6 +97,8 @@ bool GetImageInfo(const void* data, std::size_t size, ImageInfo* info) {
     int w = 0, h = 0, comp = 0;
     if (size > 0x7fffffff || !stbi_info_from_memory(p, int(size), &w, &h, &comp))
         return false;
+    if (!SizeFits(Sniff(p, size), unsigned(w), unsigned(h), size))
+        return false;
     info->width = unsigned(w);
     info->height = unsigned(h);
     info->depth = 1;
@@ -91,6 +118,13 @@ bool LoadImage(const void* data, std::size_t size, Image* image, ImageInfo* info
             return false;
         return ReadDds(data, size, image, error);
     }
+    int w0 = 0, h0 = 0, c0 = 0;
+    const auto* bytes = static_cast<const stbi_uc*>(data);
+    if (size <= 0x7fffffff && stbi_info_from_memory(bytes, int(size), &w0, &h0, &c0) &&
+        !SizeFits(Sniff(bytes, size), unsigned(w0), unsigned(h0), size))
+        return Fail(error, "image of " + std::to_string(w0) + "x" + std::to_string(h0) + " pixels is larger than " +
+                               std::to_string(kMaxImageSide) + " on a side or than its " + std::to_string(size) +
+                               " bytes can hold");
     if (!GetImageInfo(data, size, &inf))
         return Fail(error, "unknown image format");
     int w = 0, h = 0, comp = 0;

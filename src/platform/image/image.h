@@ -10,6 +10,10 @@
 
 namespace plat::image {
 
+// The largest side of an image read from a file. Larger ones, and sizes that the file's data
+// cannot hold, are refused from the header before any pixel is decoded.
+constexpr unsigned kMaxImageSide = 16384;
+
 enum FileFormat : std::uint32_t {
     IFF_BMP = 0,
     IFF_JPG = 1,
