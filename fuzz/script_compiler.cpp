@@ -1,0 +1,31 @@
+// The script compiler: the lexer, the parser and the top level of a script file, compiled and run
+// by a fresh interpreter for each input (built-in commands only, no engine commands).
+// Seeds: data/*.vscr fuzz/seeds/script_compiler/*
+// Reader: src/scripts/lexer.cpp src/scripts/parser.cpp src/scripts/input_source.cpp src/scripts/loader.cpp
+#include "core/core.h"
+#include "scripts/call_stack.h"
+#include "scripts/scripts.h"
+#include "support/fuzz_engine.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    fuzz::StartEngineServices();
+    scripts::g_commandRepository = new scripts::CCommandRepository();
+    scripts::RegisterCommandWrapper(new scripts::CInternalCommandWrapper());
+    scripts::g_globalContext = new scripts::CContext();
+    scripts::g_globalContext->setNamespace(new scripts::CNamespace());
+    try {
+        scripts::LoadScript(fuzz::InputStream(data, size, "fuzz.vscr").get(), "fuzz.vscr");
+    } catch (const COurException&) {
+    }
+    delete scripts::g_globalContext->getNamespace();
+    scripts::g_globalContext->setNamespace(nullptr);
+    delete scripts::g_commandRepository;
+    scripts::g_commandRepository = nullptr;
+    scripts::ShutdownScripts();
+    scripts::ClearLoadedScripts();
+    scripts::ClearStatementMap();
+    delete scripts::g_globalContext;
+    scripts::g_globalContext = nullptr;
+    scripts::g_callStack.clear();
+    return 0;
+}
