@@ -65,6 +65,40 @@ std::uint64_t MostPixels(FileFormat kind, std::size_t size) {
     }
 }
 
+// Whether every Huffman table of a JPEG file holds at most 256 codes. The stb_image of this
+// system writes past its tables for more, so such files are refused before they reach it. The
+// walk follows the markers and skips the entropy-coded data of each scan.
+bool JpegTablesFit(const std::uint8_t* p, std::size_t size) {
+    std::size_t at = 2; // after the start-of-image marker
+    while (at + 4 <= size) {
+        if (p[at] != 0xff) {
+            ++at; // entropy-coded data
+            continue;
+        }
+        const std::uint8_t marker = p[at + 1];
+        if (marker == 0xff || marker == 0x00 || marker == 0x01 || (marker >= 0xd0 && marker <= 0xd8)) {
+            at += marker == 0xff ? 1 : 2; // fill byte, stuffed zero or marker without length
+            continue;
+        }
+        if (marker == 0xd9)
+            return true;
+        const std::size_t length = (std::size_t(p[at + 2]) << 8) | p[at + 3];
+        const std::size_t end = std::min(size, at + 2 + length);
+        if (marker == 0xc4) {
+            for (std::size_t t = at + 4; t + 17 <= end;) {
+                unsigned codes = 0;
+                for (int i = 1; i <= 16; ++i)
+                    codes += p[t + i];
+                if (codes > 256)
+                    return false;
+                t += 17 + codes;
+            }
+        }
+        at = end;
+    }
+    return true;
+}
+
 bool SizeFits(FileFormat kind, unsigned width, unsigned height, std::size_t size) {
     return width <= kMaxImageSide && height <= kMaxImageSide &&
            std::uint64_t(width) * height <= MostPixels(kind, size);
@@ -127,6 +161,8 @@ bool LoadImage(const void* data, std::size_t size, Image* image, ImageInfo* info
                                " bytes can hold");
     if (!GetImageInfo(data, size, &inf))
         return Fail(error, "unknown image format");
+    if (inf.fileFormat == IFF_JPG && !JpegTablesFit(bytes, size))
+        return Fail(error, "cannot decode image: a Huffman table of the JPEG file holds more than 256 codes");
     int w = 0, h = 0, comp = 0;
     stbi_uc* rgba = stbi_load_from_memory(static_cast<const stbi_uc*>(data), int(size), &w, &h, &comp, 4);
     if (!rgba)

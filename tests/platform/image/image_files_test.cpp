@@ -264,3 +264,21 @@ TEST(ImageFiles, SizesBeyondTheLimitOrTheDataAreRefusedFromTheHeader) {
     EXPECT_FALSE(LoadImage(dds.data(), dds.size(), &image, nullptr, &error));
     EXPECT_EQ(error, "DDS file is truncated");
 }
+
+// A JPEG file whose Huffman table claims more than 256 codes (found by fuzzing: the decoder wrote
+// past its table) is refused before decoding.
+TEST(ImageFiles, JpegHuffmanTablesOfMoreThan256CodesAreRefused) {
+    std::vector<std::uint8_t> file;
+    ASSERT_TRUE(ReadFile(std::string(QAX_SOURCE_DIR) + "/fuzz/regressions/stb_image/jpeg-huffman-table-over-256-codes.jpg",
+                         file));
+    Image image;
+    std::string error;
+    EXPECT_FALSE(LoadImage(file.data(), file.size(), &image, nullptr, &error));
+    EXPECT_EQ(error, "cannot decode image: a Huffman table of the JPEG file holds more than 256 codes");
+    // Real JPEG files, plain and progressive, still load.
+    for (const char* name : {"grad.jpg", "grad_progressive.jpg"}) {
+        ASSERT_TRUE(ReadFile(std::string(QAX_SOURCE_DIR) + "/fuzz/seeds/stb_image/" + name, file));
+        EXPECT_TRUE(LoadImage(file.data(), file.size(), &image, nullptr, &error)) << name << ": " << error;
+        EXPECT_EQ(image.width, 6u);
+    }
+}
