@@ -21,6 +21,7 @@
 #include "datafiles/anim_request.h"
 #include "datafiles/sprite_sheet_incremental.h"
 #include "datafiles/targa_file.h"
+#include "scripts/interpreter_state.h"
 #include "scripts/value_pool.h"
 
 #include <algorithm>
@@ -61,12 +62,15 @@ public:
         m_fileSystem = std::make_unique<CFileSystem>(root.filename().string(),
                                                      (root.parent_path() / "qaxsheets").string());
         g_fileSystem = m_fileSystem.get();
+        scripts::g_interpreter = new scripts::InterpreterState();
         scripts::g_valuePool = new scripts::CValuePool();
     }
     ~CDataRoot() {
         g_fileSystem = nullptr;
         delete scripts::g_valuePool;
         scripts::g_valuePool = nullptr;
+        delete scripts::g_interpreter;
+        scripts::g_interpreter = nullptr;
     }
     CDataRoot(const CDataRoot&) = delete;
     CDataRoot& operator=(const CDataRoot&) = delete;

@@ -5,6 +5,7 @@
 #include "core/memory_stream.h"
 #include "scripts/command.h"
 #include "scripts/internal_command_wrapper.h"
+#include "scripts/interpreter_state.h"
 #include "scripts/loader.h"
 #include "scripts/map.h"
 #include "scripts/namespace.h"
@@ -122,6 +123,7 @@ int main(int argc, char** argv) {
     for (const Program& p : kPrograms) {
         if (argc > 1 && !std::strstr(p.name, argv[1]))
             continue;
+        scripts::g_interpreter = new scripts::InterpreterState();
         scripts::g_valuePool = new scripts::CValuePool();
         scripts::g_commandRepository = new scripts::CCommandRepository();
         scripts::RegisterCommandWrapper(new scripts::CInternalCommandWrapper());
@@ -155,6 +157,8 @@ int main(int argc, char** argv) {
         scripts::ClearLoadedScripts();
         delete scripts::g_valuePool;
         scripts::g_valuePool = nullptr;
+        delete scripts::g_interpreter;
+        scripts::g_interpreter = nullptr;
     }
     return 0;
 }

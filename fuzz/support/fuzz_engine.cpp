@@ -40,6 +40,7 @@ void StartEngineServices() {
     const std::string folder = g_folder;
     g_console->OpenLog();
     g_fileSystem = new CFileSystem("Data", folder + "/qax");
+    scripts::g_interpreter = new scripts::InterpreterState();
     scripts::g_valuePool = new scripts::CValuePool();
 }
 

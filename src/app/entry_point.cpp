@@ -1,21 +1,16 @@
 #include "app/entry_point.h"
 
 #include "app/vantrell_app.h"
-#include "core/clock_zero.h"
-#include "core/console.h"
-#include "core/exceptions.h"
-#include "core/file_cache.h"
-#include "core/file_system.h"
-#include "core/resource_bundle.h"
-#include "core/string_helpers.h"
+#include "core/core.h"
 #include "platform/gfx/direct3d.h"
 #include "platform/os/clock.h"
 #include "platform/os/instance_lock.h"
 #include "platform/os/message_box.h"
+#include "platform/os/paths.h"
 #include "platform/os/process.h"
 #include "platform/os/random.h"
 #include "platform/window/message_queue.h"
-#include "scripts/script_exception.h"
+#include "scripts/scripts.h"
 
 #include <string>
 #include <vector>
@@ -25,9 +20,6 @@ namespace {
 constexpr const char* kVersion = "Qax:Quorvanthi game engine v 1.05";
 constexpr const char* kMutexName = "Qax: Quorvanthi-Mutex";
 constexpr const char* kDefaultScript = "start.vscr";
-constexpr std::uint32_t kFileCacheBudget = 2097152;
-constexpr const char* kPatchNames[] = {"patch3.vbg", "patch2.vbg", "patch.vbg"};
-constexpr const char* kPackNames[] = {"system.vbg", "sound.vbg", "geoscape.vbg", "mission.vbg", "common.vbg"};
 
 void Log(const std::string& text) {
     g_console->Print(text, true, true);
@@ -40,36 +32,10 @@ void ShowStartupError(const char* key) {
     plat::os::ShowMessageBox("Error", text, plat::os::MessageBoxIcon::Error);
 }
 
-void OpenPacks() {
-    Log("Loading patches");
-    for (const char* name : kPatchNames) {
-        try {
-            if (g_fileSystem->FileExists(name))
-                g_fileSystem->OpenPack(name);
-        } catch (const CFileSysException& e) {
-            Log(e.GetMessage());
-        }
-    }
-    Log("Loading packs");
-    for (const char* name : kPackNames) {
-        try {
-            g_fileSystem->OpenPack(name);
-        } catch (const CFileSysException& e) {
-            Log(e.GetMessage());
-        }
-    }
-}
-
-void DeleteFileServices() {
-    delete g_resourceBundle;
-    g_resourceBundle = nullptr;
-    if (g_fileSystem) {
-        g_fileSystem->CloseAllPacks();
-        delete g_fileSystem;
-        g_fileSystem = nullptr;
-    }
-    delete g_fileCache;
-    g_fileCache = nullptr;
+// Whether the running instance's folder (as its lock names it) is surely not ours; when either is
+// unknown the log is left alone, as it may be the running instance's.
+bool IsOtherFolder(const std::string& holderFolder, const std::string& ownFolder) {
+    return !holderFolder.empty() && !ownFolder.empty() && !plat::os::SameFolder(holderFolder, ownFolder);
 }
 
 // One pass: a fresh application object, initialised and run. Answers the code of the pass.
@@ -109,38 +75,25 @@ int RunPass(bool restarted) {
 int RunEntryPoint() {
     // The instance lock is tried before anything reaches the log file, so a refused second start
     // leaves the running instance's "console.txt" alone; the refusal itself is reported at its
-    // place in the start-up order.
+    // place in the start-up order. The running instance names its working folder in the lock: a
+    // copy refused from another folder writes its own log there, which then tells why it ended.
+    const std::string workingFolder = plat::os::CurrentFolder();
     plat::os::InstanceLock instanceLock;
-    const bool onlyInstance = instanceLock.Create(kMutexName);
-    if (onlyInstance)
+    const bool onlyInstance = instanceLock.Create(kMutexName, workingFolder);
+    if (onlyInstance || IsOtherFolder(instanceLock.GetHolderNote(), workingFolder))
         g_console->OpenLog();
 
     g_console->SetVisible(false);
     Log(FormatText("%s - %s, %s", kVersion, __DATE__, __TIME__));
 
-    Log("Initializing filesys");
-    try {
-        g_fileSystem = new CFileSystem("Data");
-        g_fileCache = new CFileCache(kFileCacheBudget);
-    } catch (const CFileSysException& e) {
-        Log(e.GetMessage());
-        DeleteFileServices();
-        return 1;
-    }
-
-    OpenPacks();
-
-    try {
-        g_resourceBundle = new CResourceBundle("errorMessages.dat");
-    } catch (const CFileSysException& e) {
-        Log(e.GetMessage());
-        DeleteFileServices();
+    if (!StartFileServices()) {
+        StopFileServices();
         return 1;
     }
 
     if (!onlyInstance) {
         ShowStartupError("ERROR_MULTIPLE_INSTANCES");
-        DeleteFileServices();
+        StopFileServices();
         return 1;
     }
 
@@ -149,7 +102,7 @@ int RunEntryPoint() {
     plat::gfx::Direct3D* direct3d = plat::gfx::Direct3D::Create(plat::gfx::kSdkVersion);
     if (!direct3d) {
         ShowStartupError("ERROR_MISSING_DIRECTX9");
-        DeleteFileServices();
+        StopFileServices();
         return 1;
     }
     plat::gfx::Caps caps;
@@ -157,7 +110,7 @@ int RunEntryPoint() {
     direct3d->Release();
     if (!capsRead || ((caps.pixelShaderVersion >> 8) & 0xFF) == 0) {
         ShowStartupError("ERROR_INVALID_HARDWARE");
-        DeleteFileServices();
+        StopFileServices();
         return 1;
     }
 
@@ -181,7 +134,7 @@ int RunEntryPoint() {
     } else {
         Log("Exiting OK");
     }
-    DeleteFileServices();
+    StopFileServices();
     Log("filesys done");
     CVantrellApp::ReleaseConsoleWindows();
     instanceLock.Release();

@@ -1,38 +1,16 @@
 #include "app/vantrell_app.h"
 
 #include "app/script_mouse_caller.h"
-#include "core/config.h"
-#include "core/console.h"
-#include "core/event_dispatcher.h"
-#include "core/exceptions.h"
-#include "core/file_config.h"
-#include "core/file_system.h"
-#include "core/input.h"
-#include "core/input_key.h"
-#include "core/input_mouse.h"
-#include "core/mouse.h"
-#include "core/string_helpers.h"
-#include "core/time_utils.h"
+#include "core/core.h"
+#include "objects/objects.h"
 #include "platform/os/clock.h"
 #include "platform/os/random.h"
 #include "platform/window/message_queue.h"
 #include "platform/window/window.h"
 #include "renderer/graphic.h"
-#include "scripts/command.h"
-#include "scripts/debugger.h"
-#include "scripts/internal_command_wrapper.h"
-#include "scripts/loader.h"
-#include "scripts/namespace.h"
-#include "scripts/script_exception.h"
-#include "scripts/statement.h"
-#include "scripts/timer_keep_alive.h"
-#include "scripts/value_pool.h"
-#include "services/class_table.h"
-#include "services/frame_calls.h"
-#include "services/game_command_wrapper.h"
-#include "services/keyboard.h"
-#include "services/message_server.h"
-#include "services/script_debugger.h"
+#include "scripts/scripts.h"
+#include "services/services.h"
+#include "world/world.h"
 
 using plat::window::Window;
 
@@ -92,8 +70,60 @@ std::intptr_t CVantrellApp::ConsoleWindowProc(Window& window, std::uint32_t mess
     }
 }
 
+// Start-up and shutdown of a pass. Every subsystem has one start-up and one shutdown function
+// (or owner object), called below in a fixed order; each logs its own lines ("Initializing ...",
+// "... done"). A new subsystem adds its pair at its place in both lists:
+// - its start-up after the subsystems it uses, before BeginGame (the start script may use it);
+// - its shutdown after EndGame (the scripts let go of their values first, while everything still
+//   stands) and, when it holds script values or objects, before scripts::StopScripts (the
+//   interpreter goes only after every holder of its values);
+// - settings it needs are read by its start-up, once, from its own table (core/settings_table.h).
+// The slots marked below are where the subsystems being built take their place.
 bool CVantrellApp::Init(const std::string& scriptName, int argumentCount,
                         const std::vector<std::string>& arguments, bool firstIsScript, bool restarted) {
+    if (!CreateConsoleWindow())
+        return false;
+    config::StartConfiguration(IsSafeMode(argumentCount, arguments));
+    event::StartEvents();
+    if (!StartGraphics())
+        return false;
+    m_active = graphic::g_graphic->IsActive();
+    graphic::g_graphic->RenderFrame();
+    // The mouse's area is the window's size, as the renderer read it.
+    int width = 0, height = 0;
+    graphic::g_graphic->GetConfiguredWindowSize(width, height);
+    StartInput(graphic::g_graphic->GetWindowHandle(), static_cast<std::uint32_t>(width),
+               static_cast<std::uint32_t>(height));
+    ConnectInput();
+    scripts::StartScripts();
+    game::StartGameServices();
+    game::StartObjects();
+    abstractModel::StartWorld(
+        [](const char* name, abstractModel::ObjectMaker make) { game::g_classTable->Register(name, make); });
+    // audio: none at start-up (the scripts' audio player object makes the player)
+    BeginGame(scriptName, argumentCount, arguments, firstIsScript, restarted);
+    return true;
+}
+
+CVantrellApp::~CVantrellApp() {
+    EndGame();
+    game::StopObjects();
+    game::StopGameServices();
+    abstractModel::ShutdownWorld();
+    // audio: its shutdown goes here
+    g_timeUtils->Clear();
+    scripts::StopScripts();
+    graphic::CFormCallbackDelayer::DestroyInstance();
+    StopGraphics();
+    DisconnectInput();
+    config::StopConfiguration();
+    StopInput();
+    event::StopEvents();
+    if (g_application == this)
+        g_application = nullptr;
+}
+
+bool CVantrellApp::CreateConsoleWindow() {
     g_console->Print("Creating main window", true, true);
     plat::window::WindowDesc desc;
     desc.title = "Vantrell";
@@ -110,20 +140,20 @@ bool CVantrellApp::Init(const std::string& scriptName, int argumentCount,
     m_inputBox = m_mainWindow->GetChildren()[1];
     m_mainWindow->Send(plat::window::WM_SIZE, plat::window::SIZE_RESTORED,
                        plat::window::MakeSizeParam(kConsoleWidth, kConsoleHeight));
-
     g_console->SwitchToWindow(m_mainWindow, m_outputBox, m_inputBox);
+    return true;
+}
 
-    bool safeMode = false;
+bool CVantrellApp::IsSafeMode(int argumentCount, const std::vector<std::string>& arguments) {
     for (int i = 0; i < argumentCount; ++i)
         if (arguments[static_cast<std::size_t>(i)] == "/safe")
-            safeMode = true;
-    g_console->Printf("Loading configuration from data\\%s", safeMode ? "qax-safe.ini" : "qax-qv.ini");
-    config::g_config = new config::CFileConfig(safeMode);
+            return true;
+    return false;
+}
 
-    g_console->Print("Initializing events", true, true);
-    event::CreateEventDispatcher();
+bool CVantrellApp::StartGraphics() {
+    // Form callbacks queued by widgets run after every event dispatch.
     event::CEventDispatcher::SetAfterDispatchHook(&graphic::CFormCallbackDelayer::Flush);
-
     g_console->Print("Initializing graphics", true, true);
     graphic::g_graphic = graphic::CreateGraphic();
     if (graphic::g_graphic->Init(kLargeIcon, kSmallIcon) != 0) {
@@ -133,31 +163,27 @@ bool CVantrellApp::Init(const std::string& scriptName, int argumentCount,
         return false;
     }
     g_console->SwitchToGraphic(graphic::g_graphic);
-    m_active = graphic::g_graphic->IsActive();
-    std::uint32_t width = 0, height = 0;
-    config::g_config->getUInt("Width", width);
-    config::g_config->getUInt("Height", height);
-    graphic::g_graphic->RenderFrame();
+    return true;
+}
 
-    g_console->Print("Initializing input", true, true);
-    g_input = new TInput();
-    g_input->Init();
-    g_input->CreateKeyboard(graphic::g_graphic->GetWindowHandle());
-    g_input->CreateMouse(graphic::g_graphic->GetWindowHandle());
-    if (TInputMouse* mouse = g_input->GetMouse()) {
-        mouse->SetArea(width, height);
-        mouse->Activate();
-    }
-    if (TInputKey* keyboard = g_input->GetKeyboard())
-        keyboard->Activate();
+void CVantrellApp::StopGraphics() {
+    g_console->SwitchToWindow(m_mainWindow, m_outputBox, m_inputBox);
+    delete graphic::g_graphic;
+    graphic::g_graphic = nullptr;
+    g_console->Print("graphics done", true, true);
+}
+
+// The input reaches the renderer (the cursor), the mouse bridge reaches the forms and the scripts,
+// and the handlers of the keyboard, the mouse and the console are registered.
+void CVantrellApp::ConnectInput() {
     graphic::g_graphic->SetInputMouse(g_input);
     g_mouse->SetFormDoubleClickFlag(&graphic::g_formDoubleClick);
     g_mouse->SetScriptCaller(&g_scriptMouseCaller);
-
     RegisterHandlers();
-    InitScripts(scriptName, argumentCount, arguments, firstIsScript, restarted);
-    RunStartScript(scriptName);
-    return true;
+}
+
+void CVantrellApp::DisconnectInput() {
+    UnregisterHandlers();
 }
 
 void CVantrellApp::RegisterHandlers() {
@@ -190,19 +216,10 @@ void CVantrellApp::UnregisterHandlers() {
     event::UnregisterEventHandler(g_console, event::EVENT_MOUSE_DOWN);
 }
 
-void CVantrellApp::InitScripts(const std::string& scriptName, int argumentCount,
-                               const std::vector<std::string>& arguments, bool firstIsScript,
-                               bool restarted) {
-    g_console->Print("Initializing scripts", true, true);
-    scripts::g_valuePool = new scripts::CValuePool();
-    scripts::g_commandRepository = new scripts::CCommandRepository();
-    game::StartClassTable();
-    scripts::RegisterCommandWrapper(new scripts::CInternalCommandWrapper());
-    scripts::RegisterCommandWrapper(new game::CGameCommandWrapper());
-    scripts::g_globalContext = new scripts::CContext();
-    scripts::g_globalContext->setNamespace(new scripts::CNamespace());
-    scripts::InstallTimerKeepAlive();
-
+// The pass's game: the variables that tell the scripts how they were started, then the start
+// script with its "init".
+void CVantrellApp::BeginGame(const std::string& scriptName, int argumentCount,
+                             const std::vector<std::string>& arguments, bool firstIsScript, bool restarted) {
     auto* params = new scripts::ValueList();
     for (int i = firstIsScript ? 1 : 0; i < argumentCount; ++i)
         if (arguments[static_cast<std::size_t>(i)] != "/safe")
@@ -214,6 +231,13 @@ void CVantrellApp::InitScripts(const std::string& scriptName, int argumentCount,
                              scripts::g_valuePool->newInt(firstIsScript ? argumentCount - 1 : argumentCount));
     globals->declareVariable("CmdLine", false, scripts::g_valuePool->newString(scriptName));
     globals->declareVariable("wasRestarted", false, scripts::g_valuePool->newBool(restarted));
+    RunStartScript(scriptName);
+}
+
+// The game ends first, while every subsystem still stands: the scripts let go of their values.
+void CVantrellApp::EndGame() {
+    scripts::EndScripts();
+    // form listeners: ClearFormListeners goes here
 }
 
 void CVantrellApp::RunStartScript(const std::string& scriptName) {
@@ -290,48 +314,4 @@ void CVantrellApp::OnIdle() {
         }
     }
     plat::os::Sleep(100);
-}
-
-CVantrellApp::~CVantrellApp() {
-    if (scripts::g_globalContext) {
-        std::string statistics;
-        scripts::g_valuePool->printStatistics(statistics);
-        g_console->Print(statistics, true, true);
-        delete scripts::g_globalContext->getNamespace();
-        scripts::g_globalContext->setNamespace(nullptr);
-        game::DestroyFrameCalls();
-        delete scripts::g_commandRepository;
-        scripts::g_commandRepository = nullptr;
-        scripts::ShutdownScripts();
-    }
-    game::ShutdownClassTable();
-    scripts::ClearLoadedScripts();
-    g_console->Print("scripts done", true, true);
-    game::DestroyScriptDebugger();
-    server::DestroyServer();
-    scripts::g_debugger = nullptr;
-    g_timeUtils->Clear();
-    scripts::ClearStatementMap();
-    if (scripts::g_globalContext) {
-        delete scripts::g_valuePool;
-        scripts::g_valuePool = nullptr;
-        delete scripts::g_globalContext;
-        scripts::g_globalContext = nullptr;
-    }
-    graphic::CFormCallbackDelayer::DestroyInstance();
-    g_console->SwitchToWindow(m_mainWindow, m_outputBox, m_inputBox);
-    delete graphic::g_graphic;
-    graphic::g_graphic = nullptr;
-    g_console->Print("graphics done", true, true);
-    UnregisterHandlers();
-    delete config::g_config;
-    config::g_config = nullptr;
-    delete g_input;
-    g_input = nullptr;
-    g_console->Print("input done", true, true);
-    event::CEventDispatcher::SetAfterDispatchHook(nullptr);
-    event::DeleteEventDispatcher();
-    g_console->Print("event done", true, true);
-    if (g_application == this)
-        g_application = nullptr;
 }

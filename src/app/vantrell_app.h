@@ -29,11 +29,19 @@ private:
     // The console window's procedure needs no application object: the window outlives its pass.
     static std::intptr_t ConsoleWindowProc(plat::window::Window& window, std::uint32_t message,
                                            std::uintptr_t wParam, std::intptr_t lParam);
+    static bool IsSafeMode(int argumentCount, const std::vector<std::string>& arguments);
+    // "Creating main window": the hidden console window, which takes the console's output.
+    bool CreateConsoleWindow();
+    bool StartGraphics();
+    void StopGraphics();
+    void ConnectInput();
+    void DisconnectInput();
     void RegisterHandlers();
     void UnregisterHandlers();
-    void InitScripts(const std::string& scriptName, int argumentCount,
-                     const std::vector<std::string>& arguments, bool firstIsScript, bool restarted);
+    void BeginGame(const std::string& scriptName, int argumentCount,
+                   const std::vector<std::string>& arguments, bool firstIsScript, bool restarted);
     void RunStartScript(const std::string& scriptName);
+    void EndGame();
 
     plat::window::Window* m_mainWindow = nullptr;
     plat::window::Window* m_outputBox = nullptr;

@@ -13,6 +13,7 @@ TInput::~TInput() {
 std::uint32_t TInput::Init() {
     m_keyboard.reset();
     m_mouse.reset();
+    m_settings = ReadInputSettings();
     m_input = plat::input::Input::Create(0x0800);
     return m_input ? kInputOk : kInputFailed;
 }
@@ -30,7 +31,7 @@ std::uint32_t TInput::CreateKeyboard(plat::window::Window* window, TInputKey** o
 }
 
 std::uint32_t TInput::CreateMouse(plat::window::Window* window, TInputMouse** out) {
-    auto mouse = std::make_unique<TInputMouse>();
+    auto mouse = std::make_unique<TInputMouse>(m_settings);
     TInputMouse* m = mouse.get();
     if (out)
         *out = mouse.release();

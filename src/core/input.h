@@ -16,7 +16,8 @@ public:
     const char* GetClassName() const override { return "TInput"; }
     ~TInput() override;
 
-    // Drops any devices and makes the system's input object.
+    // Drops any devices, reads the input's settings (a missing key throws
+    // config::CNotFoundException) and makes the system's input object.
     std::uint32_t Init();
     // Makes the keyboard on the window and acquires it. With out given, the caller owns the
     // device; otherwise it becomes this object's keyboard.
@@ -26,8 +27,10 @@ public:
 
     TInputKey* GetKeyboard() const { return m_keyboard.get(); }
     TInputMouse* GetMouse() const { return m_mouse.get(); }
+    const InputSettings& GetSettings() const { return m_settings; }
 
 private:
+    InputSettings m_settings;
     std::unique_ptr<plat::input::Input> m_input;
     std::unique_ptr<TInputKey> m_keyboard;
     std::unique_ptr<TInputMouse> m_mouse;

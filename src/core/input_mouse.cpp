@@ -3,7 +3,6 @@
 #include "core/console.h"
 #include "core/event_dispatcher.h"
 #include "core/input_renderer_target.h"
-#include "core/input_settings.h"
 #include "core/mouse.h"
 #include "platform/input/scan_codes.h"
 
@@ -30,16 +29,13 @@ void TInputMouse::SetFirstUpdatePending(bool pending) {
     g_firstUpdatePending = pending;
 }
 
-TInputMouse::TInputMouse() {
-    m_areaWidth = ReadInputSetting("Width");
-    m_areaHeight = ReadInputSetting("Height");
-    m_cursor = Point{static_cast<std::int32_t>(m_areaWidth / 2), static_cast<std::int32_t>(m_areaHeight / 2)};
+TInputMouse::TInputMouse(const InputSettings& settings) {
     m_moveEvent = event::CEvent(nullptr, nullptr, event::EVENT_CURSOR_MOVE, &m_cursor, 8, true);
     m_relativeEvent = event::CEvent(nullptr, nullptr, event::EVENT_SEGMENT_START, &m_relative, 8, true);
-    m_sensitivity = static_cast<float>(ReadInputSetting("Sensitivity")) / 100.0f;
+    m_sensitivity = static_cast<float>(settings.sensitivity) / 100.0f;
     if (m_sensitivity == 0.0f)
         m_sensitivity = 1.0f;
-    m_useScreenSize = ReadInputSetting("Format") == 0;
+    m_useScreenSize = settings.format == 0;
 }
 
 void TInputMouse::SetArea(std::uint32_t width, std::uint32_t height) {

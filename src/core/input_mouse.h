@@ -3,6 +3,7 @@
 // an area, and the button, wheel and move events.
 #include "core/event.h"
 #include "core/input_device.h"
+#include "core/input_settings.h"
 
 #include <cstdint>
 #include <vector>
@@ -13,8 +14,8 @@ public:
         std::int32_t x = 0, y = 0;
     };
 
-    // Reads "Width", "Height", "Sensitivity" and "Format" from the configuration.
-    TInputMouse();
+    // The area is empty until SetArea gives it.
+    explicit TInputMouse(const InputSettings& settings);
     const char* GetClassName() const override { return "TInputMouse"; }
     // Always answers 0.
     std::uint32_t Update() override;

@@ -1,14 +1,25 @@
 #pragma once
-// The configuration values the input devices read ("Width", "Height", "Sensitivity", "Format").
+// The input's settings, read once from the configuration when the input object is initialised.
+// The mouse's area is no setting of the input: it is the size of the window the renderer opened,
+// handed on at start-up.
+#include "core/config.h"
+#include "core/settings_table.h"
+
 #include <cstdint>
-#include <functional>
-#include <string>
 
-// Reads an unsigned configuration value by key; throws config::CNotFoundException for a key the
-// configuration lacks.
-using InputSettingReader = std::function<std::uint32_t(const std::string& key)>;
+struct InputSettings {
+    // The mouse's motion is scaled by this / 100 (0 counts as 100).
+    std::uint32_t sensitivity = 100;
+    // The renderer's screen format: 0 is the windowed mode, in which the cursor roams the whole
+    // screen; otherwise it is held to the area.
+    std::uint32_t format = 0;
+};
 
-// Replaces where the values come from (null restores the default, the running pass's
-// configuration).
-void SetInputSettingReader(InputSettingReader reader);
-std::uint32_t ReadInputSetting(const std::string& key);
+inline constexpr config::Setting<InputSettings> kInputSettings[] = {
+    {"Sensitivity", &InputSettings::sensitivity, config::Missing::IsFatal},
+    {"Format", &InputSettings::format, config::Missing::IsFatal},
+};
+
+// The input's table read from the configuration of the running pass; without one every key is
+// missing (CNotFoundException).
+InputSettings ReadInputSettings();

@@ -13,6 +13,7 @@
 #include "datafiles/object_factory.h"
 #include "datafiles/script_config.h"
 #include "datafiles/script_stream.h"
+#include "datafiles/script_stream_save.h"
 #include "datafiles/states_exceptions.h"
 #include "datafiles/system_config.h"
 #include "datafiles/targa_file.h"

@@ -101,55 +101,13 @@ void CGraphicImpl::SetOverlayText(bool* visible, std::string* textB, std::string
 }
 
 void CGraphicImpl::ReadConfiguration() {
-    config::CConfig* c = config::g_config;
-    int width = 0, height = 0, format = 0, refresh = 0, antialias = 0, detail = 0;
-    std::uint32_t acceleration = 0, value = 0;
-    bool flag = false;
-    c->getInt("Width", width);
-    c->getInt("Height", height);
-    c->getInt("Format", format);
-    c->getUInt("TypeOfAcceleration", acceleration);
-    c->getInt("RefreshRate", refresh);
-    m_scissorTesting = c->getBool("ScissorTesting", flag);
-    m_compressedTextures = c->getBool("CompressedTextures", flag);
-    m_antialiasLevel = c->getInt("AntialiasLevel", antialias);
-    c->getInt("TextureDetail", detail);
-    if (detail < 1) {
-        // The texture manager divides texture sizes by this value.
-        g_console->PrintfNoRefresh("CGraphic::Init - TextureDetail %d is below 1, using 1", detail);
-        detail = 1;
-    }
-    m_textureDetail = detail;
-    m_dblClickDelay = c->getUInt("DblClickDelay", value);
-    FormSettings& s = m_formSettings;
-    s.tooltipDelay = static_cast<float>(c->getUInt("TooltipDelay", value));
-    c->getString("tooltipFont", s.tooltipFont);
-    s.tooltipFontSize = static_cast<float>(c->getUInt("tooltipFontSize", value));
-    c->getString("tooltipCornerTexture", s.tooltipCornerTexture);
-    c->getString("tooltipTopTexture", s.tooltipTopTexture);
-    c->getString("tooltipBackTexture", s.tooltipBackTexture);
-    s.tooltipFontColor = c->getUInt("tooltipFontColor", value);
-    s.tooltipMaxTime = c->getUInt("tooltipMaxTime", value);
-    if (c->hasKey("subtitleFont"))
-        c->getString("subtitleFont", s.subtitleFont);
-    if (c->hasKey("subtitleFontSize"))
-        s.subtitleFontSize = static_cast<float>(c->getUInt("subtitleFontSize", value));
-    s.btnRepeatStartDelay = static_cast<float>(c->getUInt("btnRepeatStartDelay", value));
-    s.btnRepeatDelaySlow = static_cast<float>(c->getUInt("btnRepeatDelaySlow", value));
-    s.btnRepeatDelayFast = static_cast<float>(c->getUInt("btnRepeatDelayFast", value));
-    s.btnRepeatSlowCount = c->getUInt("btnRepeatSlowCount", value);
-    c->getString("DefaultClickSound", s.defaultClickSound);
-    m_configWidth = width;
-    m_configHeight = height;
-    m_format = format;
-    m_typeOfAcceleration = acceleration;
-    m_refreshRate = refresh;
+    m_settings = ReadGraphicSettings(*config::g_config);
 }
 
 int CGraphicImpl::Init(unsigned short largeIcon, unsigned short smallIcon) {
     ReadConfiguration();
-    return CreateGraphicWindow(m_configWidth, m_configHeight, m_format, m_typeOfAcceleration, m_refreshRate,
-                               largeIcon, smallIcon);
+    return CreateGraphicWindow(m_settings.width, m_settings.height, m_settings.format,
+                               m_settings.typeOfAcceleration, m_settings.refreshRate, largeIcon, smallIcon);
 }
 
 void CGraphicImpl::ExecuteConsoleCommand(const char* command) {

@@ -114,7 +114,9 @@ public:
     virtual bool IsStatisticsOn() const = 0;
     virtual bool AreAxesOn() const = 0;
 
-    // Settings read once at start-up.
+    // Settings read once at start-up. The window size is the one the settings ask for ("Width",
+    // "Height"), whatever the window became.
+    virtual void GetConfiguredWindowSize(int& width, int& height) const = 0;
     virtual int GetAntialiasLevel() const = 0;
     virtual int GetTextureDetail() const = 0;
     virtual bool IsScissorTesting() const = 0;

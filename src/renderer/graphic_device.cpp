@@ -95,11 +95,11 @@ int CGraphicImpl::InitD3D() {
     g_console->PrintfNoRefresh("Pixel shader version: %d.%d", (caps.pixelShaderVersion >> 8) & 0xff,
                                caps.pixelShaderVersion & 0xff);
     if (!(caps.rasterCaps & gfx::PRASTERCAPS_SCISSORTEST))
-        m_scissorTesting = false;
+        m_settings.scissorTesting = false;
     // Checked against the format chosen from "Format", before a windowed device takes the
     // desktop's format.
     if (gfx::Failed(AdapterCheckTextureFormat(m_presentParams.backBufferFormat, plat::image::FMT_DXT1)))
-        m_compressedTextures = false;
+        m_settings.compressedTextures = false;
 
     m_presentParams.deviceWindow = m_window;
     m_presentParams.backBufferCount = 1;
@@ -113,7 +113,7 @@ int CGraphicImpl::InitD3D() {
 
     m_presentParams.multiSampleType = gfx::MULTISAMPLE_NONE;
     m_presentParams.multiSampleQuality = 0;
-    for (int t = m_antialiasLevel; t >= 1; --t) {
+    for (int t = m_settings.antialiasLevel; t >= 1; --t) {
         std::uint32_t levels = 0;
         if (gfx::Succeeded(AdapterCheckMultiSample(m_presentParams.backBufferFormat, m_presentParams.windowed,
                                                    static_cast<std::uint32_t>(t), nullptr)) &&
@@ -162,7 +162,7 @@ int CGraphicImpl::InitD3D() {
 
     SetManagerDevices();
     ReadBackBufferDesc();
-    g_textureManager->Init(m_device, m_compressedTextures);
+    g_textureManager->Init(m_device, m_settings.compressedTextures);
     if (g_fontManager)
         g_fontManager->SetResolution(m_designSizeF, m_screenSize);
     int result = InitDeviceResources();

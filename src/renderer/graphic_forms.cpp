@@ -69,7 +69,7 @@ int CGraphicImpl::PushScissorRect(int x, int y, int w, int h) {
     if (!m_device)
         return gfx::ERR_INVALIDCALL;
     ClipRect previous;
-    if (m_scissorTesting) {
+    if (m_settings.scissorTesting) {
         if (m_clipStack.empty())
             m_device->SetRenderState(gfx::RS_SCISSORTESTENABLE, 1);
         gfx::Rect r;
@@ -110,7 +110,7 @@ int CGraphicImpl::PushScissorRect(int x, int y, int w, int h) {
         h = 0;
         y = std::clamp(y, y0, y0 + std::max(h0, 0));
     }
-    if (m_scissorTesting) {
+    if (m_settings.scissorTesting) {
         gfx::Rect r{x, y, x + w, y + h};
         return m_device->SetScissorRect(&r);
     }
@@ -128,7 +128,7 @@ void CGraphicImpl::PopScissorRect() {
         return;
     ClipRect c = m_clipStack.back();
     m_clipStack.pop_back();
-    if (m_scissorTesting) {
+    if (m_settings.scissorTesting) {
         gfx::Rect r{c.x, c.y, c.x + c.width, c.y + c.height};
         m_device->SetScissorRect(&r);
         if (m_clipStack.empty())

@@ -3,6 +3,7 @@
 // managers and scene of render groups, default font, form list and frame. Only the renderer's own
 // files include this header; tools/check-faces keeps it so.
 #include "renderer/graphic.h"
+#include "renderer/graphic_settings.h"
 
 #include <cstdint>
 #include <list>
@@ -74,12 +75,16 @@ public:
     bool AreAxesOn() const override { return m_axesOn != 0; }
 
     // Settings.
-    int GetAntialiasLevel() const override { return m_antialiasLevel; }
-    int GetTextureDetail() const override { return m_textureDetail; }
-    bool IsScissorTesting() const override { return m_scissorTesting; }
-    bool AreCompressedTextures() const override { return m_compressedTextures; }
-    std::uint32_t GetDblClickDelay() const override { return m_dblClickDelay; }
-    const FormSettings& GetFormSettings() const override { return m_formSettings; }
+    void GetConfiguredWindowSize(int& width, int& height) const override {
+        width = m_settings.width;
+        height = m_settings.height;
+    }
+    int GetAntialiasLevel() const override { return m_settings.antialiasLevel; }
+    int GetTextureDetail() const override { return m_settings.textureDetail; }
+    bool IsScissorTesting() const override { return m_settings.scissorTesting; }
+    bool AreCompressedTextures() const override { return m_settings.compressedTextures; }
+    std::uint32_t GetDblClickDelay() const override { return m_settings.dblClickDelay; }
+    const FormSettings& GetFormSettings() const override { return m_settings.forms; }
 
     // Camera and picking.
     void SetCameraTarget(float x, float y, float z) override;
@@ -214,16 +219,9 @@ private:
     std::int32_t m_waitForRefresh = 0;
     std::int32_t m_currentLevel = 0;
 
-    // Configuration.
-    int m_antialiasLevel = 0;
-    int m_textureDetail = 1;
-    bool m_scissorTesting = false;
-    bool m_compressedTextures = false;
-    std::uint32_t m_dblClickDelay = 500;
-    int m_format = 0;
-    int m_configWidth = 0, m_configHeight = 0, m_refreshRate = 0;
-    unsigned m_typeOfAcceleration = 0;
-    FormSettings m_formSettings;
+    // The settings, read once by Init; the device may turn scissor testing and compressed
+    // textures off.
+    GraphicSettings m_settings;
 
     // Window and device.
     plat::window::Window* m_window = nullptr;

@@ -8,8 +8,6 @@
 
 namespace scripts {
 
-std::vector<CallFrame> g_callStack;
-
 namespace {
 const char* FunctionName(const CExecutable* statement) {
     if (statement && statement->getOwner())
@@ -28,7 +26,11 @@ std::string CallStackText(const CBase* node) {
         else
             text += FormatText("    <%s> %s\n", node->GetClassName(), node->getPositionText().c_str());
     }
-    for (auto it = g_callStack.rbegin(); it != g_callStack.rend(); ++it)
+    // Errors can come from values and objects that are used without an interpreter.
+    if (!g_interpreter)
+        return text;
+    const std::vector<CallFrame>& calls = g_interpreter->callStack;
+    for (auto it = calls.rbegin(); it != calls.rend(); ++it)
         text += FormatText("    %s %s\n", it->name().c_str(),
                            it->expression ? it->expression->getPositionText().c_str() : "");
     return text;

@@ -1,5 +1,7 @@
 #pragma once
 // The calls in progress, most recent last, and the trace text made from them.
+#include "scripts/interpreter_state.h"
+
 #include <string>
 #include <vector>
 
@@ -17,19 +19,22 @@ struct CallFrame {
     const std::string& name() const { return *caller; }
 };
 
-extern std::vector<CallFrame> g_callStack;
-
 // Script calls nest at most this deep: a runaway recursion ends in a script error instead of
 // overflowing the thread's stack.
 constexpr std::size_t kMaxCallDepth = 1000;
 
 // `name` must outlive the frame.
 inline void PushCallFrame(const std::string& name, CExpression* expression, CNamespace* ns) {
-    g_callStack.push_back(CallFrame{expression, &name, ns});
+    InterpreterState& state = *g_interpreter;
+    state.callStack.push_back(CallFrame{expression, &name, ns});
+    ++state.callDepth;
 }
 inline void PopCallFrame() {
-    if (!g_callStack.empty())
-        g_callStack.pop_back();
+    InterpreterState& state = *g_interpreter;
+    if (!state.callStack.empty()) {
+        state.callStack.pop_back();
+        --state.callDepth;
+    }
 }
 // Where the node is (when given), then every call site in progress, innermost first.
 std::string CallStackText(const CBase* node);

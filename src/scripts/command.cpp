@@ -1,5 +1,6 @@
 #include "scripts/command.h"
 
+#include "scripts/interpreter_state.h"
 #include "scripts/namespace.h"
 #include "scripts/script_command.h"
 #include "scripts/script_exception.h"
@@ -7,13 +8,6 @@
 namespace scripts {
 
 CCommandRepository* g_commandRepository = nullptr;
-
-namespace {
-std::vector<CCommandWrapper*>& Wrappers() {
-    static std::vector<CCommandWrapper*> wrappers;
-    return wrappers;
-}
-} // namespace
 
 const std::string& CNativeCommand::getScriptName() const {
     static const std::string kNative = "native";
@@ -32,10 +26,7 @@ CValue* CNativeCommand::call(ValueList* args) {
     return m_wrapper->execute(m_id, args);
 }
 
-CCommandRepository::CCommandRepository() {
-    static std::uint64_t s_generation = 0;
-    m_generation = ++s_generation;
-}
+CCommandRepository::CCommandRepository() : m_generation(++g_interpreter->lastRepositoryGeneration) {}
 
 CCommandRepository::~CCommandRepository() {
     for (auto& [key, command] : m_commands)
@@ -92,14 +83,16 @@ std::vector<std::string>* CCommandRepository::getCommandNames() const {
 
 void RegisterCommandWrapper(CCommandWrapper* wrapper) {
     // Kept first, so a duplicate name that aborts registration leaves no wrapper behind unowned.
-    Wrappers().push_back(wrapper);
+    g_interpreter->commandWrappers.push_back(wrapper);
     wrapper->registerCommands();
 }
 
 void DeleteCommandWrappers() {
-    for (CCommandWrapper* w : Wrappers())
+    if (!g_interpreter)
+        return;
+    for (CCommandWrapper* w : g_interpreter->commandWrappers)
         delete w;
-    Wrappers().clear();
+    g_interpreter->commandWrappers.clear();
 }
 
 } // namespace scripts

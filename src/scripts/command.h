@@ -68,7 +68,7 @@ public:
     void addScriptNamespace(const std::string& scriptName, CNamespace* ns);
     CNamespace* findNamespace(const std::string& scriptName) const;
     std::vector<std::string>* getCommandNames() const;
-    // Tells repositories apart over the life of the process (call nodes cache what they found).
+    // Tells repositories apart over the life of the interpreter (call nodes cache what they found).
     std::uint64_t getGeneration() const { return m_generation; }
 
 private:

@@ -55,9 +55,14 @@ CScriptException WithPosition(const CScriptException& e, const CBase* node) {
     return CScriptException(e.GetMessage() + node->getPositionText(), e.GetTrace());
 }
 
-void ReleaseUnlessResult(CValue* operand, CValue* result) {
-    if (operand != result)
-        g_valuePool->release(operand);
+// An operator's result, taken from the holder of the operand it was made in (if any); the other
+// operands go back with their holders.
+CValue* TakeResult(CValue* result, ValueHolder& left, ValueHolder& right) {
+    if (result == left.get())
+        left.release();
+    if (result == right.get())
+        right.release();
+    return result;
 }
 
 } // namespace
@@ -349,38 +354,14 @@ CValue* CBinaryOperator::evaluate(CContext* context) {
             return g_valuePool->newInt(number);
         return v == owned.get() ? owned.release() : g_valuePool->clone(v);
     }
-    CValue* left = m_left->evaluate(context);
+    ValueHolder left(m_left->evaluate(context));
     if (m_op == OP_AND || m_op == OP_OR) {
-        bool b;
-        try {
-            b = left->toBool();
-        } catch (...) {
-            g_valuePool->release(left);
-            throw;
-        }
-        if (m_op == OP_AND ? !b : b) {
-            g_valuePool->release(left);
+        bool b = left->toBool();
+        if (m_op == OP_AND ? !b : b)
             return g_valuePool->newBool(b);
-        }
     }
-    CValue* right;
-    try {
-        right = m_right->evaluate(context);
-    } catch (...) {
-        g_valuePool->release(left);
-        throw;
-    }
-    CValue* result;
-    try {
-        result = apply(m_op, left, right);
-    } catch (...) {
-        g_valuePool->release(left);
-        g_valuePool->release(right);
-        throw;
-    }
-    ReleaseUnlessResult(left, result);
-    ReleaseUnlessResult(right, result);
-    return result;
+    ValueHolder right(m_right->evaluate(context));
+    return TakeResult(apply(m_op, left.get(), right.get()), left, right);
 }
 
 std::string& CBinaryOperator::appendText(std::string& text) const {
@@ -433,13 +414,10 @@ void CBinaryOperator::setOwner(CExecutable* owner) {
 // ---- assignment ----
 
 void CAssignable::assignInt(std::int32_t number, CContext* context) {
-    CValue* value = g_valuePool->newInt(number);
-    try {
-        assign(value, context);
-    } catch (...) {
-        g_valuePool->release(value);
-        throw;
-    }
+    // The target takes the value once the assignment succeeds.
+    ValueHolder value(g_valuePool->newInt(number));
+    assign(value.get(), context);
+    value.release();
 }
 
 void CAssignment::collectConstants(ExpressionSet& set) {
@@ -522,44 +500,22 @@ CValue* CAssignment::evaluate(CContext* context) {
     } else {
         store = m_right->evaluate(context);
     }
+    // The value to store is held until the target takes it.
+    ValueHolder stored(store);
     if (m_op != OP_ASSIGN) {
-        CValue* left;
-        try {
-            left = m_left->evaluate(context);
-        } catch (...) {
-            g_valuePool->release(store);
-            throw;
-        }
-        CValue* result;
-        try {
-            result = apply(m_op, left, store);
-        } catch (...) {
-            g_valuePool->release(left);
-            g_valuePool->release(store);
-            throw;
-        }
-        ReleaseUnlessResult(left, result);
-        ReleaseUnlessResult(store, result);
-        store = result;
+        ValueHolder left(m_left->evaluate(context));
+        CValue* result = TakeResult(apply(m_op, left.get(), stored.get()), left, stored);
+        stored.reset(result);
     }
     if (m_resultUnused) {
-        try {
-            target->assign(store, context);
-        } catch (...) {
-            g_valuePool->release(store);
-            throw;
-        }
+        target->assign(stored.get(), context);
+        stored.release();
         return nullptr;
     }
-    CValue* copy = g_valuePool->clone(store);
-    try {
-        target->assign(store, context);
-    } catch (...) {
-        g_valuePool->release(store);
-        g_valuePool->release(copy);
-        throw;
-    }
-    return copy;
+    ValueHolder copy(g_valuePool->clone(stored.get()));
+    target->assign(stored.get(), context);
+    stored.release();
+    return copy.release();
 }
 
 // ---- unary operators ----
@@ -574,37 +530,33 @@ CUnaryOperator::~CUnaryOperator() {
 }
 
 CValue* CUnaryOperator::evaluate(CContext* context) {
-    CValue* v = m_operand->evaluate(context);
+    ValueHolder v(m_operand->evaluate(context));
     CValue* result;
-    try {
-        switch (m_op) {
-        case UOP_NOT:
-            result = g_valuePool->newBool(!v->toBool());
-            break;
-        case UOP_PLUS:
-            result = v->unaryPlus();
-            break;
-        case UOP_MINUS:
-            result = v->negate();
-            break;
-        case UOP_BITNOT:
-            result = v->bitNot();
-            break;
-        case UOP_LENGTH: {
-            CListWrapper* list = v->toList();
-            if (!list)
-                throw CScriptException("Can't calculate length of null list.");
-            result = g_valuePool->newInt(static_cast<std::int32_t>(list->values->size()));
-            break;
-        }
-        default:
-            throw CScriptException(std::string("Unknown unary operator ") + getOperatorText());
-        }
-    } catch (...) {
-        g_valuePool->release(v);
-        throw;
+    switch (m_op) {
+    case UOP_NOT:
+        result = g_valuePool->newBool(!v->toBool());
+        break;
+    case UOP_PLUS:
+        result = v->unaryPlus();
+        break;
+    case UOP_MINUS:
+        result = v->negate();
+        break;
+    case UOP_BITNOT:
+        result = v->bitNot();
+        break;
+    case UOP_LENGTH: {
+        CListWrapper* list = v->toList();
+        if (!list)
+            throw CScriptException("Can't calculate length of null list.");
+        result = g_valuePool->newInt(static_cast<std::int32_t>(list->values->size()));
+        break;
     }
-    ReleaseUnlessResult(v, result);
+    default:
+        throw CScriptException(std::string("Unknown unary operator ") + getOperatorText());
+    }
+    if (result == v.get())
+        v.release();
     return result;
 }
 
@@ -724,7 +676,7 @@ std::string& AppendArguments(std::string& text, const std::vector<CExpression*>&
 }
 
 void CheckCallDepth(const CExpression* node) {
-    if (g_callStack.size() >= kMaxCallDepth)
+    if (g_interpreter->callDepth >= kMaxCallDepth)
         throw CScriptException(FormatText("Call stack overflow, more than %d calls in progress",
                                           static_cast<int>(kMaxCallDepth)),
                                node);
@@ -740,17 +692,19 @@ void EvaluateArguments(const std::vector<CExpression*>& exprs, ValueList& values
 class ArgumentList {
 public:
     ArgumentList() {
-        if (Spare().lists.empty()) {
+        std::vector<ValueList*>& spare = g_interpreter->spareArgumentLists;
+        if (spare.empty()) {
             m_values = new ValueList;
         } else {
-            m_values = Spare().lists.back();
-            Spare().lists.pop_back();
+            m_values = spare.back();
+            spare.pop_back();
         }
     }
     ~ArgumentList() {
         ReleaseValues(*m_values);
-        if (Spare().lists.size() < kMaxSpare)
-            Spare().lists.push_back(m_values);
+        std::vector<ValueList*>& spare = g_interpreter->spareArgumentLists;
+        if (spare.size() < kMaxSpare)
+            spare.push_back(m_values);
         else
             delete m_values;
     }
@@ -760,17 +714,6 @@ public:
 
 private:
     static constexpr std::size_t kMaxSpare = 64;
-    struct SpareLists {
-        std::vector<ValueList*> lists;
-        ~SpareLists() {
-            for (ValueList* l : lists)
-                delete l;
-        }
-    };
-    static SpareLists& Spare() {
-        static SpareLists spare;
-        return spare;
-    }
 
     ValueList* m_values;
 };

@@ -33,22 +33,19 @@ Number Miss() {
 // Misses in a row after which an expression is left to the tree for good.
 constexpr int kMaxMisses = 16;
 
-// The arguments of the script function whose flat body runs, and how many such calls are in
-// progress (each stands for a call frame the statements would have pushed).
-const Number* s_frame = nullptr;
-std::size_t s_depth = 0;
 constexpr std::size_t kMaxArguments = 8;
 
 // Runs a function body on its arguments as a call would, with the same limit on nested calls.
 Number RunBody(const Node* root, const Number* arguments) {
-    if (!root || g_debugger || g_callStack.size() + s_depth >= kMaxCallDepth)
+    InterpreterState& state = *g_interpreter;
+    if (!root || g_debugger || state.callDepth >= kMaxCallDepth)
         return Miss();
-    const Number* saved = s_frame;
-    s_frame = arguments;
-    ++s_depth;
+    const Number* saved = state.flatFrame;
+    state.flatFrame = arguments;
+    ++state.callDepth;
     Number result = root->evaluate(root);
-    --s_depth;
-    s_frame = saved;
+    --state.callDepth;
+    state.flatFrame = saved;
     return result;
 }
 
@@ -193,7 +190,7 @@ template <int Op, Operand L, Operand R> Number Binary(const Node* n) {
 // A built-in number function: a call in every respect but the value made for the argument.
 Number NumberCall(const Node* n) {
     if (!g_commandRepository || g_commandRepository->getGeneration() != n->generation ||
-        g_callStack.size() + s_depth >= kMaxCallDepth)
+        g_interpreter->callDepth >= kMaxCallDepth)
         return Miss();
     Number v = n->a->evaluate(n->a);
     if (v.type == kMiss)
@@ -203,7 +200,7 @@ Number NumberCall(const Node* n) {
 }
 
 Number Parameter(const Node* n) {
-    return s_frame[n->k.i];
+    return g_interpreter->flatFrame[n->k.i];
 }
 
 // An if whose branches both return: the condition picks the result.
@@ -693,7 +690,7 @@ CFastExpression::CFastExpression() = default;
 CFastExpression::~CFastExpression() = default;
 
 bool CFastExpression::compile(CExpression* root, bool statement) {
-    if (!s_enabled) {
+    if (!g_interpreter->flatForms) {
         m_state = kOff;
         return false;
     }
@@ -773,7 +770,7 @@ const CFastExpression::FunctionBody* CFastFunction::body() {
     m_state = kCompiling;
     CBlock* block = m_command->getBody();
     const Node* root = nullptr;
-    if (CFastExpression::s_enabled && block && block->declaresNothing() &&
+    if (g_interpreter->flatForms && block && block->declaresNothing() &&
         m_command->getParameters().size() <= kMaxArguments && !RepeatsAName(m_command->getParameterKeys())) {
         m_program = std::make_unique<Program>();
         Compiler compiler(*m_program, m_command);

@@ -64,7 +64,7 @@ public:
     void hit() { m_misses = 0; }
     // Whether expressions compiled from now on get flat forms (on by default); with it off the
     // tree evaluates everything, which lets the two be compared.
-    static void SetEnabled(bool enabled) { s_enabled = enabled; }
+    static void SetEnabled(bool enabled) { g_interpreter->flatForms = enabled; }
 
     struct Node;
     // The flat form of a script function's body, once made.
@@ -108,7 +108,6 @@ private:
     bool resolve(CContext* context);
 
     friend class CFastFunction;
-    static inline bool s_enabled = true;
 
     State m_state = kNew;
     const CNamespace* m_scope = nullptr;

@@ -48,17 +48,9 @@ double F(const ValueList& a, int i) {
 
 CValue* Choose(CValue* a, CValue* b, bool takeLess) {
     CValue* result = takeLess ? a->less(b) : a->greater(b);
-    bool first;
-    try {
-        first = result->toBool();
-    } catch (...) {
-        if (result != a && result != b)
-            g_valuePool->release(result);
-        throw;
-    }
-    if (result != a && result != b)
-        g_valuePool->release(result);
-    return g_valuePool->clone(first ? a : b);
+    // A comparison may answer in one of its operands, which stay the caller's.
+    ValueHolder owned(result != a && result != b ? result : nullptr);
+    return g_valuePool->clone(result->toBool() ? a : b);
 }
 
 std::int32_t Round(double x) {

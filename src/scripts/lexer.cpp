@@ -10,20 +10,15 @@ namespace scripts {
 
 namespace {
 
-std::map<std::string, int>& Keywords() {
-    static std::map<std::string, int> keywords;
+// Made once on first use and only read after.
+const std::map<std::string, int>& Keywords() {
+    static const std::map<std::string, int> keywords = {
+        {"if", T_IF},         {"else", T_ELSE},     {"for", T_FOR},     {"while", T_WHILE},
+        {"do", T_DO},         {"return", T_RETURN}, {"break", T_BREAK}, {"continue", T_CONTINUE},
+        {"int", T_INT},       {"float", T_FLOAT},   {"bool", T_BOOL},   {"string", T_STRING_TYPE},
+        {"object", T_OBJECT}, {"list", T_LIST},     {"true", T_TRUE},   {"false", T_FALSE},
+        {"null", T_NULL},     {"const", T_CONST}};
     return keywords;
-}
-
-void FillKeywords() {
-    auto& k = Keywords();
-    if (!k.empty())
-        return;
-    k = {{"if", T_IF},         {"else", T_ELSE},     {"for", T_FOR},     {"while", T_WHILE},
-         {"do", T_DO},         {"return", T_RETURN}, {"break", T_BREAK}, {"continue", T_CONTINUE},
-         {"int", T_INT},       {"float", T_FLOAT},   {"bool", T_BOOL},   {"string", T_STRING_TYPE},
-         {"object", T_OBJECT}, {"list", T_LIST},     {"true", T_TRUE},   {"false", T_FALSE},
-         {"null", T_NULL},     {"const", T_CONST}};
 }
 
 char ClassOf(char c) {
@@ -58,7 +53,6 @@ void ThrowSyntaxError(const std::string& message, const Token& token) {
 }
 
 CLexAn::CLexAn(CInputSource* source) : m_source(source) {
-    FillKeywords();
     readChar();
 }
 

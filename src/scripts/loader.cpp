@@ -4,6 +4,7 @@
 #include "scripts/command.h"
 #include "scripts/expression.h"
 #include "scripts/input_source.h"
+#include "scripts/interpreter_state.h"
 #include "scripts/namespace.h"
 #include "scripts/parser.h"
 #include "scripts/script_exception.h"
@@ -14,8 +15,6 @@
 #include <set>
 
 namespace scripts {
-
-std::set<std::string> g_loadedScripts;
 
 void LoadScript(CStream* stream, const std::string& name) {
     CContext context;
@@ -37,15 +36,16 @@ void LoadScript(CStream* stream, const std::string& name) {
     } catch (const COurException& e) {
         throw COurException(e.GetMessage());
     }
-    g_loadedScripts.insert(name);
+    g_interpreter->loadedScripts.insert(name);
 }
 
 bool IsScriptLoaded(const std::string& name) {
-    return g_loadedScripts.count(name) > 0;
+    return g_interpreter && g_interpreter->loadedScripts.count(name) > 0;
 }
 
 void ClearLoadedScripts() {
-    g_loadedScripts.clear();
+    if (g_interpreter)
+        g_interpreter->loadedScripts.clear();
 }
 
 CValue* EvaluateExpression(const std::string& text, CContext* context) {

@@ -8,9 +8,6 @@ class CStream;
 
 namespace scripts {
 
-// The names of the scripts loaded without error.
-extern std::set<std::string> g_loadedScripts;
-
 class CValue;
 class CContext;
 

@@ -91,15 +91,9 @@ CValue* CMap::invoke(int id, ValueList* args) {
         return OrNull(get((*args)[0]->toString()));
     case 3002: {
         checkParamCount(2, args, id);
-        CValue* copy = g_valuePool->clone((*args)[1]);
-        std::string key;
-        try {
-            key = (*args)[0]->toString();
-        } catch (...) {
-            g_valuePool->release(copy);
-            throw;
-        }
-        return OrNull(set(key, copy));
+        ValueHolder copy(g_valuePool->clone((*args)[1]));
+        std::string key = (*args)[0]->toString();
+        return OrNull(set(key, copy.release()));
     }
     case 3003:
         checkParamCount(1, args, id);

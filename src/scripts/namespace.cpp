@@ -10,64 +10,40 @@ namespace scripts {
 CContext* g_globalContext = nullptr;
 
 namespace {
-constexpr std::size_t kScopeBlockStep = 16;
-constexpr std::size_t kScopeBlockClasses = 16; // blocks of up to 256 bytes are recycled
-constexpr std::size_t kMaxFreeScopeBlocks = 256;
-
-struct FreeBlock {
-    FreeBlock* next;
-};
-
-bool g_scopeMemoryGone = false;
-
-struct ScopeMemory {
-    FreeBlock* free[kScopeBlockClasses] = {};
-    std::size_t count[kScopeBlockClasses] = {};
-    ~ScopeMemory() {
-        for (FreeBlock* block : free)
-            while (block) {
-                FreeBlock* next = block->next;
-                ::operator delete(block);
-                block = next;
-            }
-        // Scopes that outlive the free lists give their memory straight back.
-        g_scopeMemoryGone = true;
-    }
-};
-
-ScopeMemory& Memory() {
-    static ScopeMemory memory;
-    return memory;
-}
+using Blocks = ScopeBlockLists;
 
 std::size_t BlockClass(std::size_t bytes) {
-    return (bytes + kScopeBlockStep - 1) / kScopeBlockStep - 1;
+    return (bytes + Blocks::kStep - 1) / Blocks::kStep - 1;
 }
 } // namespace
 
 void* AllocateScopeMemory(std::size_t bytes) {
     std::size_t c = BlockClass(bytes);
-    if (c < kScopeBlockClasses && !g_scopeMemoryGone) {
-        ScopeMemory& memory = Memory();
-        if (FreeBlock* block = memory.free[c]) {
-            memory.free[c] = block->next;
-            --memory.count[c];
+    if (c >= Blocks::kClasses)
+        return ::operator new(bytes);
+    if (g_interpreter) {
+        Blocks& blocks = g_interpreter->scopeBlocks;
+        if (Blocks::Block* block = blocks.free[c]) {
+            blocks.free[c] = block->next;
+            --blocks.count[c];
             return block;
         }
-        return ::operator new((c + 1) * kScopeBlockStep);
     }
-    return ::operator new(bytes);
+    // Always the whole size of the class: a block made while no interpreter was set up may go
+    // to a free list later.
+    return ::operator new((c + 1) * Blocks::kStep);
 }
 
 void FreeScopeMemory(void* block, std::size_t bytes) {
     std::size_t c = BlockClass(bytes);
-    if (c < kScopeBlockClasses && !g_scopeMemoryGone) {
-        ScopeMemory& memory = Memory();
-        if (memory.count[c] < kMaxFreeScopeBlocks) {
-            auto* b = static_cast<FreeBlock*>(block);
-            b->next = memory.free[c];
-            memory.free[c] = b;
-            ++memory.count[c];
+    // Scopes that outlive the interpreter's state give their memory straight back.
+    if (c < Blocks::kClasses && g_interpreter) {
+        Blocks& blocks = g_interpreter->scopeBlocks;
+        if (blocks.count[c] < Blocks::kMaxFree) {
+            auto* b = static_cast<Blocks::Block*>(block);
+            b->next = blocks.free[c];
+            blocks.free[c] = b;
+            ++blocks.count[c];
             return;
         }
     }
@@ -127,7 +103,7 @@ void CNamespace::add(const PreparedName& key, const std::string& name, bool byRe
         }
         entry = &v.entry;
     }
-    ++s_declarations;
+    ++g_interpreter->declarations;
     entry->readOnly = readOnly;
     entry->value = value;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Variable scopes chained through parent links, and the execution context naming the current one.
 #include "core/string_helpers.h"
+#include "scripts/interpreter_state.h"
 #include "scripts/value.h"
 
 #include <cstdint>
@@ -37,7 +38,8 @@ struct VariableKeyEqual {
 
 // Scopes come and go with every call and every block that declares something; the nodes and
 // bucket arrays of their variable maps are recycled through free lists by size instead of going
-// back to the general heap each time. Main thread only, like everything that runs scripts.
+// back to the general heap each time (the free lists are the interpreter state's). Main thread
+// only, like everything that runs scripts.
 void* AllocateScopeMemory(std::size_t bytes);
 void FreeScopeMemory(void* block, std::size_t bytes);
 
@@ -60,8 +62,8 @@ struct VariableEntry {
 
 class CNamespace {
 public:
-    CNamespace() : m_serial(++s_lastSerial) {}
-    explicit CNamespace(CNamespace* parent) : m_parent(parent), m_serial(++s_lastSerial) {}
+    CNamespace() : m_serial(++g_interpreter->lastScopeSerial) {}
+    explicit CNamespace(CNamespace* parent) : m_parent(parent), m_serial(++g_interpreter->lastScopeSerial) {}
     virtual ~CNamespace();
     virtual const char* GetClassName() const { return "scripts::CNamespace"; }
     CNamespace(const CNamespace&) = delete;
@@ -86,7 +88,7 @@ public:
             new (&local(m_localCount))
                 LocalVariable{key.hash, &key.key, VariableEntry{readOnly, &name, value}, {}, {}};
             ++m_localCount;
-            ++s_declarations;
+            ++g_interpreter->declarations;
             return;
         }
         add(key, name, true, readOnly, value);
@@ -132,7 +134,7 @@ public:
     std::size_t variableCount() const { return m_localCount + (m_variables ? m_variables->size() : 0); }
     // Counts declarations in every scope: while it stands still, no lookup's answer can change
     // for a scope that still exists.
-    static std::uint64_t declarationCount() { return s_declarations; }
+    static std::uint64_t declarationCount() { return g_interpreter->declarations; }
 
 private:
     // Calls and blocks come and go all the time and declare a few variables each: the first
@@ -146,9 +148,6 @@ private:
         std::string ownKey;
         std::string ownName;
     };
-    static inline std::uint64_t s_lastSerial = 0;
-    static inline std::uint64_t s_declarations = 0;
-
     // Names are short: compared here rather than through a library call.
     static bool SameKey(const std::string& a, const std::string& b) {
         std::size_t n = a.size();

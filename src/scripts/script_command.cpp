@@ -6,6 +6,8 @@
 #include "scripts/statement.h"
 #include "scripts/value_pool.h"
 
+#include <utility>
+
 namespace scripts {
 
 CScriptCommand::~CScriptCommand() {
@@ -41,20 +43,10 @@ CValue* CScriptCommand::run(CValue** args, std::size_t count, bool take) {
                                               m_name.c_str(), static_cast<int>(m_parameters.size()),
                                               static_cast<int>(count)));
         for (std::size_t i = 0; i < count; ++i) {
-            CValue* copy;
-            if (take) {
-                copy = args[i];
-                args[i] = nullptr;
-            } else {
-                copy = g_valuePool->clone(args[i]);
-            }
-            try {
-                // The command outlives its calls, and with it the parameter names.
-                ns.declareByReference(m_parameterKeys[i], m_parameters[i], false, copy);
-            } catch (...) {
-                g_valuePool->release(copy);
-                throw;
-            }
+            ValueHolder copy(take ? std::exchange(args[i], nullptr) : g_valuePool->clone(args[i]));
+            // The command outlives its calls, and with it the parameter names.
+            ns.declareByReference(m_parameterKeys[i], m_parameters[i], false, copy.get());
+            copy.release();
         }
     }
     if (!m_body)

@@ -1,5 +1,6 @@
 #include "scripts/script_object.h"
 
+#include "scripts/interpreter_state.h"
 #include "scripts/script_exception.h"
 #include "scripts/value_pool.h"
 
@@ -8,43 +9,22 @@
 
 namespace scripts {
 
-namespace {
-
-struct MethodTables {
-    MethodNameTable names;
-    MethodIdTable ids;
-};
-
-CTextHashMap<CValue*>& ClassWideProperties() {
-    static CTextHashMap<CValue*> map;
-    return map;
-}
-
-CTextHashMap<std::unique_ptr<MethodTables>>& MethodRegistry() {
-    static CTextHashMap<std::unique_ptr<MethodTables>> map;
-    return map;
-}
-
-// Bumped when the method tables are freed, so no call site trusts a table at a reused address.
-std::uint64_t g_methodTablesGeneration = 1;
-MethodCallSite* g_currentCallSite = nullptr;
-
-} // namespace
-
 void ShutdownScriptObjects() {
-    for (auto& [key, value] : ClassWideProperties())
+    if (!g_interpreter)
+        return;
+    for (auto& [key, value] : g_interpreter->classWideProperties)
         delete value;
-    ClassWideProperties().clear();
-    MethodRegistry().clear();
-    ++g_methodTablesGeneration;
+    g_interpreter->classWideProperties.clear();
+    g_interpreter->methodTables.clear();
+    ++g_interpreter->methodTablesGeneration;
 }
 
-MethodCallSiteScope::MethodCallSiteScope(MethodCallSite* site) : m_previous(g_currentCallSite) {
-    g_currentCallSite = site;
+MethodCallSiteScope::MethodCallSiteScope(MethodCallSite* site) : m_previous(g_interpreter->currentCallSite) {
+    g_interpreter->currentCallSite = site;
 }
 
 MethodCallSiteScope::~MethodCallSiteScope() {
-    g_currentCallSite = m_previous;
+    g_interpreter->currentCallSite = m_previous;
 }
 
 CScriptObject::~CScriptObject() {
@@ -62,7 +42,7 @@ std::string CScriptObject::classKey(const std::string& lowerName) const {
 
 void CScriptObject::addProperty(const std::string& name, CValue* value, bool notify, bool classWide) {
     std::string key = ToLower(name);
-    auto& shared = ClassWideProperties();
+    auto& shared = g_interpreter->classWideProperties;
     std::string sharedKey = classKey(key);
     if (m_properties.count(key) || shared.count(sharedKey))
         throw CScriptException("Property name " + name + " already exists.");
@@ -79,7 +59,7 @@ CValue* CScriptObject::getProperty(const std::string& name) const {
     auto it = m_properties.find(key);
     if (it != m_properties.end() && it->second.value)
         return g_valuePool->clone(it->second.value);
-    auto& shared = ClassWideProperties();
+    auto& shared = g_interpreter->classWideProperties;
     auto sit = shared.find(classKey(key));
     if (sit != shared.end() && sit->second)
         return g_valuePool->clone(sit->second);
@@ -118,7 +98,7 @@ void CScriptObject::setProperty(const std::string& name, CValue* value) {
 
 bool CScriptObject::hasProperty(const std::string& name) const {
     std::string key = ToLower(name);
-    return m_properties.count(key) || ClassWideProperties().count(classKey(key));
+    return m_properties.count(key) || g_interpreter->classWideProperties.count(classKey(key));
 }
 
 std::vector<std::string>* CScriptObject::getPropertyNames() const {
@@ -127,7 +107,7 @@ std::vector<std::string>* CScriptObject::getPropertyNames() const {
         names->push_back(key);
     std::string prefix = GetClassName();
     prefix += '.';
-    for (auto& [key, value] : ClassWideProperties())
+    for (auto& [key, value] : g_interpreter->classWideProperties)
         if (key.size() > prefix.size() && key.compare(0, prefix.size(), prefix) == 0)
             names->push_back(key.substr(prefix.size()));
     return names;
@@ -141,7 +121,7 @@ void CScriptObject::registerMethod(const std::string& name, int id) {
 void CScriptObject::buildMethodTables() {
     if (m_methodNames)
         return;
-    auto& registry = MethodRegistry();
+    auto& registry = g_interpreter->methodTables;
     auto it = registry.find(GetClassName());
     if (it == registry.end()) {
         auto tables = std::make_unique<MethodTables>();
@@ -168,16 +148,17 @@ void CScriptObject::registerMethods() {
 CValue* CScriptObject::invokeByName(const std::string& name, ValueList* args) {
     buildMethodTables();
     // The site is taken once: calls made while this one runs set their own.
-    MethodCallSite* site = g_currentCallSite;
-    g_currentCallSite = nullptr;
+    InterpreterState& state = *g_interpreter;
+    MethodCallSite* site = state.currentCallSite;
+    state.currentCallSite = nullptr;
     if (site && site->name == &name) {
-        if (site->table == m_methodNames && site->generation == g_methodTablesGeneration)
+        if (site->table == m_methodNames && site->generation == state.methodTablesGeneration)
             return invoke(site->id, args);
         auto it = m_methodNames->find(site->lowerName);
         if (it == m_methodNames->end())
             throw CScriptException(FormatText("Unknown method %s.%s", GetClassName(), name.c_str()));
         site->table = m_methodNames;
-        site->generation = g_methodTablesGeneration;
+        site->generation = state.methodTablesGeneration;
         site->id = it->second;
         return invoke(it->second, args);
     }
@@ -233,13 +214,10 @@ CValue* CScriptObject::invoke(int id, ValueList* args) {
     case 1004: {
         checkParamCount(2, args, id);
         std::string name = (*args)[0]->toString();
-        CValue* value = g_valuePool->clone((*args)[1]);
-        try {
-            setProperty(name, value);
-        } catch (...) {
-            g_valuePool->release(value);
-            throw;
-        }
+        // setProperty gives the value back when it succeeds; an error leaves it to the holder.
+        ValueHolder value(g_valuePool->clone((*args)[1]));
+        setProperty(name, value.get());
+        value.release();
         return g_valuePool->newNull();
     }
     case 1005: {

@@ -20,6 +20,12 @@ struct PropertyEntry {
 using MethodNameTable = CTextHashMap<int>;
 using MethodIdTable = std::map<int, std::string>;
 
+// The methods of one class, shared by all its objects.
+struct MethodTables {
+    MethodNameTable names;
+    MethodIdTable ids;
+};
+
 // What a method-call node remembers between calls: its name lower-cased once, and the id the
 // name had in the method table of the class it called last.
 struct MethodCallSite {

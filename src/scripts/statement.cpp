@@ -12,10 +12,9 @@
 namespace scripts {
 
 CDebuggerInterface* g_debugger = nullptr;
-StatementMap g_statementMap;
-
 void ClearStatementMap() {
-    g_statementMap.clear();
+    if (g_interpreter)
+        g_interpreter->statementMap.clear();
 }
 
 void DropRecord(ControlRecord& record) {
@@ -43,10 +42,11 @@ CValue* Evaluate(CExpression* e, CFastExpression& fast, CContext* context) {
 // ---- base ----
 
 CExecutable::~CExecutable() {
-    if (!m_inMap)
+    if (!m_inMap || !g_interpreter)
         return;
-    auto it = g_statementMap.find(m_file);
-    if (it == g_statementMap.end())
+    StatementMap& map = g_interpreter->statementMap;
+    auto it = map.find(m_file);
+    if (it == map.end())
         return;
     auto lit = it->second.find(m_line);
     if (lit != it->second.end() && lit->second.statement == this)
@@ -55,7 +55,10 @@ CExecutable::~CExecutable() {
 
 void CExecutable::setPosition(int line, int column, const std::string& file) {
     CBase::setPosition(line, column, file);
-    auto& lines = g_statementMap[file];
+    // A text parsed with no interpreter set up (a syntax check) has no debugger to serve.
+    if (!g_interpreter)
+        return;
+    auto& lines = g_interpreter->statementMap[file];
     auto [it, inserted] = lines.try_emplace(line, StatementMapEntry{column, this});
     if (!inserted && it->second.column < column)
         it->second = StatementMapEntry{column, this};
@@ -235,19 +238,15 @@ CDeclaration::~CDeclaration() {
 }
 
 void CDeclaration::declare(CContext* context, CValue* value) {
+    // The scope takes the value once the declaration succeeds.
+    ValueHolder held(value);
     if (CLazyScope* scope = context->getLazyScope())
         scope->openFor(context->getNamespace());
     CNamespace* ns = context->getNamespace();
-    if (!ns) {
-        ReleaseValue(value);
+    if (!ns)
         throw CScriptException("Can't set value, unknown variable " + m_name);
-    }
-    try {
-        ns->declareLower(m_key, m_name, m_const, value);
-    } catch (...) {
-        ReleaseValue(value);
-        throw;
-    }
+    ns->declareLower(m_key, m_name, m_const, value);
+    held.release();
 }
 
 ControlRecord CDeclaration::execute(CContext* context) {

@@ -64,12 +64,7 @@ protected:
     bool m_inMap = false;
 };
 
-struct StatementMapEntry {
-    int column = 0;
-    CExecutable* statement = nullptr;
-};
-using StatementMap = CTextHashMap<std::map<int, StatementMapEntry>>;
-extern StatementMap g_statementMap;
+// Empties the interpreter state's statement map.
 void ClearStatementMap();
 
 class CCompoundStatement : public CExecutable {

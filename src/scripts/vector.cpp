@@ -46,17 +46,8 @@ int CVector::find(CValue* value) const {
         // its left operand).
         ValueHolder left(g_valuePool->clone(element));
         CValue* result = left->equal(value);
-        bool equal;
-        try {
-            equal = result->toBool();
-        } catch (...) {
-            if (result != left.get() && result != value)
-                g_valuePool->release(result);
-            throw;
-        }
-        if (result != left.get() && result != value)
-            g_valuePool->release(result);
-        if (equal)
+        ValueHolder owned(result != left.get() && result != value ? result : nullptr);
+        if (result->toBool())
             return static_cast<int>(i);
     }
     return -1;

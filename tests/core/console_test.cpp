@@ -16,19 +16,19 @@ namespace {
 class ConsoleTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        old_ = fs::current_path();
-        dir_ = fs::temp_directory_path() / ("qax_console_" + std::to_string(getpid()) + "_" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-        fs::current_path(dir_);
-        savedFrequency_ = g_clockFrequency;
+        m_old = fs::current_path();
+        m_dir = fs::temp_directory_path() / ("qax_console_" + std::to_string(getpid()) + "_" +
+                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(m_dir);
+        fs::create_directories(m_dir);
+        fs::current_path(m_dir);
+        m_savedFrequency = g_clockFrequency;
         g_clockFrequency = 0;
     }
     void TearDown() override {
-        g_clockFrequency = savedFrequency_;
-        fs::current_path(old_);
-        fs::remove_all(dir_);
+        g_clockFrequency = m_savedFrequency;
+        fs::current_path(m_old);
+        fs::remove_all(m_dir);
         plat::window::ResetQueue();
     }
     static std::string ReadFile(const fs::path& p) {
@@ -37,8 +37,8 @@ protected:
         s << in.rdbuf();
         return s.str();
     }
-    fs::path old_, dir_;
-    std::int64_t savedFrequency_ = 0;
+    fs::path m_old, m_dir;
+    std::int64_t m_savedFrequency = 0;
 };
 
 TEST_F(ConsoleTest, StampFormatAndCrashName) {

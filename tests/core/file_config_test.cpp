@@ -4,8 +4,11 @@
 #include "core/resource_bundle.h"
 #include "data_folder.h"
 #include "platform/os/write_fault.h"
+#include "support/log_lines.h"
 
 #include <gtest/gtest.h>
+
+using qaxtest::LoggedLast;
 
 using config::CFileConfig;
 
@@ -17,21 +20,16 @@ public:
     explicit WithBundle(DataFolder& data) {
         data.Put("errorMessages.dat", "ERROR_INI_DAMAGED=The settings are damaged.\r\n"
                                       "ERROR_SAFE_FAILED=Safe mode failed.\r\n");
-        bundle_ = std::make_unique<CResourceBundle>("errorMessages.dat");
-        saved_ = g_resourceBundle;
-        g_resourceBundle = bundle_.get();
+        m_bundle = std::make_unique<CResourceBundle>("errorMessages.dat");
+        m_saved = g_resourceBundle;
+        g_resourceBundle = m_bundle.get();
     }
-    ~WithBundle() { g_resourceBundle = saved_; }
+    ~WithBundle() { g_resourceBundle = m_saved; }
 
 private:
-    std::unique_ptr<CResourceBundle> bundle_;
-    CResourceBundle* saved_;
+    std::unique_ptr<CResourceBundle> m_bundle;
+    CResourceBundle* m_saved;
 };
-
-bool LoggedLast(const std::string& text) {
-    const auto& lines = g_console->GetLines();
-    return !lines.empty() && lines.back().find(text) != std::string::npos;
-}
 
 } // namespace
 

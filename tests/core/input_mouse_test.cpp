@@ -51,50 +51,26 @@ protected:
     MotionCaller caller;
 };
 
-TEST_F(MouseTest, ConstructorReadsTheConfiguration) {
-    settings = {{"Width", 1025}, {"Height", 767}, {"Sensitivity", 0}, {"Format", 0}};
-    TInputMouse m;
-    EXPECT_EQ(m.GetCursorX(), 512);
-    EXPECT_EQ(m.GetCursorY(), 383);
-    EXPECT_FLOAT_EQ(m.GetSensitivity(), 1.0f);
-    EXPECT_TRUE(m.UsesScreenSize());
+// The input reads its settings once, when it is initialised; the mouse's area is handed on.
+TEST_F(MouseTest, InitReadsTheInputSettings) {
+    settings = {{"Sensitivity", 0}, {"Format", 0}};
+    input = std::make_unique<TInput>();
+    ASSERT_EQ(input->Init(), kInputOk);
+    ASSERT_EQ(input->CreateMouse(window), kInputOk);
+    EXPECT_FLOAT_EQ(input->GetMouse()->GetSensitivity(), 1.0f);
+    EXPECT_TRUE(input->GetMouse()->UsesScreenSize());
+
+    settings = {{"Sensitivity", 250}, {"Format", 2}};
+    ASSERT_EQ(input->Init(), kInputOk);
+    ASSERT_EQ(input->CreateMouse(window), kInputOk);
+    EXPECT_FLOAT_EQ(input->GetMouse()->GetSensitivity(), 2.5f);
+    EXPECT_FALSE(input->GetMouse()->UsesScreenSize());
+
     settings.erase("Format");
-    EXPECT_THROW(TInputMouse{}, std::out_of_range);
-}
-
-// Only the unsigned getter is read by the mouse.
-struct UIntConfig : config::CConfig {
-    std::map<std::string, std::uint32_t> values;
-    std::uint32_t getUInt(const std::string& key, std::uint32_t& value) override {
-        auto it = values.find(key);
-        if (it == values.end())
-            throw config::CNotFoundException("missing " + key);
-        return value = it->second;
-    }
-    int getInt(const std::string&, int& v) override { return v; }
-    bool getBool(const std::string&, bool& v) override { return v; }
-    void getString(const std::string&, std::string&) override {}
-    long getInt(const std::string&, long& v) override { return v; }
-    void setUInt(const std::string&, std::uint32_t) override {}
-    void setInt(const std::string&, int) override {}
-    void setBool(const std::string&, bool) override {}
-    void setString(const std::string&, const std::string&) override {}
-    void setInt(const std::string&, long) override {}
-    bool hasKey(const std::string& key) override { return values.count(key) != 0; }
-};
-
-TEST_F(MouseTest, ConstructorReadsTheRunningConfigurationByDefault) {
-    SetInputSettingReader(nullptr);
-    EXPECT_THROW(TInputMouse{}, config::CNotFoundException);
-    UIntConfig cfg;
-    cfg.values = {{"Width", 640}, {"Height", 480}, {"Sensitivity", 250}, {"Format", 2}};
-    config::g_config = &cfg;
-    TInputMouse m;
-    config::g_config = nullptr;
-    EXPECT_EQ(m.GetCursorX(), 320);
-    EXPECT_EQ(m.GetCursorY(), 240);
-    EXPECT_FLOAT_EQ(m.GetSensitivity(), 2.5f);
-    EXPECT_FALSE(m.UsesScreenSize());
+    EXPECT_THROW(input->Init(), std::out_of_range);
+    config::g_config = nullptr; // no configuration at all
+    EXPECT_THROW(input->Init(), config::CNotFoundException);
+    config::g_config = &configuration;
 }
 
 TEST_F(MouseTest, SensitivityScalesEachRecordCutTowardZero) {

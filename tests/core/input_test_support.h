@@ -4,11 +4,11 @@
 #include "core/event_dispatcher.h"
 #include "core/input.h"
 #include "core/input_renderer_target.h"
-#include "core/input_settings.h"
 #include "core/time_utils.h"
 #include "platform/input/injection.h"
 #include "platform/input/scan_codes.h"
 #include "platform/window/window.h"
+#include "support/memory_config.h"
 
 #include <cstring>
 #include <gtest/gtest.h>
@@ -61,6 +61,16 @@ struct EventLog : event::CEventHandler, CInputRendererTarget {
     std::vector<std::string> Take() { return std::exchange(lines, {}); }
 };
 
+// The running configuration answers the unsigned settings from the fixture's map as it stands
+// when they are read (a missing key throws std::out_of_range).
+struct SettingsConfig : MemoryConfig {
+    explicit SettingsConfig(std::map<std::string, std::uint32_t>& settings) : settings(settings) {}
+    std::uint32_t getUInt(const std::string& key, std::uint32_t& value) override {
+        return value = settings.at(key);
+    }
+    std::map<std::string, std::uint32_t>& settings;
+};
+
 class InputFixture : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -77,7 +87,7 @@ protected:
             {7, &CEventHandler::OnMouseScroll}};
         for (auto [number, op] : routes)
             event::RegisterEventHandler(&log, op, number);
-        SetInputSettingReader([this](const std::string& key) { return settings.at(key); });
+        configuration.Install();
         g_inputRendererTarget = &log;
     }
     void TearDown() override {
@@ -85,7 +95,6 @@ protected:
         input.reset();
         event::DeleteEventDispatcher();
         g_inputRendererTarget = nullptr;
-        SetInputSettingReader(nullptr);
         window->Destroy();
         CTimeUtils::SetClockSource(nullptr);
     }
@@ -96,6 +105,7 @@ protected:
 
     std::map<std::string, std::uint32_t> settings{
         {"Width", 800}, {"Height", 600}, {"Sensitivity", 100}, {"Format", 1}};
+    SettingsConfig configuration{settings};
     plat::window::Window* window = nullptr;
     EventLog log;
     std::unique_ptr<TInput> input;

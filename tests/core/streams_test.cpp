@@ -3,7 +3,7 @@
 #include "core/file_stream.h"
 #include "core/memory_stream.h"
 #include "core/small_file.h"
-#include "core/temp_folder.h"
+#include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>

@@ -1,9 +1,11 @@
 #pragma once
-// A value pool for the test's length, and animation descriptions read from text in memory.
+// The interpreter's state and a value pool for the test's length, and animation descriptions read
+// from text in memory.
 #include "core/exceptions.h"
 #include "core/memory_stream.h"
 #include "datafiles/anim_handler.h"
 #include "datafiles/anim_keywords.h"
+#include "scripts/interpreter_state.h"
 #include "scripts/value_pool.h"
 
 #include <gtest/gtest.h>
@@ -13,11 +15,16 @@
 
 class AnimTest : public ::testing::Test {
 protected:
-    AnimTest() { scripts::g_valuePool = new scripts::CValuePool(); }
+    AnimTest() {
+        scripts::g_interpreter = new scripts::InterpreterState();
+        scripts::g_valuePool = new scripts::CValuePool();
+    }
     ~AnimTest() override {
         handler.reset();
         delete scripts::g_valuePool;
         scripts::g_valuePool = nullptr;
+        delete scripts::g_interpreter;
+        scripts::g_interpreter = nullptr;
     }
 
     static std::unique_ptr<CMemoryStream> Stream(const std::string& text,

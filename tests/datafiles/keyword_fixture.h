@@ -1,7 +1,9 @@
 #pragma once
-// A value pool for the test's length and helpers to read keyword trees from text in memory.
+// The interpreter's state and a value pool for the test's length, and helpers to read keyword trees
+// from text in memory.
 #include "core/memory_stream.h"
 #include "datafiles/directory.h"
+#include "scripts/interpreter_state.h"
 #include "scripts/value_pool.h"
 
 #include <gtest/gtest.h>
@@ -11,10 +13,15 @@
 
 class KeywordTest : public ::testing::Test {
 protected:
-    KeywordTest() { scripts::g_valuePool = new scripts::CValuePool(); }
+    KeywordTest() {
+        scripts::g_interpreter = new scripts::InterpreterState();
+        scripts::g_valuePool = new scripts::CValuePool();
+    }
     ~KeywordTest() override {
         delete scripts::g_valuePool;
         scripts::g_valuePool = nullptr;
+        delete scripts::g_interpreter;
+        scripts::g_interpreter = nullptr;
     }
 
     static std::unique_ptr<CMemoryStream> Stream(const std::string& text,

@@ -77,13 +77,13 @@ std::unique_ptr<Image::CDataBase> readSheet(const std::string& path) {
 class SpriteSheetTest : public AnimTest {
 protected:
     void SetUp() override {
-        folder_ =
+        m_folder =
             fs::temp_directory_path() / ("qax_sheets_" + std::to_string(getpid()) + "_" +
                                          ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(folder_);
-        fs::create_directories(folder_ / "src");
-        previous_ = fs::current_path();
-        fs::current_path(folder_);
+        fs::remove_all(m_folder);
+        fs::create_directories(m_folder / "src");
+        m_previous = fs::current_path();
+        fs::current_path(m_folder);
         writeFrame("src/body0.tga", {10, 5, 20, 25}, 0);
         writeFrame("src/body1.tga", {12, 5, 22, 25}, 1);
         writeFrame("src/body2.tga", {10, 8, 21, 30}, 2);
@@ -91,9 +91,9 @@ protected:
         writeFrame("src/arm1.tga", {1, 2, 6, 4}, 11);
     }
     void TearDown() override {
-        fs::current_path(previous_);
+        fs::current_path(m_previous);
         std::error_code ec;
-        fs::remove_all(folder_, ec);
+        fs::remove_all(m_folder, ec);
     }
 
     // One pass over a fresh copy of the source description; the printed lines.
@@ -122,8 +122,8 @@ protected:
         next.Load(&stream);
     }
 
-    fs::path folder_;
-    fs::path previous_;
+    fs::path m_folder;
+    fs::path m_previous;
 };
 
 std::string readFile(const std::string& path) {

@@ -1,5 +1,5 @@
 // The data build's sprite-sheet tool, run as the build runs it.
-#include "core/temp_folder.h"
+#include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 

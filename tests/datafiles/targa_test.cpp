@@ -503,15 +503,15 @@ protected:
     void SetUp() override {
         if (std::system("convert -version > /dev/null 2>&1") != 0)
             GTEST_SKIP() << "ImageMagick convert is not installed";
-        folder_ = std::filesystem::temp_directory_path() / ("qax_targa_" + std::to_string(getpid()));
-        std::filesystem::create_directories(folder_);
+        m_folder = std::filesystem::temp_directory_path() / ("qax_targa_" + std::to_string(getpid()));
+        std::filesystem::create_directories(m_folder);
     }
     void TearDown() override {
         std::error_code ec;
-        std::filesystem::remove_all(folder_, ec);
+        std::filesystem::remove_all(m_folder, ec);
     }
     std::string make(const std::string& name, const std::string& options) {
-        std::string path = (folder_ / name).string();
+        std::string path = (m_folder / name).string();
         std::string command =
             "convert -size 5x3 xc:'rgba(255,0,0,0.5)' -fill 'rgba(0,0,255,1)' -draw 'point 0,0' "
             "-fill 'rgba(0,255,0,0.25)' -draw 'point 4,2' " +
@@ -526,7 +526,7 @@ protected:
         std::string text = s.str();
         return Bytes(text.begin(), text.end());
     }
-    std::filesystem::path folder_;
+    std::filesystem::path m_folder;
 };
 
 TEST_F(TargaFromOtherTool, ReadsTheSamePixelsAsAnIndependentDecoder) {

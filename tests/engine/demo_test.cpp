@@ -1,4 +1,4 @@
-#include "engine/engine_run.h"
+#include "support/engine_run.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>

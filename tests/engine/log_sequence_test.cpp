@@ -1,20 +1,11 @@
-#include "engine/engine_run.h"
+#include "support/engine_run.h"
 
 #include <gtest/gtest.h>
+#include <sstream>
 
 using qaxtest::EngineRun;
 
 namespace {
-
-// The lines of `log` that appear in `wanted`, in log order.
-std::vector<std::string> Only(const std::vector<std::string>& log, const std::vector<std::string>& wanted) {
-    std::vector<std::string> out;
-    for (const std::string& l : log)
-        for (const std::string& w : wanted)
-            if (l == w)
-                out.push_back(l);
-    return out;
-}
 
 TEST(EngineLog, StartUpAndShutdownFollowTheirFixedOrder) {
     EngineRun run;
@@ -46,11 +37,48 @@ TEST(EngineLog, StartUpAndShutdownFollowTheirFixedOrder) {
     std::vector<std::string> expected = milestones;
     // The console returns to window output at shutdown as well.
     expected.insert(expected.begin() + 15, "Switching console to window output");
-    EXPECT_EQ(Only(r.log, milestones), expected) << run.ReadFile("console.txt");
+    EXPECT_EQ(qaxtest::OnlyLines(r.log, milestones), expected) << run.ReadFile("console.txt");
     // Lines before the clock's zero point have no stamp; the first stamped one is the console window.
     const std::string raw = run.ReadFile("console.txt");
     EXPECT_NE(raw.find("\nLoading packs\n"), std::string::npos);
     EXPECT_NE(raw.find("] Creating main window\n"), std::string::npos);
+}
+
+// A pass whose start-up stops half-way (here the input's settings lack a key) still shuts down
+// every subsystem in order, those that never started included.
+TEST(EngineLog, AStartUpThatStopsHalfWayStillShutsDownInOrder) {
+    EngineRun run;
+    std::string config;
+    std::istringstream standard(EngineRun::StandardConfig());
+    for (std::string line; std::getline(standard, line);)
+        if (line.rfind("Sensitivity=", 0) != 0)
+            config += line + "\n";
+    run.WriteGame("init()\n{\n  print(\"in init\");\n}\n",
+                  "ERROR_INI_DAMAGED=The settings are damaged.\nINTERNAL_ERROR_OCCURED_P1=Error {0}\n");
+    run.WriteData("qax-qv.ini", config);
+    qaxtest::EngineResult r = run.Run();
+    EXPECT_EQ(r.exitCode, 1) << r.stderrText;
+    auto copies = run.CrashCopies();
+    ASSERT_EQ(copies.size(), 1u);
+    const auto log = EngineRun::StripStamps(run.ReadFile(copies[0]));
+    const std::vector<std::string> milestones = {"Initializing graphics",
+                                                 "Initializing input",
+                                                 "The settings are damaged.",
+                                                 "CFileConfig::findOrThrow::Sensitivity not found",
+                                                 "Initializing scripts",
+                                                 "in init",
+                                                 "scripts done",
+                                                 "graphics done",
+                                                 "input done",
+                                                 "event done",
+                                                 "Exiting with error"};
+    EXPECT_EQ(
+        qaxtest::OnlyLines(log, milestones),
+        (std::vector<std::string>{"Initializing graphics", "Initializing input", "The settings are damaged.",
+                                  "CFileConfig::findOrThrow::Sensitivity not found", "scripts done",
+                                  "graphics done", "input done", "event done", "Exiting with error"}))
+        << run.ReadFile(copies[0]);
+    EXPECT_EQ(r.stderrText.find("ERROR: "), std::string::npos) << r.stderrText;
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "engine/engine_run.h"
+#include "support/engine_run.h"
 
 #include <gtest/gtest.h>
 
@@ -7,18 +7,9 @@ using qaxtest::EngineRun;
 
 namespace {
 
-const char* kMessages = "ERROR_MULTIPLE_INSTANCES=Already running.\n"
-                        "INTERNAL_ERROR_OCCURED_P1=Internal error, see {0}.\n";
-
-void WriteGame(EngineRun& run, const std::string& script, const std::string& name = "start.vscr") {
-    run.WriteData("errorMessages.dat", kMessages);
-    run.WriteStandardConfig();
-    run.WriteData(name, script);
-}
-
 TEST(EnginePasses, ExitZeroEndsWithTheShutdownSequence) {
     EngineRun run;
-    WriteGame(run, "init()\n{\n  print(\"hello\");\n  exit(0);\n}\n");
+    run.WriteGame("init()\n{\n  print(\"hello\");\n  exit(0);\n}\n");
     EngineResult r = run.Run();
     ASSERT_FALSE(r.timedOut);
     EXPECT_EQ(r.exitCode, 0) << r.stderrText;
@@ -33,7 +24,7 @@ TEST(EnginePasses, ExitZeroEndsWithTheShutdownSequence) {
 
 TEST(EnginePasses, AnErrorCodeKeepsACrashCopyAndShowsItsName) {
     EngineRun run;
-    WriteGame(run, "init()\n{\n  exit(3);\n}\n");
+    run.WriteGame("init()\n{\n  exit(3);\n}\n");
     EngineResult r = run.Run();
     EXPECT_EQ(r.exitCode, 3);
     auto copies = run.CrashCopies();
@@ -47,9 +38,9 @@ TEST(EnginePasses, AnErrorCodeKeepsACrashCopyAndShowsItsName) {
 TEST(EnginePasses, CodeHundredRestartsWithWasRestarted) {
     EngineRun run;
     // "exit" only posts the quit message: the script goes on to its end.
-    WriteGame(run, "init()\n{\n  if (getGlobalVariable(\"wasRestarted\"))\n  {\n    print(\"second "
-                   "pass\");\n    exit(0);\n  }\n"
-                   "  else\n  {\n    print(\"first pass\");\n    exit(100);\n  }\n}\n");
+    run.WriteGame("init()\n{\n  if (getGlobalVariable(\"wasRestarted\"))\n  {\n    print(\"second "
+                  "pass\");\n    exit(0);\n  }\n"
+                  "  else\n  {\n    print(\"first pass\");\n    exit(100);\n  }\n}\n");
     EngineResult r = run.Run();
     EXPECT_EQ(r.exitCode, 0) << r.stderrText;
     auto first = qaxtest::LinesFrom(r.log, "first pass");
@@ -76,7 +67,7 @@ TEST(EnginePasses, ParametersReachTheScripts) {
             "  s = s + \" \" + #p;\n"
             "  for (int i = 0; i < #p; i++)\n    s = s + \" \" + p[i];\n"
             "  print(s);\n  exit(0);\n}\n";
-        WriteGame(run, script);
+        run.WriteGame(script);
         run.WriteData("my.vscr", script);
         run.WriteStandardConfig("qax-safe.ini");
         EngineResult r = run.Run(c.args);
@@ -96,7 +87,7 @@ TEST(EnginePasses, ScriptErrorsEndThePassWithCodeOne) {
     };
     for (const Case& c : cases) {
         EngineRun run;
-        WriteGame(run, c.script);
+        run.WriteGame(c.script);
         EngineResult r = run.Run();
         EXPECT_EQ(r.exitCode, 1) << c.script;
         auto copies = run.CrashCopies();

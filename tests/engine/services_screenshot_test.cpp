@@ -1,5 +1,5 @@
 // Screenshots written by a headless run.
-#include "engine/engine_run.h"
+#include "support/engine_run.h"
 
 #include <gtest/gtest.h>
 

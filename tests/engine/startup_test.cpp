@@ -1,4 +1,4 @@
-#include "engine/engine_run.h"
+#include "support/engine_run.h"
 
 #include <gtest/gtest.h>
 
@@ -6,16 +6,12 @@ using qaxtest::EngineRun;
 
 namespace {
 
-// A Data folder whose start script keeps the engine running until it is stopped.
-void WriteIdleGame(EngineRun& run) {
-    run.WriteData("errorMessages.dat", "ERROR_MULTIPLE_INSTANCES=Already running.\n");
-    run.WriteStandardConfig();
-    run.WriteData("start.vscr", "init()\n{\n}\n");
-}
+// A start script that keeps the engine running until it is stopped.
+constexpr const char* kIdleGame = "init()\n{\n}\n";
 
 TEST(EngineStartup, ASecondInstanceIsRefusedAndLeavesTheFirstOnesLogAlone) {
     EngineRun run;
-    WriteIdleGame(run);
+    run.WriteGame(kIdleGame);
     run.Start();
     ASSERT_TRUE(run.WaitForLogLine("Initialization done"));
     const std::string before = run.ReadFile("console.txt");
@@ -29,9 +25,32 @@ TEST(EngineStartup, ASecondInstanceIsRefusedAndLeavesTheFirstOnesLogAlone) {
     EXPECT_TRUE(first.timedOut);
 }
 
+// A copy started from another folder while the first runs keeps its own log, which tells why it
+// ended; the running copy's log is not touched.
+TEST(EngineStartup, ASecondInstanceFromAnotherFolderWritesItsOwnLog) {
+    EngineRun first;
+    first.WriteGame(kIdleGame);
+    first.Start();
+    ASSERT_TRUE(first.WaitForLogLine("Initialization done"));
+    const std::string before = first.ReadFile("console.txt");
+
+    EngineRun elsewhere;
+    elsewhere.ShareRuntimeWith(first);
+    elsewhere.WriteGame(kIdleGame);
+    qaxtest::EngineResult second = elsewhere.Run();
+    EXPECT_EQ(second.exitCode, 1) << second.stderrText;
+    ASSERT_FALSE(second.log.empty());
+    EXPECT_EQ(second.log.front(), "Console started");
+    EXPECT_EQ(second.log.back(), "ERROR_MULTIPLE_INSTANCES");
+    EXPECT_FALSE(qaxtest::LogHas(second.log, "Creating main window"));
+    EXPECT_EQ(first.ReadFile("console.txt"), before);
+
+    first.Wait(std::chrono::milliseconds(1)); // killed
+}
+
 TEST(EngineStartup, BannerComesFirstWithoutAStamp) {
     EngineRun run;
-    WriteIdleGame(run);
+    run.WriteGame(kIdleGame);
     run.Start();
     ASSERT_TRUE(run.WaitForLogLine("Initialization done"));
     const std::string raw = run.ReadFile("console.txt");

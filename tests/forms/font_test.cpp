@@ -1,27 +1,15 @@
 #include "font_sample.h"
 #include "renderer/renderer_fixture.h"
+#include "support/log_lines.h"
+#include "support/text_file.h"
 
 #include "forms/bitmap_font.h"
 
 #include <cstdlib>
 
+using qaxtest::CountLogged;
+
 namespace gfx = plat::gfx;
-
-namespace {
-
-void WriteText(const std::filesystem::path& path, const std::string& text) {
-    std::filesystem::create_directories(path.parent_path());
-    plat::image::WriteFile(path.string(), std::vector<std::uint8_t>(text.begin(), text.end()));
-}
-
-int CountLogged(const std::string& line) {
-    int n = 0;
-    for (const std::string& l : g_console->GetLines())
-        n += l.find(line) != std::string::npos;
-    return n;
-}
-
-} // namespace
 
 class FontTest : public RendererSuite {
 protected:
@@ -29,15 +17,15 @@ protected:
         ASSERT_EQ(initResult, 0);
         WriteData("font.dds",
                   sample::Encode(sample::FontPixels(), sample::kFontTexture, sample::kFontTexture));
-        WriteText(folder / "Data" / "font.vfn", sample::FontDescription("font.dds"));
+        qaxtest::WriteFile(folder / "Data" / "font.vfn", sample::FontDescription("font.dds"));
         // 'a' twice (the first wins), a comment line ending the list, 'b' after it ignored.
-        WriteText(folder / "Data" / "small.vfn", "small.dds 10 // design size\r\n"
-                                                 "a(0,0,4,10)\r\n"
-                                                 " (4,0,7,10)\r\n"
-                                                 "a(0,0,9,10)\r\n"
-                                                 "c(10,0,16,8)\r\n"
-                                                 "// the end\r\n"
-                                                 "b(20,0,25,10)\r\n");
+        qaxtest::WriteFile(folder / "Data" / "small.vfn", "small.dds 10 // design size\r\n"
+                                                          "a(0,0,4,10)\r\n"
+                                                          " (4,0,7,10)\r\n"
+                                                          "a(0,0,9,10)\r\n"
+                                                          "c(10,0,16,8)\r\n"
+                                                          "// the end\r\n"
+                                                          "b(20,0,25,10)\r\n");
     }
 
     float virtualSize[2] = {320, 240};

@@ -1,21 +1,13 @@
 #include "renderer_fixture.h"
+#include "support/log_lines.h"
 
 #include "renderer/fog_of_war.h"
 #include "renderer/texture_manager.h"
 
+using qaxtest::CountLogged;
+
 namespace gfx = plat::gfx;
 using namespace graphic;
-
-namespace {
-
-int CountLogged(const std::string& line) {
-    int n = 0;
-    for (const std::string& l : g_console->GetLines())
-        n += l.find(line) != std::string::npos;
-    return n;
-}
-
-} // namespace
 
 class FogTest : public RendererSuite {
 protected:

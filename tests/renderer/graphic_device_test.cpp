@@ -1,4 +1,5 @@
 #include "renderer_fixture.h"
+#include "support/log_lines.h"
 
 #include "forms/form.h"
 #include "renderer/light.h"
@@ -6,18 +7,11 @@
 
 #include <thread>
 
+using qaxtest::Logged;
+
 namespace gfx = plat::gfx;
 
 class GraphicDevice : public RendererSuite {};
-
-namespace {
-bool Logged(const std::string& text) {
-    for (const std::string& line : g_console->GetLines())
-        if (line.find(text) != std::string::npos)
-            return true;
-    return false;
-}
-} // namespace
 
 TEST_F(GraphicDevice, OpensTheConfiguredWindowWithItsDevice) {
     ASSERT_EQ(initResult, 0);
@@ -33,6 +27,10 @@ TEST_F(GraphicDevice, OpensTheConfiguredWindowWithItsDevice) {
     EXPECT_TRUE(graphic->IsVisible());
     EXPECT_TRUE(graphic->IsActive());
     EXPECT_EQ(graphic->GetDblClickDelay(), 400u);
+    int configuredWidth = 0, configuredHeight = 0;
+    graphic->GetConfiguredWindowSize(configuredWidth, configuredHeight);
+    EXPECT_EQ(configuredWidth, kWidth);
+    EXPECT_EQ(configuredHeight, kHeight);
     EXPECT_EQ(graphic->GetFormSettings().subtitleFont, "arialBlack11_17.vfn");
     EXPECT_EQ(graphic->GetFormSettings().subtitleFontSize, 32.0f);
     EXPECT_EQ(graphic->GetFormSettings().tooltipFontSize, 17.0f);

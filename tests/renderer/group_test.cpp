@@ -1,5 +1,6 @@
 #include "group_objects.h"
 #include "renderer_fixture.h"
+#include "support/log_lines.h"
 
 #include "renderer/fog_of_war.h"
 #include "renderer/group_tree.h"
@@ -8,6 +9,9 @@
 #include "renderer/scene_membership.h"
 
 #include <algorithm>
+
+using qaxtest::CountLogged;
+using qaxtest::Logged;
 
 namespace gfx = plat::gfx;
 using namespace graphic;
@@ -29,17 +33,6 @@ struct ConsoleCapture {
     }
     CConsole* owned = nullptr;
 };
-
-int CountLogged(const std::string& line) {
-    int n = 0;
-    for (const std::string& l : g_console->GetLines())
-        n += l.find(line) != std::string::npos;
-    return n;
-}
-
-bool Logged(const std::string& line) {
-    return CountLogged(line) > 0;
-}
 
 } // namespace
 

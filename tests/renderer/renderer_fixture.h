@@ -9,6 +9,7 @@
 #include "renderer/graphic.h"
 #include "renderer/texture_manager.h"
 #include "sample_images.h"
+#include "support/memory_config.h"
 
 #include <gtest/gtest.h>
 
@@ -36,32 +37,6 @@ inline void PinGraphicsLibraries() {
         },
         nullptr);
 }
-
-// The configuration from a map, with the getters' conversions.
-class MemoryConfig : public config::CConfig {
-public:
-    std::map<std::string, std::string> values;
-
-    std::string& Find(const std::string& key) {
-        auto it = values.find(ToLower(key));
-        if (it == values.end())
-            throw config::CNotFoundException("missing " + key);
-        return it->second;
-    }
-    std::uint32_t getUInt(const std::string& k, std::uint32_t& v) override {
-        return v = static_cast<std::uint32_t>(std::stoul(Find(k)));
-    }
-    int getInt(const std::string& k, int& v) override { return v = std::stoi(Find(k)); }
-    bool getBool(const std::string& k, bool& v) override { return v = ToLower(Find(k)) == "true"; }
-    void getString(const std::string& k, std::string& v) override { v = Find(k); }
-    long getInt(const std::string& k, long& v) override { return v = std::stol(Find(k)); }
-    void setUInt(const std::string& k, std::uint32_t v) override { values[ToLower(k)] = std::to_string(v); }
-    void setInt(const std::string& k, int v) override { values[ToLower(k)] = std::to_string(v); }
-    void setBool(const std::string& k, bool v) override { values[ToLower(k)] = v ? "true" : "false"; }
-    void setString(const std::string& k, const std::string& v) override { values[ToLower(k)] = v; }
-    void setInt(const std::string& k, long v) override { values[ToLower(k)] = std::to_string(v); }
-    bool hasKey(const std::string& k) override { return values.count(ToLower(k)) != 0; }
-};
 
 inline void FillRendererConfig(MemoryConfig& c, int width, int height) {
     const std::pair<const char*, std::string> keys[] = {{"Width", std::to_string(width)},

@@ -1,9 +1,12 @@
 #include "renderer_fixture.h"
+#include "support/log_lines.h"
 
 #include "renderer/shader_manager.h"
 
 #include <fstream>
 #include <sstream>
+
+using qaxtest::CountLogged;
 
 namespace gfx = plat::gfx;
 using namespace graphic;
@@ -40,13 +43,6 @@ const char* kNoValid = R"(technique Broken {
 
 std::vector<std::uint8_t> Bytes(const std::string& s) {
     return {s.begin(), s.end()};
-}
-
-int CountLogged(const std::string& line) {
-    int n = 0;
-    for (const std::string& l : g_console->GetLines())
-        n += l.find(line) != std::string::npos;
-    return n;
 }
 
 } // namespace

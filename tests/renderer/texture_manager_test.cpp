@@ -1,4 +1,5 @@
 #include "renderer_fixture.h"
+#include "support/log_lines.h"
 
 namespace gfx = plat::gfx;
 using Entry = CTextureManager::TextureEntry;
@@ -99,10 +100,7 @@ TEST_F(TextureManager, MissingFilesFallBackToTheErrorTexture) {
     WriteData("broken.dds", {'n', 'o', 'p', 'e'});
     tm().RequestTexture("broken.dds", false, 0, true, false);
     EXPECT_EQ(tm().GetTextureInfo("broken.dds", nullptr), 32);
-    bool logged = false;
-    for (const std::string& line : g_console->GetLines())
-        logged = logged || line.find("D3DXERR_INVALIDDATA broken.dds") != std::string::npos;
-    EXPECT_TRUE(logged);
+    EXPECT_TRUE(qaxtest::Logged("D3DXERR_INVALIDDATA broken.dds"));
 }
 
 TEST_F(TextureManager, DynamicTexturesAreFilledAndNamed) {

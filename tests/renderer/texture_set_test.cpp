@@ -1,4 +1,5 @@
 #include "renderer_fixture.h"
+#include "support/log_lines.h"
 
 #include "renderer/texture_atlas.h"
 #include "renderer/texture_set.h"
@@ -7,16 +8,11 @@
 #include <fstream>
 #include <sstream>
 
+using qaxtest::CountLogged;
+
 namespace gfx = plat::gfx;
 
 namespace {
-
-int CountLogged(const std::string& line) {
-    int n = 0;
-    for (const std::string& l : g_console->GetLines())
-        n += l.find(line) != std::string::npos;
-    return n;
-}
 
 std::vector<std::uint32_t> Solid(std::uint32_t argb, unsigned size) {
     return std::vector<std::uint32_t>(size * size, argb);

@@ -13,7 +13,7 @@ class CCountingDebugger : public scripts::CDebuggerInterface {
 public:
     void onStatement(scripts::CExecutable* statement, scripts::CContext* context) override {
         classes.push_back(statement->GetClassName());
-        depth.push_back(scripts::g_callStack.size());
+        depth.push_back(scripts::g_interpreter->callStack.size());
         // A watch expression evaluated in the statement's own scope.
         if (watch && context->getNamespace()->hasVariable("a")) {
             scripts::ValueHolder v(scripts::EvaluateExpression("a * 10", context));
@@ -57,7 +57,7 @@ TEST_F(DebuggerTest, HookRunsOncePerStatementExecution) {
 
 TEST_F(DebuggerTest, StatementMapKeepsTheRightmostStatementOfALine) {
     runner.Load("init() {\r\n  int a = 1; a = 2;\r\n  a = 3;\r\n}\r\n");
-    auto& lines = scripts::g_statementMap["test.vscr"];
+    auto& lines = scripts::g_interpreter->statementMap["test.vscr"];
     ASSERT_EQ(lines.count(2), 1u);
     EXPECT_EQ(lines[2].column, 14);
     EXPECT_EQ(lines[2].statement->GetClassName(), std::string("scripts::CExpressionStatement"));
@@ -87,7 +87,8 @@ TEST_F(DebuggerTest, FramesAndNamespaces) {
 class CFrameDebugger : public scripts::CDebuggerInterface {
 public:
     void onStatement(scripts::CExecutable* statement, scripts::CContext* context) override {
-        if (std::string(statement->GetClassName()) != "scripts::CReturn" || scripts::g_callStack.size() != 2)
+        if (std::string(statement->GetClassName()) != "scripts::CReturn" ||
+            scripts::g_interpreter->callStack.size() != 2)
             return;
         scripts::CNamespace* ns = context->getNamespace();
         std::unique_ptr<std::set<std::string>> all(ns->getVariableNames());
@@ -95,8 +96,9 @@ public:
         for (const char* name : {"COUNT", "e", "local"})
             if (scripts::VariableEntry* e = ns->findEntry(scripts::PreparedName(name)))
                 declared.push_back(*e->name);
-        callers = scripts::g_callStack.front().name() + " " + scripts::g_callStack.back().name();
-        callerSeesX = scripts::g_callStack.back().ns->hasVariable("x");
+        callers = scripts::g_interpreter->callStack.front().name() + " " +
+                  scripts::g_interpreter->callStack.back().name();
+        callerSeesX = scripts::g_interpreter->callStack.back().ns->hasVariable("x");
     }
     std::set<std::string> names;
     std::vector<std::string> declared;

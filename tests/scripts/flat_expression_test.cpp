@@ -12,12 +12,11 @@ using Lines = std::vector<std::string>;
 
 // The printed lines, then the error text (or "<no error>").
 Lines RunBothWays(const std::string& program, bool flat) {
-    scripts::CFastExpression::SetEnabled(flat);
     test::ScriptRunner runner;
+    scripts::CFastExpression::SetEnabled(flat);
     std::string error = runner.RunError(program);
     Lines out = runner.lines;
     out.push_back(error);
-    scripts::CFastExpression::SetEnabled(true);
     return out;
 }
 

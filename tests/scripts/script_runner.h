@@ -1,10 +1,12 @@
 #pragma once
 // Runs script texts from memory through a freshly set up interpreter and collects what they
-// print. Each runner owns a whole interpreter pass: pool, repository, built-ins, global context.
+// print. Each runner owns a whole interpreter pass: state, pool, repository, built-ins, global
+// context.
 #include "core/memory_stream.h"
 #include "scripts/call_stack.h"
 #include "scripts/command.h"
 #include "scripts/internal_command_wrapper.h"
+#include "scripts/interpreter_state.h"
 #include "scripts/loader.h"
 #include "scripts/map.h"
 #include "scripts/namespace.h"
@@ -53,6 +55,7 @@ private:
 class ScriptRunner {
 public:
     ScriptRunner() {
+        scripts::g_interpreter = new scripts::InterpreterState();
         scripts::g_valuePool = new scripts::CValuePool();
         scripts::g_commandRepository = new scripts::CCommandRepository();
         scripts::RegisterCommandWrapper(new scripts::CInternalCommandWrapper());
@@ -73,7 +76,8 @@ public:
         scripts::g_valuePool = nullptr;
         delete scripts::g_globalContext;
         scripts::g_globalContext = nullptr;
-        scripts::g_callStack.clear();
+        delete scripts::g_interpreter;
+        scripts::g_interpreter = nullptr;
     }
 
     ScriptRunner(const ScriptRunner&) = delete;

@@ -187,7 +187,7 @@ TEST_F(StatementTest, RunawayRecursionIsAScriptError) {
     EXPECT_EQ(message, "Missing parameters for command down");
     scripts::g_globalContext->getNamespace()->declareVariable("n", false, scripts::g_valuePool->newInt(0));
     EXPECT_EQ(runner.EvalError("down(n)"), "Call stack overflow, more than 1000 calls in progress");
-    EXPECT_TRUE(scripts::g_callStack.empty());
+    EXPECT_TRUE(scripts::g_interpreter->callStack.empty());
     EXPECT_EQ(runner.Eval("deep(900)"), "900");
 }
 
@@ -206,7 +206,7 @@ TEST_F(StatementTest, ACallSiteTakesArgumentsOfAnyTypeInTurn) {
     EXPECT_EQ(runner.Eval("many(1, 2, 3, 4, 5, 6, 7, 8, \"last\")"), "\"last\"");
     EXPECT_EQ(runner.EvalError("many(1, 2, 3, 4, 5, 6, 7, 8)"),
               "Invalid parameter count for command many needed:9 found:8");
-    EXPECT_TRUE(scripts::g_callStack.empty());
+    EXPECT_TRUE(scripts::g_interpreter->callStack.empty());
 }
 
 TEST_F(StatementTest, EngineCallWithoutArgumentsAndStackTrace) {
@@ -218,7 +218,7 @@ TEST_F(StatementTest, EngineCallWithoutArgumentsAndStackTrace) {
     } catch (const scripts::CScriptException& e) {
         EXPECT_EQ(e.GetMessage(), "Missing parameters for command f");
     }
-    EXPECT_TRUE(scripts::g_callStack.empty());
+    EXPECT_TRUE(scripts::g_interpreter->callStack.empty());
 }
 
 } // namespace

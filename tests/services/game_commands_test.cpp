@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 
 namespace {
@@ -38,17 +39,169 @@ bool LogEndsWith(const std::string& text) {
     return last.size() >= text.size() && last.compare(last.size() - text.size(), text.size(), text) == 0;
 }
 
+// The whole command set as the game's scripts know it: id, name and argument count (-1: any).
+struct TableRow {
+    int id;
+    const char* name;
+    int args;
+};
+const TableRow kCommandTable[] = {
+    {1, "print", 1},
+    {2, "assert", 2},
+    {3, "keyPressed", -1},
+    {4, "getTerrainY", 3},
+    {5, "createGlobalVariable", 2},
+    {6, "getGlobalVariable", 1},
+    {7, "setGlobalVariable", 2},
+    {8, "createObject", -1},
+    {9, "createTimedCall", 3},
+    {10, "preloadTexture", 1},
+    {11, "listProperties", 1},
+    {12, "now", 0},
+    {13, "mouseClicked", 0},
+    {14, "getMousePosition", 1},
+    {15, "openFile", 2},
+    {16, "closeFile", 1},
+    {17, "listFiles", 3},
+    {18, "create3DVector", 3},
+    {19, "bootprint", 1},
+    {20, "testGlobalVariable", 1},
+    {21, "keyPressedBuffered", -1},
+    {22, "createForm", 8},
+    {23, "deleteForm", 1},
+    {24, "drawDecal", 8},
+    {25, "invoke", -1},
+    {26, "invokeParams", 2},
+    {27, "getGlobalNames", 0},
+    {28, "getType", 1},
+    {29, "createRect", 11},
+    {30, "deleteShadowsAndCollisions", 0},
+    {31, "createFloorRect", 6},
+    {32, "drawLine", 10},
+    {33, "registerMouseWheel", 1},
+    {34, "enableFogOfWar", 3},
+    {35, "disableFogOfWar", 0},
+    {36, "setFogDensity", 4},
+    {37, "getFogDensity", 3},
+    {38, "setMinimalFogDensity", 1},
+    {39, "openPack", 2},
+    {40, "closePack", 1},
+    {41, "startServer", -1},
+    {42, "receiveMessage", 1},
+    {43, "sendMessage", 2},
+    {44, "enable3DRendering", 1},
+    {45, "sleep", 1},
+    {46, "createResourceBundle", 1},
+    {47, "createDropArea", 7},
+    {48, "createFloatRect", 4},
+    {49, "render", 0},
+    {50, "renameFile", 2},
+    {51, "makeDirectory", 1},
+    {52, "deleteFile", 1},
+    {53, "deleteDirectory", 1},
+    {54, "printf", -1},
+    {55, "setPrintStatus", 1},
+    {56, "fstr", -1},
+    {57, "updateDecals", 0},
+    {58, "drawShadow", 11},
+    {59, "deleteShadow", 1},
+    {60, "preloadTextureEx", 3},
+    {61, "ChangeStateOwner", 3},
+    {62, "stopDragging", 0},
+    {63, "getMouseLine", 0},
+    {64, "SetCursor", 3},
+    {65, "GetStateFromUV", 3},
+    {66, "GetAvailTextureMemory", 0},
+    {67, "GetUsedTextureMemory", 0},
+    {68, "alphaGroupZBuffer", 1},
+    {69, "rotateVector", 3},
+    {70, "showDebugAxis", 0},
+    {71, "setBackground", 1},
+    {72, "getButtonState", 1},
+    {73, "registerMouseButtonPress", 1},
+    {74, "registerMouseButtonRelease", 1},
+    {75, "getPlaneNormalVector", 2},
+    {76, "getVectorAngle", 2},
+    {77, "updateShipPositionOnGlobe", 5},
+    {78, "project3DPoint", 1},
+    {79, "project3DPointVirtual", 1},
+    {80, "saveScreenToFile", 5},
+    {81, "deleteTexture", 1},
+    {82, "setConsoleVisible", 1},
+    {83, "getPredictedShipPositionOnGlobe", 5},
+    {84, "getPredictedTargetShipPositionOnGlobe", 10},
+    {85, "GetStateTextureValue", 2},
+    {86, "GenerateBatches", 0},
+    {87, "clearMouseClicked", 0},
+    {88, "startDrag", 1},
+    {89, "fileExists", 1},
+    {90, "updateProjectilePositionOnGlobe", 2},
+    {91, "testCommand", 1},
+    {92, "GetARGBFromUV", 3},
+    {93, "setBackgroundColor", 3},
+    {94, "breakpoint", 1},
+    {95, "exit", 1},
+    {96, "dump", -1},
+    {97, "getPlaneLineIntersection", 3},
+    {98, "DeleteMissionGraphic", 0},
+    {99, "SetCurrentLevel", 1},
+    {100, "registerMouseRelMove", 1},
+    {101, "dumpValue", -1},
+    {102, "startDebugger", -1},
+    {103, "patternMatch", 2},
+    {104, "getPlaneDistance", 3},
+    {105, "GetStateFromARGB", 1},
+    {106, "AfterFogAGroupZBuffer", 1},
+    {107, "DrawLine2", 7},
+    {108, "LineIntersectsPlane", 4},
+    {109, "UnProjectPoint", 2},
+    {110, "GetCursorScreenPos", 0},
+    {111, "getAddres", 1},
+    {112, "createMemoryStream", 1},
+    {113, "createEmptyPack", 0},
+    {114, "readMetadataFromFile", 1},
+    {115, "LoadTextureSetFromFile", 3},
+    {116, "PreloadTextureSet", 2},
+    {117, "FreeTextureSet", 1},
+    {118, "anyKeyPressedBuffered", 0},
+    {119, "UpdateShipPositionAvoid", 10},
+    {120, "getAllDecals", 0},
+    {121, "getAllocatedUnits", 0},
+    {122, "resetAllocatedUnits", 0},
+    {123, "unloadObjects", 1},
+    {124, "sendMouseEventsToScriptsOnly", 1},
+    {125, "onFrame", 0},
+    {126, "setQuitOnEsc", 1},
+    {127, "UpdateFieldsYVisibleInternal", 2},
+    {128, "createStreamFromFile", 1},
+    {129, "GetAntialiasingCaps", 0},
+    {130, "ShiftPressed", 1},
+    {131, "enableRendering", 1},
+    {132, "waitForRefresh", 1},
+    {133, "GetFPS", 0},
+    {134, "listGraphicModes", 0},
+    {135, "checkVisionInternal", 3},
+    {300, "checkVisionInternalNightE", 5},
+};
+
 TEST(GameCommandTable, EveryCommandOnceWithItsIdAndCount) {
     GameScripts s;
+    std::map<int, const TableRow*> table;
+    for (const TableRow& row : kCommandTable)
+        table[row.id] = &row;
+    ASSERT_EQ(table.size(), 136u);
     std::set<int> ids;
     std::set<std::string> names;
     for (auto group : {game::ControlCommands, game::ScreenCommands, game::FogCommands, game::InputCommands,
-                       game::CallCommands}) {
+                       game::CallCommands, game::ScriptControlCommands, game::FileCommands,
+                       game::DumpCommands, game::FormatCommands}) {
         for (const game::GameCommand& c : group()) {
             EXPECT_TRUE(ids.insert(c.id).second) << c.name;
             EXPECT_TRUE(names.insert(ToLower(c.name)).second) << c.name;
-            EXPECT_GE(c.id, 1);
-            EXPECT_LE(c.id, game::kCommandTableSize);
+            auto row = table.find(c.id);
+            ASSERT_NE(row, table.end()) << c.name << " has no id of the table: " << c.id;
+            EXPECT_STREQ(c.name, row->second->name) << c.id;
+            EXPECT_EQ(c.args, row->second->args) << c.name;
             auto* command =
                 dynamic_cast<scripts::CNativeCommand*>(scripts::g_commandRepository->findCommand(c.name));
             ASSERT_NE(command, nullptr) << c.name;

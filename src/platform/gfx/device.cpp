@@ -461,9 +461,9 @@ void Device::ReleaseBackBuffer() {
 }
 
 void Device::SetDefaultStates() {
-    m_rs.fill(0);
-    auto rs = [&](RenderState s, std::uint32_t v) { m_rs[s] = v; };
-    auto rsf = [&](RenderState s, float v) { m_rs[s] = FloatBits(v); };
+    m_state.render.fill(0);
+    auto rs = [&](RenderState s, std::uint32_t v) { m_state.render[s] = v; };
+    auto rsf = [&](RenderState s, float v) { m_state.render[s] = FloatBits(v); };
     rs(RS_ZENABLE, m_params.enableAutoDepthStencil ? ZB_TRUE : ZB_FALSE);
     rs(RS_FILLMODE, FILL_SOLID);
     rs(RS_SHADEMODE, 2);
@@ -510,7 +510,7 @@ void Device::SetDefaultStates() {
     rs(RS_BLENDOPALPHA, BLENDOP_ADD);
 
     for (unsigned s = 0; s < kMaxSamplers; ++s) {
-        auto& v = m_samp[s];
+        auto& v = m_state.samplers[s];
         v.fill(0);
         v[SAMP_ADDRESSU] = v[SAMP_ADDRESSV] = v[SAMP_ADDRESSW] = TADDRESS_WRAP;
         v[SAMP_MAGFILTER] = v[SAMP_MINFILTER] = TEXF_POINT;
@@ -519,7 +519,7 @@ void Device::SetDefaultStates() {
         m_samplerDirty[s] = true;
     }
     for (unsigned i = 0; i < kMaxTextureStages; ++i) {
-        auto& t = m_tss[i];
+        auto& t = m_state.stages[i];
         t.fill(0);
         t[TSS_COLOROP] = i == 0 ? TOP_MODULATE : TOP_DISABLE;
         t[TSS_COLORARG1] = TA_TEXTURE;
@@ -544,6 +544,7 @@ void Device::SetDefaultStates() {
     m_transforms.clear();
     m_lights.clear();
     m_lightEnabled.clear();
+    RefreshActiveLights();
     m_material = Material{};
     m_viewport = Viewport{0, 0, m_bbWidth, m_bbHeight, 0.0f, 1.0f};
     m_scissor = Rect{0, 0, long(m_bbWidth), long(m_bbHeight)};
@@ -948,8 +949,8 @@ HRESULT Device::Clear(unsigned count, const Rect* rects, std::uint32_t flags, Co
 HRESULT Device::SetRenderState(RenderState state, std::uint32_t value) {
     if (unsigned(state) >= kRenderStateCount)
         return ERR_INVALIDCALL;
-    if (m_rs[state] != value) {
-        m_rs[state] = value;
+    if (m_state.render[state] != value) {
+        m_state.render[state] = value;
         m_rasterDirty = true;
         ++m_uniformGeneration;
     }
@@ -959,15 +960,15 @@ HRESULT Device::SetRenderState(RenderState state, std::uint32_t value) {
 HRESULT Device::GetRenderState(RenderState state, std::uint32_t* value) const {
     if (unsigned(state) >= kRenderStateCount || !value)
         return ERR_INVALIDCALL;
-    *value = m_rs[state];
+    *value = m_state.render[state];
     return S_OK;
 }
 
 HRESULT Device::SetSamplerState(unsigned sampler, SamplerState type, std::uint32_t value) {
     if (sampler >= kMaxSamplers || unsigned(type) >= kSamplerStateCount)
         return ERR_INVALIDCALL;
-    if (m_samp[sampler][type] != value) {
-        m_samp[sampler][type] = value;
+    if (m_state.samplers[sampler][type] != value) {
+        m_state.samplers[sampler][type] = value;
         m_samplerDirty[sampler] = true;
     }
     return S_OK;
@@ -976,15 +977,15 @@ HRESULT Device::SetSamplerState(unsigned sampler, SamplerState type, std::uint32
 HRESULT Device::GetSamplerState(unsigned sampler, SamplerState type, std::uint32_t* value) const {
     if (sampler >= kMaxSamplers || unsigned(type) >= kSamplerStateCount || !value)
         return ERR_INVALIDCALL;
-    *value = m_samp[sampler][type];
+    *value = m_state.samplers[sampler][type];
     return S_OK;
 }
 
 HRESULT Device::SetTextureStageState(unsigned stage, TextureStageState type, std::uint32_t value) {
     if (stage >= kMaxTextureStages || unsigned(type) >= kTextureStageStateCount)
         return ERR_INVALIDCALL;
-    if (m_tss[stage][type] != value) {
-        m_tss[stage][type] = value;
+    if (m_state.stages[stage][type] != value) {
+        m_state.stages[stage][type] = value;
         ++m_uniformGeneration;
     }
     return S_OK;
@@ -993,8 +994,19 @@ HRESULT Device::SetTextureStageState(unsigned stage, TextureStageState type, std
 HRESULT Device::GetTextureStageState(unsigned stage, TextureStageState type, std::uint32_t* value) const {
     if (stage >= kMaxTextureStages || unsigned(type) >= kTextureStageStateCount || !value)
         return ERR_INVALIDCALL;
-    *value = m_tss[stage][type];
+    *value = m_state.stages[stage][type];
     return S_OK;
+}
+
+void Device::SetState(const DeviceState& state) {
+    if (state.render != m_state.render)
+        m_rasterDirty = true;
+    if (state.render != m_state.render || state.stages != m_state.stages)
+        ++m_uniformGeneration;
+    for (unsigned i = 0; i < kMaxSamplers; ++i)
+        if (state.samplers[i] != m_state.samplers[i])
+            m_samplerDirty[i] = true;
+    m_state = state;
 }
 
 HRESULT Device::SetTexture(unsigned stage, Texture* texture) {
@@ -1046,8 +1058,22 @@ HRESULT Device::SetLight(unsigned index, const Light* light) {
     if (!light || light->type < LIGHT_POINT || light->type > LIGHT_DIRECTIONAL)
         return ERR_INVALIDCALL;
     m_lights[index] = *light;
+    RefreshActiveLights();
     ++m_uniformGeneration;
     return S_OK;
+}
+
+void Device::RefreshActiveLights() {
+    m_activeLightCount = 0;
+    m_activeLightTypes.fill(0);
+    for (const auto& [index, light] : m_lights) {
+        auto en = m_lightEnabled.find(index);
+        if (en == m_lightEnabled.end() || !en->second)
+            continue;
+        if (m_activeLightCount == m_activeLightTypes.size())
+            break; // the device allows eight active lights
+        m_activeLightTypes[m_activeLightCount++] = std::uint8_t(light.type);
+    }
 }
 
 HRESULT Device::GetLight(unsigned index, Light* light) const {
@@ -1062,6 +1088,7 @@ HRESULT Device::LightEnable(unsigned index, bool enable) {
     if (m_lights.find(index) == m_lights.end())
         m_lights[index] = Light{}; // enabling an unset light gives the default white directional light
     m_lightEnabled[index] = enable;
+    RefreshActiveLights();
     ++m_uniformGeneration;
     return S_OK;
 }
@@ -1330,7 +1357,7 @@ void Device::ApplyRasterState() {
     if (!m_rasterDirty)
         return;
     m_rasterDirty = false;
-    const auto& rs = m_rs;
+    const auto& rs = m_state.render;
     if (rs[RS_ZENABLE] && m_depthStencil)
         glEnable(GL_DEPTH_TEST);
     else
@@ -1452,7 +1479,7 @@ void Device::ApplySamplersAndTextures(unsigned units) {
         GLuint sampler = m_glSamplers[i];
         if (m_samplerDirty[i]) {
             m_samplerDirty[i] = false;
-            const auto& s = m_samp[i];
+            const auto& s = m_state.samplers[i];
             glSamplerParameteri(sampler, GL_TEXTURE_WRAP_S, GLint(GlAddress(s[SAMP_ADDRESSU])));
             glSamplerParameteri(sampler, GL_TEXTURE_WRAP_T, GLint(GlAddress(s[SAMP_ADDRESSV])));
             glSamplerParameteri(sampler, GL_TEXTURE_WRAP_R, GLint(GlAddress(s[SAMP_ADDRESSW])));
@@ -1497,14 +1524,14 @@ void Device::UploadUniforms(GlProgram& p, bool pretransformed, bool) {
     GetTransform(TS_WORLD, &world);
     GetTransform(TS_VIEW, &view);
     GetTransform(TS_PROJECTION, &proj);
-    if (p.world >= 0)
-        glUniformMatrix4fv(p.world, 1, GL_TRUE, world.Data());
-    if (all && p.view >= 0)
-        glUniformMatrix4fv(p.view, 1, GL_TRUE, view.Data());
+    // World and view go as one product: one matrix less per vertex.
+    const math::Matrix wv = world * view;
+    if (p.worldView >= 0)
+        glUniformMatrix4fv(p.worldView, 1, GL_TRUE, wv.Data());
     if (all && p.proj >= 0)
         glUniformMatrix4fv(p.proj, 1, GL_TRUE, proj.Data());
     if (p.normalMatrix >= 0) {
-        math::Matrix wv = world * view, inv;
+        math::Matrix inv;
         if (!math::MatrixInverse(&inv, nullptr, wv))
             inv = math::MatrixIdentity();
         math::Matrix it = math::MatrixTranspose(inv);
@@ -1537,11 +1564,10 @@ void Device::UploadUniforms(GlProgram& p, bool pretransformed, bool) {
         glUniform1f(p.matPower, m_material.power);
     float c4[4];
     if (p.ambient >= 0) {
-        ArgbToFloats(m_rs[RS_AMBIENT], c4);
+        ArgbToFloats(m_state.render[RS_AMBIENT], c4);
         glUniform4fv(p.ambient, 1, c4);
     }
-    if (p.numLights >= 0) {
-        int types[8] = {};
+    if (p.lightDiffuse >= 0 || p.lightAmbient >= 0) {
         float dif[32] = {}, spe[32] = {}, amb[32] = {}, pos[24] = {}, dir[24] = {}, att[32] = {},
               spot[24] = {};
         int n = 0;
@@ -1551,7 +1577,6 @@ void Device::UploadUniforms(GlProgram& p, bool pretransformed, bool) {
                 continue;
             if (n == 8)
                 break; // the device allows eight active lights
-            types[n] = int(light.type);
             const ColorValue* cs[3] = {&light.diffuse, &light.specular, &light.ambient};
             float* ds[3] = {dif, spe, amb};
             for (int k = 0; k < 3; ++k) {
@@ -1570,49 +1595,48 @@ void Device::UploadUniforms(GlProgram& p, bool pretransformed, bool) {
                      spot[n * 3 + 2] = light.falloff;
             ++n;
         }
-        glUniform1i(p.numLights, n);
-        if (p.lightType >= 0)
-            glUniform1iv(p.lightType, 8, types);
+        // The program was made for exactly these n lights (its arrays have n entries).
         if (p.lightDiffuse >= 0)
-            glUniform4fv(p.lightDiffuse, 8, dif);
+            glUniform4fv(p.lightDiffuse, n, dif);
         if (p.lightSpecular >= 0)
-            glUniform4fv(p.lightSpecular, 8, spe);
+            glUniform4fv(p.lightSpecular, n, spe);
         if (p.lightAmbient >= 0)
-            glUniform4fv(p.lightAmbient, 8, amb);
+            glUniform4fv(p.lightAmbient, n, amb);
         if (p.lightPos >= 0)
-            glUniform3fv(p.lightPos, 8, pos);
+            glUniform3fv(p.lightPos, n, pos);
         if (p.lightDir >= 0)
-            glUniform3fv(p.lightDir, 8, dir);
+            glUniform3fv(p.lightDir, n, dir);
         if (p.lightAtten >= 0)
-            glUniform4fv(p.lightAtten, 8, att);
+            glUniform4fv(p.lightAtten, n, att);
         if (p.lightSpot >= 0)
-            glUniform3fv(p.lightSpot, 8, spot);
+            glUniform3fv(p.lightSpot, n, spot);
     }
     if (p.tfactor >= 0) {
-        ArgbToFloats(m_rs[RS_TEXTUREFACTOR], c4);
+        ArgbToFloats(m_state.render[RS_TEXTUREFACTOR], c4);
         glUniform4fv(p.tfactor, 1, c4);
     }
     if (p.stageConst >= 0) {
         float consts[32];
         for (unsigned i = 0; i < 8; ++i)
-            ArgbToFloats(m_tss[i][TSS_CONSTANT], consts + 4 * i);
+            ArgbToFloats(m_state.stages[i][TSS_CONSTANT], consts + 4 * i);
         glUniform4fv(p.stageConst, 8, consts);
     }
     if (p.fogColor >= 0) {
-        ArgbToFloats(m_rs[RS_FOGCOLOR], c4);
+        ArgbToFloats(m_state.render[RS_FOGCOLOR], c4);
         glUniform4fv(p.fogColor, 1, c4);
     }
     if (p.fogParams >= 0)
-        glUniform3f(p.fogParams, AsFloat(m_rs[RS_FOGSTART]), AsFloat(m_rs[RS_FOGEND]),
-                    AsFloat(m_rs[RS_FOGDENSITY]));
+        glUniform3f(p.fogParams, AsFloat(m_state.render[RS_FOGSTART]), AsFloat(m_state.render[RS_FOGEND]),
+                    AsFloat(m_state.render[RS_FOGDENSITY]));
     if (p.alphaRef >= 0)
-        glUniform1f(p.alphaRef, float(m_rs[RS_ALPHAREF] & 0xff));
+        glUniform1f(p.alphaRef, float(m_state.render[RS_ALPHAREF] & 0xff));
     if (p.pointParams >= 0)
-        glUniform4f(p.pointParams, AsFloat(m_rs[RS_POINTSIZE]), AsFloat(m_rs[RS_POINTSIZE_MIN]),
-                    AsFloat(m_rs[RS_POINTSIZE_MAX]), float(m_viewport.height));
+        glUniform4f(p.pointParams, AsFloat(m_state.render[RS_POINTSIZE]),
+                    AsFloat(m_state.render[RS_POINTSIZE_MIN]), AsFloat(m_state.render[RS_POINTSIZE_MAX]),
+                    float(m_viewport.height));
     if (p.pointScale >= 0)
-        glUniform3f(p.pointScale, AsFloat(m_rs[RS_POINTSCALE_A]), AsFloat(m_rs[RS_POINTSCALE_B]),
-                    AsFloat(m_rs[RS_POINTSCALE_C]));
+        glUniform3f(p.pointScale, AsFloat(m_state.render[RS_POINTSCALE_A]),
+                    AsFloat(m_state.render[RS_POINTSCALE_B]), AsFloat(m_state.render[RS_POINTSCALE_C]));
     if (p.viewportPx >= 0)
         glUniform4f(p.viewportPx, float(m_viewport.x), float(m_viewport.y), float(m_viewport.width),
                     float(m_viewport.height));
@@ -1670,7 +1694,7 @@ HRESULT Device::Draw(PrimitiveType type, unsigned primitiveCount, int baseVertex
     if (!SetupVertexInput(baseVertex, userVertices, userStride, vertexCount, pretransformed))
         return ERR_INVALIDCALL;
 
-    bool points = type == PT_POINTLIST || m_rs[RS_FILLMODE] == FILL_POINT;
+    bool points = type == PT_POINTLIST || m_state.render[RS_FILLMODE] == FILL_POINT;
     GlProgram* program = nullptr;
     if (m_programOverride) {
         auto& slot = m_overridePrograms[m_programOverride];
@@ -1686,9 +1710,9 @@ HRESULT Device::Draw(PrimitiveType type, unsigned primitiveCount, int baseVertex
         std::memset(static_cast<void*>(&vs), 0, sizeof vs);
         std::memset(static_cast<void*>(&fs), 0, sizeof fs);
         if (!m_ps)
-            FillFragmentState(m_tss, fs);
+            FillFragmentState(m_state.stages, fs);
         if (!m_vs) {
-            const auto& rs = m_rs;
+            const auto& rs = m_state.render;
             vs.pretransformed = pretransformed;
             for (const VertexElement& e : CurrentElements()) {
                 switch (e.usage) {
@@ -1711,6 +1735,10 @@ HRESULT Device::Draw(PrimitiveType type, unsigned primitiveCount, int baseVertex
                 }
             }
             vs.lighting = rs[RS_LIGHTING] && !pretransformed;
+            if (vs.lighting) {
+                vs.numLights = m_activeLightCount;
+                std::memcpy(vs.lightTypes, m_activeLightTypes.data(), sizeof vs.lightTypes);
+            }
             bool cv = rs[RS_COLORVERTEX] != 0;
             vs.diffuseSrc = std::uint8_t(cv ? rs[RS_DIFFUSEMATERIALSOURCE] : MCS_MATERIAL);
             vs.ambientSrc = std::uint8_t(cv ? rs[RS_AMBIENTMATERIALSOURCE] : MCS_MATERIAL);
@@ -1725,17 +1753,19 @@ HRESULT Device::Draw(PrimitiveType type, unsigned primitiveCount, int baseVertex
             // Every stage gets coordinates, also when a user pixel shader samples them.
             vs.numStages = m_ps ? 8 : fs.numStages;
             for (unsigned i = 0; i < vs.numStages; ++i) {
-                vs.texCoordIndex[i] = m_tss[i][TSS_TEXCOORDINDEX];
-                vs.transformFlags[i] = m_tss[i][TSS_TEXTURETRANSFORMFLAGS];
+                vs.texCoordIndex[i] = m_state.stages[i][TSS_TEXCOORDINDEX];
+                vs.transformFlags[i] = m_state.stages[i][TSS_TEXTURETRANSFORMFLAGS];
             }
         }
         if (!m_ps) {
-            fs.alphaFunc = std::uint8_t(m_rs[RS_ALPHATESTENABLE] ? m_rs[RS_ALPHAFUNC] : 0);
-            fs.specular = m_rs[RS_SPECULARENABLE] != 0;
-            if (m_rs[RS_FOGENABLE] && !pretransformed)
-                fs.fogMode = std::uint8_t(m_rs[RS_FOGTABLEMODE] != FOG_NONE ? m_rs[RS_FOGTABLEMODE]
-                                                                            : m_rs[RS_FOGVERTEXMODE]);
-            fs.pointSprite = points && m_rs[RS_POINTSPRITEENABLE];
+            fs.alphaFunc =
+                std::uint8_t(m_state.render[RS_ALPHATESTENABLE] ? m_state.render[RS_ALPHAFUNC] : 0);
+            fs.specular = m_state.render[RS_SPECULARENABLE] != 0;
+            if (m_state.render[RS_FOGENABLE] && !pretransformed)
+                fs.fogMode = std::uint8_t(m_state.render[RS_FOGTABLEMODE] != FOG_NONE
+                                              ? m_state.render[RS_FOGTABLEMODE]
+                                              : m_state.render[RS_FOGVERTEXMODE]);
+            fs.pointSprite = points && m_state.render[RS_POINTSPRITEENABLE];
         }
         unsigned uv = m_vs ? m_vs->GlShader() : 0, up = m_ps ? m_ps->GlShader() : 0;
         if (m_lastProgram && uv == m_lastUserVs && up == m_lastUserPs &&

@@ -28,6 +28,16 @@ class Shader;
 class VertexShader;
 class PixelShader;
 
+// The device's render state as one value: every render state, the sampler states of each sampler
+// and the texture-stage states of each stage. A copy saves it; Device::SetState puts it back.
+struct DeviceState {
+    std::array<std::uint32_t, kRenderStateCount> render{};
+    std::array<std::array<std::uint32_t, kSamplerStateCount>, kMaxSamplers> samplers{};
+    std::array<std::array<std::uint32_t, kTextureStageStateCount>, kMaxTextureStages> stages{};
+
+    bool operator==(const DeviceState&) const = default;
+};
+
 class Device : public Unknown {
 public:
     // Creates the GL context on the window (an OpenGL-capable native window).
@@ -94,6 +104,9 @@ public:
     HRESULT GetSamplerState(unsigned sampler, SamplerState type, std::uint32_t* value) const;
     HRESULT SetTextureStageState(unsigned stage, TextureStageState type, std::uint32_t value);
     HRESULT GetTextureStageState(unsigned stage, TextureStageState type, std::uint32_t* value) const;
+    // All of the states above at once.
+    const DeviceState& GetState() const { return m_state; }
+    void SetState(const DeviceState& state);
     HRESULT SetTexture(unsigned stage, Texture* texture);
     // Adds a reference.
     HRESULT GetTexture(unsigned stage, Texture** texture);
@@ -180,6 +193,7 @@ private:
     bool SetupVertexInput(int baseVertex, const void* userVertices, unsigned userStride, unsigned vertexCount,
                           bool& pretransformed);
     void ApplyRasterState();
+    void RefreshActiveLights();
     void ApplySamplersAndTextures(unsigned units);
 
 public:
@@ -215,13 +229,14 @@ private:
     Surface* m_renderTarget = nullptr;
     Surface* m_depthStencil = nullptr;
 
-    std::array<std::uint32_t, kRenderStateCount> m_rs{};
-    std::array<std::array<std::uint32_t, kSamplerStateCount>, kMaxSamplers> m_samp{};
-    std::array<std::array<std::uint32_t, kTextureStageStateCount>, kMaxTextureStages> m_tss{};
+    DeviceState m_state;
     std::array<Texture*, kMaxSamplers> m_textures{};
     std::map<std::uint32_t, math::Matrix> m_transforms;
     std::map<unsigned, Light> m_lights;
     std::map<unsigned, bool> m_lightEnabled;
+    // The first eight enabled lights by index, as the generated programs are made for them.
+    std::uint8_t m_activeLightCount = 0;
+    std::array<std::uint8_t, 8> m_activeLightTypes{};
     Material m_material;
     Viewport m_viewport;
     Rect m_scissor;

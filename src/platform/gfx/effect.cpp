@@ -868,15 +868,12 @@ HRESULT Effect::Begin(unsigned* passes, std::uint32_t flags) {
     m_beginFlags = flags;
     m_savedStates.clear();
     if (!(flags & FX_DONOTSAVESTATE)) {
+        m_saved = m_device->GetState();
         for (const Pass& p : t->passes)
-            for (const auto& entry : p.states) {
-                const auto state = entry.first;
-                if (std::none_of(m_savedStates.begin(), m_savedStates.end(),
-                                 [&](const auto& s) { return s.first == state; })) {
-                    std::uint32_t old = 0;
-                    m_device->GetRenderState(state, &old);
-                    m_savedStates.emplace_back(state, old);
-                }
+            for (const auto& assignment : p.states) {
+                const RenderState state = assignment.first;
+                if (std::find(m_savedStates.begin(), m_savedStates.end(), state) == m_savedStates.end())
+                    m_savedStates.push_back(state);
             }
     }
     if (passes)
@@ -967,9 +964,13 @@ HRESULT Effect::End() {
         return ERR_INVALIDCALL;
     if (m_activePass >= 0)
         EndPass();
-    for (auto [state, value] : m_savedStates)
-        m_device->SetRenderState(state, value);
-    m_savedStates.clear();
+    if (!m_savedStates.empty()) {
+        DeviceState state = m_device->GetState();
+        for (RenderState s : m_savedStates)
+            state.render[s] = m_saved.render[s];
+        m_device->SetState(state);
+        m_savedStates.clear();
+    }
     m_begun = false;
     return S_OK;
 }

@@ -141,7 +141,9 @@ private:
     bool m_begun = false;
     int m_activePass = -1;
     std::uint32_t m_beginFlags = 0;
-    std::vector<std::pair<RenderState, std::uint32_t>> m_savedStates;
+    // The device's state at Begin, and the render states the passes set, which End puts back.
+    DeviceState m_saved;
+    std::vector<RenderState> m_savedStates;
     unsigned m_sampler = 0;
 };
 

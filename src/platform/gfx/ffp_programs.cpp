@@ -4,16 +4,13 @@
 
 #include <epoxy/gl.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
 namespace plat::gfx {
 
 namespace {
-
-std::string KeyOf(const void* data, std::size_t size) {
-    return std::string(static_cast<const char*>(data), size);
-}
 
 const char* kVertexPrelude = R"(#version 330 core
 layout(location = 0) in vec4 aPosition;
@@ -172,22 +169,28 @@ std::string FragmentPreludeText() {
 
 std::string GenerateFfpVertexBody(const FfpVertexState& s) {
     std::string c = R"(
-uniform mat4 uWorld, uView, uProj;
+uniform mat4 uWorldView, uProj;
 uniform mat3 uNormalMatrix;
 uniform mat4 uTexMatrix[8];
 uniform vec4 uMatDiffuse, uMatAmbient, uMatSpecular, uMatEmissive;
 uniform float uMatPower;
 uniform vec4 uAmbient;
-uniform int uNumLights;
-uniform int uLightType[8];
-uniform vec4 uLightDiffuse[8], uLightSpecular[8], uLightAmbient[8];
-uniform vec3 uLightPos[8], uLightDir[8];
-uniform vec4 uLightAtten[8];
-uniform vec3 uLightSpot[8];
 uniform vec4 uPointParams;
 uniform vec3 uPointScale;
 uniform vec4 uViewportPx;
-void main() {
+)";
+    const bool lit = s.lighting && !s.pretransformed;
+    const unsigned lights = lit ? std::min<unsigned>(s.numLights, 8) : 0;
+    if (lights) {
+        // Sized to the lights in use: the whole uniform block goes to the GPU whenever the world
+        // matrix changes, so unused entries would cost on every draw.
+        const std::string n = "[" + std::to_string(lights) + "]";
+        c += "uniform vec4 uLightDiffuse" + n + ", uLightSpecular" + n + ", uLightAmbient" + n + ";\n";
+        c += "uniform vec3 uLightPos" + n + ", uLightDir" + n + ";\n";
+        c += "uniform vec4 uLightAtten" + n + ";\n";
+        c += "uniform vec3 uLightSpot" + n + ";\n";
+    }
+    c += R"(void main() {
     vec3 V = vec3(0.0);
     vec3 N = vec3(0.0, 0.0, 1.0);
 )";
@@ -198,7 +201,7 @@ void main() {
     gl_Position = vec4(ndc * w, aPosition.z * w, w);
 )";
     } else {
-        c += R"(    vec4 viewPos = vec4(aPosition.xyz, 1.0) * uWorld * uView;
+        c += R"(    vec4 viewPos = vec4(aPosition.xyz, 1.0) * uWorldView;
     V = viewPos.xyz;
     gl_Position = viewPos * uProj;
 )";
@@ -215,53 +218,59 @@ void main() {
             return "aColor1";
         return material;
     };
-    if (s.lighting && !s.pretransformed) {
+    if (lit) {
         c += "    vec4 md = " + src(s.diffuseSrc, "uMatDiffuse") + ";\n";
         c += "    vec4 ma = " + src(s.ambientSrc, "uMatAmbient") + ";\n";
         c += "    vec4 ms = " + src(s.specularSrc, "uMatSpecular") + ";\n";
         c += "    vec4 me = " + src(s.emissiveSrc, "uMatEmissive") + ";\n";
-        c += R"(    vec3 amb = vec3(0.0), dif = vec3(0.0), spe = vec3(0.0);
-    for (int i = 0; i < uNumLights; ++i) {
-        vec3 L;
-        float att = 1.0;
-        if (uLightType[i] == 3) {
-            L = -normalize(uLightDir[i]);
-        } else {
-            vec3 d = uLightPos[i] - V;
-            float dist = length(d);
-            L = dist > 0.0 ? d / dist : vec3(0.0, 0.0, 1.0);
-            if (dist > uLightAtten[i].x) {
-                att = 0.0;
+        c += "    vec3 amb = vec3(0.0), dif = vec3(0.0), spe = vec3(0.0);\n";
+        for (unsigned i = 0; i < lights; ++i) {
+            // One block per light, for its type.
+            std::string code = "    {\n        vec3 L;\n        float att = 1.0;\n";
+            if (s.lightTypes[i] == LIGHT_DIRECTIONAL) {
+                code += "        L = -normalize(uLightDir[#]);\n";
             } else {
-                float den = uLightAtten[i].y + uLightAtten[i].z * dist + uLightAtten[i].w * dist * dist;
-                att = den > 0.0 ? 1.0 / den : 1.0;
-            }
-            if (uLightType[i] == 2) {
-                float rho = dot(-L, normalize(uLightDir[i]));
-                float spot;
-                if (rho > uLightSpot[i].x)
-                    spot = 1.0;
-                else if (rho <= uLightSpot[i].y)
-                    spot = 0.0;
-                else
-                    spot = pow((rho - uLightSpot[i].y) / max(uLightSpot[i].x - uLightSpot[i].y, 1e-6),
-                               uLightSpot[i].z);
-                att *= spot;
-            }
+                code += R"(        vec3 d = uLightPos[#] - V;
+        float dist = length(d);
+        L = dist > 0.0 ? d / dist : vec3(0.0, 0.0, 1.0);
+        if (dist > uLightAtten[#].x) {
+            att = 0.0;
+        } else {
+            float den = uLightAtten[#].y + uLightAtten[#].z * dist + uLightAtten[#].w * dist * dist;
+            att = den > 0.0 ? 1.0 / den : 1.0;
         }
-        amb += att * uLightAmbient[i].rgb;
+)";
+                if (s.lightTypes[i] == LIGHT_SPOT)
+                    code += R"(        float rho = dot(-L, normalize(uLightDir[#]));
+        float spot;
+        if (rho > uLightSpot[#].x)
+            spot = 1.0;
+        else if (rho <= uLightSpot[#].y)
+            spot = 0.0;
+        else
+            spot = pow((rho - uLightSpot[#].y) / max(uLightSpot[#].x - uLightSpot[#].y, 1e-6), uLightSpot[#].z);
+        att *= spot;
+)";
+            }
+            code += R"(        amb += att * uLightAmbient[#].rgb;
         float ndl = max(dot(N, L), 0.0);
-        dif += att * ndl * uLightDiffuse[i].rgb;
+        dif += att * ndl * uLightDiffuse[#].rgb;
 )";
-        if (s.specular) {
-            c += s.localViewer ? "        vec3 E = normalize(-V);\n"
-                               : "        vec3 E = vec3(0.0, 0.0, -1.0);\n";
-            c += R"(        if (ndl > 0.0 && uMatPower > 0.0)
-            spe += att * pow(max(dot(N, normalize(E + L)), 0.0), uMatPower) * uLightSpecular[i].rgb;
+            if (s.specular) {
+                code += s.localViewer ? "        vec3 E = normalize(-V);\n"
+                                      : "        vec3 E = vec3(0.0, 0.0, -1.0);\n";
+                code += R"(        if (ndl > 0.0 && uMatPower > 0.0)
+            spe += att * pow(max(dot(N, normalize(E + L)), 0.0), uMatPower) * uLightSpecular[#].rgb;
 )";
+            }
+            code += "    }\n";
+            const std::string index = std::to_string(i);
+            for (std::size_t at = code.find('#'); at != std::string::npos; at = code.find('#', at))
+                code.replace(at, 1, index);
+            c += code;
         }
-        c += R"(    }
-    vColor0 = clamp(vec4(me.rgb + ma.rgb * (uAmbient.rgb + amb) + md.rgb * dif, md.a), 0.0, 1.0);
+        c +=
+            R"(    vColor0 = clamp(vec4(me.rgb + ma.rgb * (uAmbient.rgb + amb) + md.rgb * dif, md.a), 0.0, 1.0);
     vColor1 = clamp(vec4(ms.rgb * spe, ms.a), 0.0, 1.0);
 )";
     } else {
@@ -437,8 +446,7 @@ unsigned LinkStages(unsigned vs, unsigned fs, std::string* errors) {
 
 void QueryLocations(GlProgram& p) {
     auto loc = [&](const char* name) { return glGetUniformLocation(p.id, name); };
-    p.world = loc("uWorld");
-    p.view = loc("uView");
+    p.worldView = loc("uWorldView");
     p.proj = loc("uProj");
     p.normalMatrix = loc("uNormalMatrix");
     p.texMatrix = loc("uTexMatrix");
@@ -448,8 +456,6 @@ void QueryLocations(GlProgram& p) {
     p.matEmissive = loc("uMatEmissive");
     p.matPower = loc("uMatPower");
     p.ambient = loc("uAmbient");
-    p.numLights = loc("uNumLights");
-    p.lightType = loc("uLightType");
     p.lightDiffuse = loc("uLightDiffuse");
     p.lightSpecular = loc("uLightSpecular");
     p.lightAmbient = loc("uLightAmbient");
@@ -484,49 +490,54 @@ FfpPrograms::~FfpPrograms() {
     for (auto& [key, program] : m_programs)
         if (program && program->id)
             glDeleteProgram(program->id);
-    for (auto& [key, shader] : m_stages)
+    for (auto& [key, shader] : m_vertexStages)
+        if (shader)
+            glDeleteShader(shader);
+    for (auto& [key, shader] : m_fragmentStages)
         if (shader)
             glDeleteShader(shader);
 }
 
-unsigned FfpPrograms::StageFor(bool vertex, const std::string& key, const std::string& body) {
-    auto it = m_stages.find(key);
-    if (it != m_stages.end())
-        return it->second;
+namespace {
+unsigned CompileLogged(bool vertex, const std::string& body) {
     std::string errors;
     unsigned shader = CompileStage(vertex, body, &errors);
     if (!shader)
         std::fprintf(stderr, "fixed-function %s stage failed to compile:\n%s\n%s\n",
                      vertex ? "vertex" : "pixel", errors.c_str(), body.c_str());
-    m_stages[key] = shader;
     return shader;
+}
+} // namespace
+
+unsigned FfpPrograms::VertexStageFor(const FfpVertexState& state) {
+    auto [it, added] = m_vertexStages.try_emplace(state, 0u);
+    if (added)
+        it->second = CompileLogged(true, GenerateFfpVertexBody(state));
+    return it->second;
+}
+
+unsigned FfpPrograms::FragmentStageFor(const FfpFragmentState& state) {
+    auto [it, added] = m_fragmentStages.try_emplace(state, 0u);
+    if (added)
+        it->second = CompileLogged(false, GenerateFfpFragmentBody(state));
+    return it->second;
 }
 
 GlProgram* FfpPrograms::Get(unsigned userVertex, const FfpVertexState* vs, unsigned userFragment,
                             const FfpFragmentState* fs) {
-    std::string key;
-    key.reserve(256);
-    if (userVertex) {
-        key += 'U';
-        key += KeyOf(&userVertex, sizeof userVertex);
-    } else {
-        key += 'V';
-        key += KeyOf(vs, sizeof *vs);
-    }
-    if (userFragment) {
-        key += 'U';
-        key += KeyOf(&userFragment, sizeof userFragment);
-    } else {
-        key += 'F';
-        key += KeyOf(fs, sizeof *fs);
-    }
+    FfpProgramKey key;
+    std::memset(static_cast<void*>(&key), 0, sizeof key);
+    key.userVertex = userVertex;
+    key.userFragment = userFragment;
+    if (!userVertex)
+        std::memcpy(static_cast<void*>(&key.vs), vs, sizeof key.vs);
+    if (!userFragment)
+        std::memcpy(static_cast<void*>(&key.fs), fs, sizeof key.fs);
     auto it = m_programs.find(key);
     if (it != m_programs.end())
         return it->second.get();
-    unsigned v =
-        userVertex ? userVertex : StageFor(true, "V" + KeyOf(vs, sizeof *vs), GenerateFfpVertexBody(*vs));
-    unsigned f = userFragment ? userFragment
-                              : StageFor(false, "F" + KeyOf(fs, sizeof *fs), GenerateFfpFragmentBody(*fs));
+    unsigned v = userVertex ? userVertex : VertexStageFor(key.vs);
+    unsigned f = userFragment ? userFragment : FragmentStageFor(key.fs);
     std::unique_ptr<GlProgram> program;
     if (v && f) {
         std::string errors;
@@ -552,7 +563,7 @@ void FfpPrograms::ForgetShader(unsigned shader) {
     auto it = m_byShader.find(shader);
     if (it == m_byShader.end())
         return;
-    for (const std::string& key : it->second) {
+    for (const FfpProgramKey& key : it->second) {
         auto p = m_programs.find(key);
         if (p != m_programs.end()) {
             if (p->second && p->second->id)

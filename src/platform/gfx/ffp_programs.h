@@ -1,9 +1,13 @@
 #pragma once
 // Generated GLSL for the fixed-function pipeline, and the cache of linked programs. A program is
-// keyed by the raw bytes of the state structs below, which hold only what shapes the code.
+// keyed by the bytes of the state structs below, which hold only what shapes the code and have no
+// padding, so that equal states are equal bytes.
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -15,9 +19,15 @@ struct FfpVertexState {
     std::uint8_t lighting = 0, diffuseSrc = 0, ambientSrc = 0, specularSrc = 0, emissiveSrc = 0;
     std::uint8_t specular = 0, normalize = 0, localViewer = 0, rangeFog = 0;
     std::uint8_t points = 0, pointScale = 0, numStages = 0;
+    // The enabled lights (at most eight) and their types, so that the lighting code is made for
+    // exactly them.
+    std::uint8_t numLights = 0;
+    std::uint8_t lightTypes[8] = {};
+    std::uint8_t unused[2] = {};
     std::uint32_t texCoordIndex[8] = {};
     std::uint32_t transformFlags[8] = {};
 };
+static_assert(std::has_unique_object_representations_v<FfpVertexState>);
 
 struct FfpStage {
     std::uint8_t colorOp = 0, colorArg0 = 0, colorArg1 = 0, colorArg2 = 0;
@@ -29,6 +39,28 @@ struct FfpFragmentState {
     FfpStage stages[8];
     std::uint8_t numStages = 0, alphaFunc = 0, specular = 0, fogMode = 0, pointSprite = 0;
 };
+static_assert(std::has_unique_object_representations_v<FfpFragmentState>);
+
+// Equality and hashing by the bytes of a state struct without padding.
+template <typename T> struct BytesEqual {
+    bool operator()(const T& a, const T& b) const { return std::memcmp(&a, &b, sizeof(T)) == 0; }
+};
+template <typename T> struct BytesHash {
+    std::size_t operator()(const T& value) const {
+        return std::hash<std::string_view>()(
+            std::string_view(reinterpret_cast<const char*>(&value), sizeof(T)));
+    }
+};
+
+// What selects a program: each stage is either a user shader (its GL name) or generated from its
+// state (the name 0; the state of a user-shader stage stays zero).
+struct FfpProgramKey {
+    std::uint32_t userVertex = 0, userFragment = 0;
+    FfpVertexState vs;
+    FfpFragmentState fs;
+    std::uint8_t unused[3] = {};
+};
+static_assert(std::has_unique_object_representations_v<FfpProgramKey>);
 
 std::string GenerateFfpVertexBody(const FfpVertexState& state);
 std::string GenerateFfpFragmentBody(const FfpFragmentState& state);
@@ -37,10 +69,10 @@ std::string GenerateFfpFragmentBody(const FfpFragmentState& state);
 struct GlProgram {
     unsigned id = 0;
     std::uint32_t generation = 0, worldGeneration = 0;
-    int world = -1, view = -1, proj = -1, normalMatrix = -1, texMatrix = -1;
+    int worldView = -1, proj = -1, normalMatrix = -1, texMatrix = -1;
     int matDiffuse = -1, matAmbient = -1, matSpecular = -1, matEmissive = -1, matPower = -1, ambient = -1;
-    int numLights = -1, lightType = -1, lightDiffuse = -1, lightSpecular = -1, lightAmbient = -1,
-        lightPos = -1, lightDir = -1, lightAtten = -1, lightSpot = -1;
+    int lightDiffuse = -1, lightSpecular = -1, lightAmbient = -1, lightPos = -1, lightDir = -1,
+        lightAtten = -1, lightSpot = -1;
     int tfactor = -1, stageConst = -1, fogColor = -1, fogParams = -1, alphaRef = -1;
     int pointParams = -1, pointScale = -1, viewportPx = -1, clipAdjust = -1;
     int vsConst = -1, psConst = -1;
@@ -67,10 +99,17 @@ public:
     void ForgetShader(unsigned shader);
 
 private:
-    unsigned StageFor(bool vertex, const std::string& key, const std::string& body);
-    std::unordered_map<std::string, unsigned> m_stages;
-    std::unordered_map<std::string, std::unique_ptr<GlProgram>> m_programs;
-    std::unordered_map<unsigned, std::vector<std::string>> m_byShader;
+    unsigned VertexStageFor(const FfpVertexState& state);
+    unsigned FragmentStageFor(const FfpFragmentState& state);
+
+    std::unordered_map<FfpVertexState, unsigned, BytesHash<FfpVertexState>, BytesEqual<FfpVertexState>>
+        m_vertexStages;
+    std::unordered_map<FfpFragmentState, unsigned, BytesHash<FfpFragmentState>, BytesEqual<FfpFragmentState>>
+        m_fragmentStages;
+    std::unordered_map<FfpProgramKey, std::unique_ptr<GlProgram>, BytesHash<FfpProgramKey>,
+                       BytesEqual<FfpProgramKey>>
+        m_programs;
+    std::unordered_map<unsigned, std::vector<FfpProgramKey>> m_byShader;
 };
 
 } // namespace plat::gfx

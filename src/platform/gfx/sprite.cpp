@@ -49,14 +49,7 @@ HRESULT Sprite::GetTransform(math::Matrix* transform) const {
 
 void Sprite::SaveState() {
     Saved& s = m_saved;
-    s.renderStates.assign(kRenderStateCount, 0);
-    for (unsigned i = 0; i < kRenderStateCount; ++i)
-        m_device->GetRenderState(RenderState(i), &s.renderStates[i]);
-    for (unsigned st = 0; st < 2; ++st)
-        for (unsigned i = 0; i < kTextureStageStateCount; ++i)
-            m_device->GetTextureStageState(st, TextureStageState(i), &s.stages[st][i]);
-    for (unsigned i = 0; i < kSamplerStateCount; ++i)
-        m_device->GetSamplerState(0, SamplerState(i), &s.sampler[i]);
+    s.state = m_device->GetState();
     m_device->GetTexture(0, &s.texture);
     m_device->GetFVF(&s.fvf);
     m_device->GetVertexDeclaration(&s.decl);
@@ -70,13 +63,14 @@ void Sprite::RestoreState() {
     if (!m_hasSaved)
         return;
     Saved& s = m_saved;
-    for (unsigned i = 0; i < kRenderStateCount; ++i)
-        m_device->SetRenderState(RenderState(i), s.renderStates[i]);
-    for (unsigned st = 0; st < 2; ++st)
-        for (unsigned i = 0; i < kTextureStageStateCount; ++i)
-            m_device->SetTextureStageState(st, TextureStageState(i), s.stages[st][i]);
-    for (unsigned i = 0; i < kSamplerStateCount; ++i)
-        m_device->SetSamplerState(0, SamplerState(i), s.sampler[i]);
+    // Only what the sprite changes goes back; stages and samplers it leaves alone keep what was set
+    // meanwhile.
+    DeviceState state = m_device->GetState();
+    state.render = s.state.render;
+    state.stages[0] = s.state.stages[0];
+    state.stages[1] = s.state.stages[1];
+    state.samplers[0] = s.state.samplers[0];
+    m_device->SetState(state);
     m_device->SetTexture(0, s.texture);
     if (s.decl)
         m_device->SetVertexDeclaration(s.decl);

@@ -59,10 +59,10 @@ private:
     math::Matrix m_transform;
     std::vector<Batch> m_batches;
 
+    // What Begin saves and End puts back: all render states, the states of the two texture stages
+    // and the sampler the sprite uses, and the objects bound to them (with a reference each).
     struct Saved {
-        std::vector<std::uint32_t> renderStates;
-        std::uint32_t stages[2][kTextureStageStateCount];
-        std::uint32_t sampler[kSamplerStateCount];
+        DeviceState state;
         Texture* texture = nullptr;
         std::uint32_t fvf = 0;
         VertexDeclaration* decl = nullptr;

@@ -14,7 +14,17 @@ Device::Device(DeviceKind kind) : m_kind(kind) {
 }
 
 Device::~Device() {
+    if (m_acquired)
+        HoldPointer(false);
     RemoveLiveDevice(this);
+}
+
+void Device::HoldPointer(bool hold) {
+    // An acquired mouse reads device motion: the window system's pointer is hidden over the
+    // window and no longer stops at its edges or the screen's, so the engine's own cursor can
+    // reach every place its area allows.
+    if (m_kind == DeviceKind::Mouse && m_window)
+        plat::window::SetRelativeMouseMode(m_window, hold);
 }
 
 Result Device::SetDataFormat(DataFormat format) {
@@ -62,6 +72,7 @@ bool Device::WindowHasFocus() const {
 
 void Device::CheckFocus() {
     if (m_acquired && m_foreground && !WindowHasFocus()) {
+        HoldPointer(false);
         m_acquired = false;
         m_lost = true;
         m_records.clear();
@@ -80,6 +91,7 @@ Result Device::Acquire() {
         return kOtherAppHasPriority;
     m_acquired = true;
     m_lost = false;
+    HoldPointer(true);
     return kOk;
 }
 
@@ -89,6 +101,7 @@ Result Device::Unacquire() {
         m_lost = false;
         return kOk;
     }
+    HoldPointer(false);
     m_acquired = false;
     m_lost = false;
     m_records.clear();

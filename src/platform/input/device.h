@@ -68,6 +68,8 @@ private:
     // Drops the acquisition when a foreground device's window lost the focus.
     void CheckFocus();
     bool WindowHasFocus() const;
+    // The mouse holds the window system's pointer (relative mode) while it is acquired.
+    void HoldPointer(bool hold);
 
     DeviceKind m_kind;
     bool m_formatSet = false;

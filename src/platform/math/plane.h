@@ -8,7 +8,7 @@ namespace plat::math {
 struct Plane {
     float a = 0, b = 0, c = 0, d = 0;
     constexpr Plane() = default;
-    constexpr Plane(float a_, float b_, float c_, float d_) : a(a_), b(b_), c(c_), d(d_) {}
+    constexpr Plane(float a, float b, float c, float d) : a(a), b(b), c(c), d(d) {}
     constexpr Vector3 Normal() const { return {a, b, c}; }
     constexpr bool operator==(const Plane&) const = default;
 };

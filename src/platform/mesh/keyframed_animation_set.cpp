@@ -66,20 +66,20 @@ HResult KeyframedAnimationSet::Create(const std::string& name, double ticksPerSe
     auto* set = new (std::nothrow) KeyframedAnimationSet();
     if (!set)
         return kResultOutOfMemory;
-    set->name_ = name;
-    set->ticksPerSecond_ = ticksPerSecond;
-    set->playback_ = playback;
-    set->capacity_ = numAnimations;
+    set->m_name = name;
+    set->m_ticksPerSecond = ticksPerSecond;
+    set->m_playback = playback;
+    set->m_capacity = numAnimations;
     *out = set;
     return kResultOk;
 }
 
 uint32_t KeyframedAnimationSet::AddRef() {
-    return ++refs_;
+    return ++m_refs;
 }
 
 uint32_t KeyframedAnimationSet::Release() {
-    uint32_t left = --refs_;
+    uint32_t left = --m_refs;
     if (left == 0)
         delete this;
     return left;
@@ -90,10 +90,10 @@ HResult KeyframedAnimationSet::RegisterAnimationSRTKeys(const std::string& name,
                                                         const KeyVector3* scaleKeys,
                                                         const KeyQuaternion* rotationKeys,
                                                         const KeyVector3* translationKeys, uint32_t* index) {
-    if (animations_.size() >= capacity_ || !Valid(scaleKeys, numScaleKeys) ||
+    if (m_animations.size() >= m_capacity || !Valid(scaleKeys, numScaleKeys) ||
         !Valid(rotationKeys, numRotationKeys) || !Valid(translationKeys, numTranslationKeys))
         return kResultInvalidCall;
-    for (const Animation& a : animations_)
+    for (const Animation& a : m_animations)
         if (a.name == name)
             return kResultInvalidCall;
     Animation a;
@@ -101,17 +101,17 @@ HResult KeyframedAnimationSet::RegisterAnimationSRTKeys(const std::string& name,
     a.scale = Sorted(scaleKeys, numScaleKeys);
     a.rotation = Sorted(rotationKeys, numRotationKeys);
     a.translation = Sorted(translationKeys, numTranslationKeys);
-    animations_.push_back(std::move(a));
+    m_animations.push_back(std::move(a));
     if (index)
-        *index = static_cast<uint32_t>(animations_.size() - 1);
+        *index = static_cast<uint32_t>(m_animations.size() - 1);
     return kResultOk;
 }
 
 HResult KeyframedAnimationSet::GetSRT(double position, uint32_t animation, Vector3* scale,
                                       Quaternion* rotation, Vector3* translation) const {
-    if (animation >= animations_.size() || std::isnan(position))
+    if (animation >= m_animations.size() || std::isnan(position))
         return kResultInvalidCall;
-    const Animation& a = animations_[animation];
+    const Animation& a = m_animations[animation];
     if (scale)
         *scale = Sample(a.scale, position, Vector3(1, 1, 1));
     if (translation)
@@ -132,8 +132,8 @@ HResult KeyframedAnimationSet::GetSRT(double position, uint32_t animation, Vecto
 }
 
 HResult KeyframedAnimationSet::GetAnimationIndexByName(const std::string& name, uint32_t* index) const {
-    for (size_t i = 0; i < animations_.size(); ++i) {
-        if (animations_[i].name == name) {
+    for (size_t i = 0; i < m_animations.size(); ++i) {
+        if (m_animations[i].name == name) {
             if (index)
                 *index = static_cast<uint32_t>(i);
             return kResultOk;

@@ -47,10 +47,10 @@ public:
     HResult GetSRT(double position, uint32_t animation, math::Vector3* scale, math::Quaternion* rotation,
                    math::Vector3* translation) const;
 
-    const std::string& GetName() const { return name_; }
-    uint32_t GetNumAnimations() const { return static_cast<uint32_t>(animations_.size()); }
-    double GetSourceTicksPerSecond() const { return ticksPerSecond_; }
-    PlaybackType GetPlaybackType() const { return playback_; }
+    const std::string& GetName() const { return m_name; }
+    uint32_t GetNumAnimations() const { return static_cast<uint32_t>(m_animations.size()); }
+    double GetSourceTicksPerSecond() const { return m_ticksPerSecond; }
+    PlaybackType GetPlaybackType() const { return m_playback; }
     HResult GetAnimationIndexByName(const std::string& name, uint32_t* index) const;
 
 private:
@@ -63,12 +63,12 @@ private:
     KeyframedAnimationSet() = default;
     ~KeyframedAnimationSet() = default;
 
-    uint32_t refs_ = 1;
-    std::string name_;
-    double ticksPerSecond_ = 1;
-    PlaybackType playback_ = PLAY_LOOP;
-    uint32_t capacity_ = 0;
-    std::vector<Animation> animations_;
+    uint32_t m_refs = 1;
+    std::string m_name;
+    double m_ticksPerSecond = 1;
+    PlaybackType m_playback = PLAY_LOOP;
+    uint32_t m_capacity = 0;
+    std::vector<Animation> m_animations;
 };
 
 } // namespace plat::mesh

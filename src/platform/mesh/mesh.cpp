@@ -29,10 +29,10 @@ bool IsFloatType(uint8_t type) {
 } // namespace
 
 Mesh::~Mesh() {
-    gfx::SafeRelease(vertexBuffer_);
-    gfx::SafeRelease(indexBuffer_);
-    gfx::SafeRelease(vertexDeclaration_);
-    gfx::SafeRelease(device_);
+    gfx::SafeRelease(m_vertexBuffer);
+    gfx::SafeRelease(m_indexBuffer);
+    gfx::SafeRelease(m_vertexDeclaration);
+    gfx::SafeRelease(m_device);
 }
 
 HResult Mesh::Make(uint32_t faces, uint32_t vertices, uint32_t options,
@@ -56,18 +56,18 @@ HResult Mesh::Make(uint32_t faces, uint32_t vertices, uint32_t options,
     if (!mesh)
         return kResultOutOfMemory;
     try {
-        mesh->faces_ = faces;
-        mesh->vertices_ = vertices;
-        mesh->options_ = options;
-        mesh->stride_ = stride;
-        mesh->fvf_ = FVFFromDeclarator(declaration);
-        mesh->declaration_ = std::move(declaration);
-        mesh->vertexData_.assign(static_cast<size_t>(vertexBytes), 0);
-        mesh->indexData_.assign(static_cast<size_t>(indexBytes), 0);
-        mesh->attributes_.assign(faces, 0);
+        mesh->m_faces = faces;
+        mesh->m_vertices = vertices;
+        mesh->m_options = options;
+        mesh->m_stride = stride;
+        mesh->m_fvf = FVFFromDeclarator(declaration);
+        mesh->m_declaration = std::move(declaration);
+        mesh->m_vertexData.assign(static_cast<size_t>(vertexBytes), 0);
+        mesh->m_indexData.assign(static_cast<size_t>(indexBytes), 0);
+        mesh->m_attributes.assign(faces, 0);
         if (device) {
             device->AddRef();
-            mesh->device_ = device;
+            mesh->m_device = device;
         }
     } catch (const std::bad_alloc&) {
         delete mesh;
@@ -94,11 +94,11 @@ HResult Mesh::Create(uint32_t faces, uint32_t vertices, uint32_t options,
 }
 
 uint32_t Mesh::AddRef() {
-    return ++refs_;
+    return ++m_refs;
 }
 
 uint32_t Mesh::Release() {
-    uint32_t left = --refs_;
+    uint32_t left = --m_refs;
     if (left == 0)
         delete this;
     return left;
@@ -107,51 +107,51 @@ uint32_t Mesh::Release() {
 HResult Mesh::LockVertexBuffer(uint32_t flags, void** data) {
     if (!data)
         return kResultInvalidCall;
-    ++vertexLocks_;
+    ++m_vertexLocks;
     if (!(flags & LOCK_READONLY))
-        vertexDirty_ = true;
-    *data = vertexData_.data();
+        m_vertexDirty = true;
+    *data = m_vertexData.data();
     return kResultOk;
 }
 
 HResult Mesh::UnlockVertexBuffer() {
-    if (vertexLocks_ == 0)
+    if (m_vertexLocks == 0)
         return kResultInvalidCall;
-    --vertexLocks_;
+    --m_vertexLocks;
     return kResultOk;
 }
 
 HResult Mesh::LockIndexBuffer(uint32_t flags, void** data) {
     if (!data)
         return kResultInvalidCall;
-    ++indexLocks_;
+    ++m_indexLocks;
     if (!(flags & LOCK_READONLY)) {
-        indexDirty_ = true;
-        indicesValid_ = -1;
+        m_indexDirty = true;
+        m_indicesValid = -1;
     }
-    *data = indexData_.data();
+    *data = m_indexData.data();
     return kResultOk;
 }
 
 HResult Mesh::UnlockIndexBuffer() {
-    if (indexLocks_ == 0)
+    if (m_indexLocks == 0)
         return kResultInvalidCall;
-    --indexLocks_;
+    --m_indexLocks;
     return kResultOk;
 }
 
 HResult Mesh::LockAttributeBuffer(uint32_t, uint32_t** data) {
     if (!data)
         return kResultInvalidCall;
-    ++attributeLocks_;
-    *data = attributes_.data();
+    ++m_attributeLocks;
+    *data = m_attributes.data();
     return kResultOk;
 }
 
 HResult Mesh::UnlockAttributeBuffer() {
-    if (attributeLocks_ == 0)
+    if (m_attributeLocks == 0)
         return kResultInvalidCall;
-    --attributeLocks_;
+    --m_attributeLocks;
     return kResultOk;
 }
 
@@ -159,9 +159,9 @@ HResult Mesh::GetAttributeTable(AttributeRange* table, uint32_t* size) const {
     if (!table && !size)
         return kResultInvalidCall;
     if (size)
-        *size = static_cast<uint32_t>(table_.size());
+        *size = static_cast<uint32_t>(m_table.size());
     if (table)
-        std::copy(table_.begin(), table_.end(), table);
+        std::copy(m_table.begin(), m_table.end(), table);
     return kResultOk;
 }
 
@@ -170,41 +170,41 @@ HResult Mesh::SetAttributeTable(const AttributeRange* table, uint32_t size) {
         return kResultInvalidCall;
     for (uint32_t i = 0; i < size; ++i) {
         const AttributeRange& r = table[i];
-        if (uint64_t{r.FaceStart} + r.FaceCount > faces_ ||
-            uint64_t{r.VertexStart} + r.VertexCount > vertices_)
+        if (uint64_t{r.FaceStart} + r.FaceCount > m_faces ||
+            uint64_t{r.VertexStart} + r.VertexCount > m_vertices)
             return kResultInvalidCall;
     }
-    table_.assign(table, table + size);
+    m_table.assign(table, table + size);
     return kResultOk;
 }
 
 uint32_t Mesh::GetIndex(uint32_t face, uint32_t corner) const {
     size_t i = size_t{face} * 3 + corner;
-    if (options_ & MESH_32BIT) {
+    if (m_options & MESH_32BIT) {
         uint32_t v;
-        std::memcpy(&v, indexData_.data() + i * 4, 4);
+        std::memcpy(&v, m_indexData.data() + i * 4, 4);
         return v;
     }
     uint16_t v;
-    std::memcpy(&v, indexData_.data() + i * 2, 2);
+    std::memcpy(&v, m_indexData.data() + i * 2, 2);
     return v;
 }
 
 bool Mesh::IndicesValid() const {
-    if (indicesValid_ < 0 || indexLocks_ > 0) {
-        indicesValid_ = 1;
-        for (uint32_t f = 0; f < faces_ && indicesValid_; ++f)
+    if (m_indicesValid < 0 || m_indexLocks > 0) {
+        m_indicesValid = 1;
+        for (uint32_t f = 0; f < m_faces && m_indicesValid; ++f)
             for (uint32_t c = 0; c < 3; ++c)
-                if (GetIndex(f, c) >= vertices_) {
-                    indicesValid_ = 0;
+                if (GetIndex(f, c) >= m_vertices) {
+                    m_indicesValid = 0;
                     break;
                 }
     }
-    return indicesValid_ == 1;
+    return m_indicesValid == 1;
 }
 
 int Mesh::ElementOffset(uint8_t usage, uint8_t index, uint8_t* type) const {
-    for (const auto& e : declaration_) {
+    for (const auto& e : m_declaration) {
         if (e.usage == usage && e.usageIndex == index) {
             if (type)
                 *type = e.type;
@@ -219,10 +219,10 @@ HResult Mesh::CloneTo(uint32_t options, std::vector<VertexElement> declaration, 
     if (!out)
         return kResultInvalidCall;
     *out = nullptr;
-    if (!(options & MESH_32BIT) && (options_ & MESH_32BIT) && vertices_ > kMax16BitVertices)
+    if (!(options & MESH_32BIT) && (m_options & MESH_32BIT) && m_vertices > kMax16BitVertices)
         return kResultInvalidCall;
     Mesh* copy = nullptr;
-    HResult r = Make(faces_, vertices_, options, std::move(declaration), device, &copy);
+    HResult r = Make(m_faces, m_vertices, options, std::move(declaration), device, &copy);
     if (Failed(r))
         return r;
     // Plan the copy once: for each new element, the matching old one.
@@ -232,8 +232,8 @@ HResult Mesh::CloneTo(uint32_t options, std::vector<VertexElement> declaration, 
         uint32_t bytes;
     };
     std::vector<Copy> plan;
-    for (const auto& n : copy->declaration_) {
-        for (const auto& o : declaration_) {
+    for (const auto& n : copy->m_declaration) {
+        for (const auto& o : m_declaration) {
             if (o.usage != n.usage || o.usageIndex != n.usageIndex)
                 continue;
             if (o.type == n.type)
@@ -243,26 +243,26 @@ HResult Mesh::CloneTo(uint32_t options, std::vector<VertexElement> declaration, 
             break;
         }
     }
-    for (uint32_t v = 0; v < vertices_; ++v) {
-        const uint8_t* src = vertexData_.data() + size_t{v} * stride_;
-        uint8_t* dst = copy->vertexData_.data() + size_t{v} * copy->stride_;
+    for (uint32_t v = 0; v < m_vertices; ++v) {
+        const uint8_t* src = m_vertexData.data() + size_t{v} * m_stride;
+        uint8_t* dst = copy->m_vertexData.data() + size_t{v} * copy->m_stride;
         for (const Copy& c : plan)
             std::memcpy(dst + c.to, src + c.from, c.bytes);
     }
-    for (uint32_t f = 0; f < faces_; ++f) {
+    for (uint32_t f = 0; f < m_faces; ++f) {
         for (uint32_t c = 0; c < 3; ++c) {
             uint32_t index = GetIndex(f, c);
             size_t i = size_t{f} * 3 + c;
             if (options & MESH_32BIT) {
-                std::memcpy(copy->indexData_.data() + i * 4, &index, 4);
+                std::memcpy(copy->m_indexData.data() + i * 4, &index, 4);
             } else {
                 uint16_t small = static_cast<uint16_t>(index);
-                std::memcpy(copy->indexData_.data() + i * 2, &small, 2);
+                std::memcpy(copy->m_indexData.data() + i * 2, &small, 2);
             }
         }
     }
-    copy->attributes_ = attributes_;
-    copy->table_ = table_;
+    copy->m_attributes = m_attributes;
+    copy->m_table = m_table;
     *out = copy;
     return kResultOk;
 }
@@ -287,30 +287,30 @@ HResult Mesh::OptimizeInplace(uint32_t flags, const uint32_t* adjacencyIn, uint3
     if (!IndicesValid())
         return kResultInvalidData;
     if (adjacencyIn)
-        for (size_t i = 0; i < size_t{faces_} * 3; ++i)
-            if (adjacencyIn[i] != kNoAdjacentFace && adjacencyIn[i] >= faces_)
+        for (size_t i = 0; i < size_t{m_faces} * 3; ++i)
+            if (adjacencyIn[i] != kNoAdjacentFace && adjacencyIn[i] >= m_faces)
                 return kResultInvalidCall;
     // Faces: stable order by attribute.
-    std::vector<uint32_t> order(faces_);
+    std::vector<uint32_t> order(m_faces);
     std::iota(order.begin(), order.end(), 0u);
     if (flags & MESHOPT_ATTRSORT)
         std::stable_sort(order.begin(), order.end(),
-                         [&](uint32_t a, uint32_t b) { return attributes_[a] < attributes_[b]; });
-    std::vector<uint32_t> newFaceOf(faces_);
-    for (uint32_t n = 0; n < faces_; ++n)
+                         [&](uint32_t a, uint32_t b) { return m_attributes[a] < m_attributes[b]; });
+    std::vector<uint32_t> newFaceOf(m_faces);
+    for (uint32_t n = 0; n < m_faces; ++n)
         newFaceOf[order[n]] = n;
 
     // Vertices: unused ones dropped when compacting, the rest in their order.
-    std::vector<uint32_t> newVertexOf(vertices_);
+    std::vector<uint32_t> newVertexOf(m_vertices);
     std::iota(newVertexOf.begin(), newVertexOf.end(), 0u);
     std::vector<uint32_t> oldVertexOf(newVertexOf);
     if (flags & MESHOPT_COMPACT) {
-        std::vector<bool> used(vertices_, false);
-        for (uint32_t f = 0; f < faces_; ++f)
+        std::vector<bool> used(m_vertices, false);
+        for (uint32_t f = 0; f < m_faces; ++f)
             for (uint32_t c = 0; c < 3; ++c)
                 used[GetIndex(f, c)] = true;
         oldVertexOf.clear();
-        for (uint32_t v = 0; v < vertices_; ++v) {
+        for (uint32_t v = 0; v < m_vertices; ++v) {
             newVertexOf[v] = used[v] ? static_cast<uint32_t>(oldVertexOf.size()) : kNoAdjacentFace;
             if (used[v])
                 oldVertexOf.push_back(v);
@@ -319,15 +319,15 @@ HResult Mesh::OptimizeInplace(uint32_t flags, const uint32_t* adjacencyIn, uint3
             return kResultInvalidData;
     }
 
-    std::vector<uint8_t> indices(indexData_.size());
-    std::vector<uint32_t> attributes(faces_);
-    for (uint32_t n = 0; n < faces_; ++n) {
+    std::vector<uint8_t> indices(m_indexData.size());
+    std::vector<uint32_t> attributes(m_faces);
+    for (uint32_t n = 0; n < m_faces; ++n) {
         uint32_t old = order[n];
-        attributes[n] = attributes_[old];
+        attributes[n] = m_attributes[old];
         for (uint32_t c = 0; c < 3; ++c) {
             uint32_t index = newVertexOf[GetIndex(old, c)];
             size_t i = size_t{n} * 3 + c;
-            if (options_ & MESH_32BIT) {
+            if (m_options & MESH_32BIT) {
                 std::memcpy(indices.data() + i * 4, &index, 4);
             } else {
                 uint16_t small = static_cast<uint16_t>(index);
@@ -335,41 +335,41 @@ HResult Mesh::OptimizeInplace(uint32_t flags, const uint32_t* adjacencyIn, uint3
             }
         }
     }
-    if (oldVertexOf.size() != vertices_) {
-        std::vector<uint8_t> vertexData(oldVertexOf.size() * stride_);
+    if (oldVertexOf.size() != m_vertices) {
+        std::vector<uint8_t> vertexData(oldVertexOf.size() * m_stride);
         for (size_t n = 0; n < oldVertexOf.size(); ++n)
-            std::memcpy(vertexData.data() + n * stride_,
-                        vertexData_.data() + size_t{oldVertexOf[n]} * stride_, stride_);
-        vertexData_ = std::move(vertexData);
-        vertices_ = static_cast<uint32_t>(oldVertexOf.size());
+            std::memcpy(vertexData.data() + n * m_stride,
+                        m_vertexData.data() + size_t{oldVertexOf[n]} * m_stride, m_stride);
+        m_vertexData = std::move(vertexData);
+        m_vertices = static_cast<uint32_t>(oldVertexOf.size());
     }
     if (adjacencyOut) {
-        std::vector<uint32_t> adjacency(size_t{faces_} * 3, kNoAdjacentFace);
+        std::vector<uint32_t> adjacency(size_t{m_faces} * 3, kNoAdjacentFace);
         if (adjacencyIn)
-            for (uint32_t n = 0; n < faces_; ++n)
+            for (uint32_t n = 0; n < m_faces; ++n)
                 for (uint32_t c = 0; c < 3; ++c) {
                     uint32_t a = adjacencyIn[size_t{order[n]} * 3 + c];
                     adjacency[size_t{n} * 3 + c] = a == kNoAdjacentFace ? a : newFaceOf[a];
                 }
         std::copy(adjacency.begin(), adjacency.end(), adjacencyOut);
     }
-    indexData_ = std::move(indices);
-    attributes_ = std::move(attributes);
-    vertexDirty_ = indexDirty_ = true;
-    indicesValid_ = -1;
+    m_indexData = std::move(indices);
+    m_attributes = std::move(attributes);
+    m_vertexDirty = m_indexDirty = true;
+    m_indicesValid = -1;
     if (faceRemap)
         std::copy(order.begin(), order.end(), faceRemap);
     if (vertexRemap)
         *vertexRemap = oldVertexOf;
 
     if (flags & MESHOPT_ATTRSORT) {
-        table_.clear();
-        for (uint32_t f = 0; f < faces_;) {
+        m_table.clear();
+        for (uint32_t f = 0; f < m_faces;) {
             AttributeRange range;
-            range.AttribId = attributes_[f];
+            range.AttribId = m_attributes[f];
             range.FaceStart = f;
             uint32_t lo = std::numeric_limits<uint32_t>::max(), hi = 0;
-            while (f < faces_ && attributes_[f] == range.AttribId) {
+            while (f < m_faces && m_attributes[f] == range.AttribId) {
                 for (uint32_t c = 0; c < 3; ++c) {
                     uint32_t v = GetIndex(f, c);
                     lo = std::min(lo, v);
@@ -380,7 +380,7 @@ HResult Mesh::OptimizeInplace(uint32_t flags, const uint32_t* adjacencyIn, uint3
             range.FaceCount = f - range.FaceStart;
             range.VertexStart = lo;
             range.VertexCount = hi - lo + 1;
-            table_.push_back(range);
+            m_table.push_back(range);
         }
     }
     return kResultOk;
@@ -392,11 +392,11 @@ HResult Mesh::ConvertPointRepsToAdjacency(const uint32_t* pointReps, uint32_t* a
     if (!IndicesValid())
         return kResultInvalidData;
     if (pointReps)
-        for (uint32_t v = 0; v < vertices_; ++v)
-            if (pointReps[v] >= vertices_)
+        for (uint32_t v = 0; v < m_vertices; ++v)
+            if (pointReps[v] >= m_vertices)
                 return kResultInvalidCall;
     auto rep = [&](uint32_t v) { return pointReps ? pointReps[v] : v; };
-    std::fill(adjacency, adjacency + size_t{faces_} * 3, kNoAdjacentFace);
+    std::fill(adjacency, adjacency + size_t{m_faces} * 3, kNoAdjacentFace);
     // Edges grouped by their lower corner (a counting sort keeps face order); within a group,
     // in face order, each edge takes the first earlier edge between the same corners that runs
     // the other way on another face.
@@ -406,24 +406,24 @@ HResult Mesh::ConvertPointRepsToAdjacency(const uint32_t* pointReps, uint32_t* a
         bool forward;      // runs from the lower corner to the higher
         bool open;
     };
-    std::vector<uint32_t> start(size_t{vertices_} + 1, 0);
-    for (uint32_t f = 0; f < faces_; ++f)
+    std::vector<uint32_t> start(size_t{m_vertices} + 1, 0);
+    for (uint32_t f = 0; f < m_faces; ++f)
         for (uint32_t e = 0; e < 3; ++e) {
             uint32_t a = rep(GetIndex(f, e)), b = rep(GetIndex(f, (e + 1) % 3));
             if (a != b)
                 ++start[std::min(a, b) + 1];
         }
-    for (uint32_t v = 0; v < vertices_; ++v)
+    for (uint32_t v = 0; v < m_vertices; ++v)
         start[v + 1] += start[v];
-    std::vector<Edge> edges(start[vertices_]);
+    std::vector<Edge> edges(start[m_vertices]);
     std::vector<uint32_t> fill(start.begin(), start.end() - 1);
-    for (uint32_t f = 0; f < faces_; ++f)
+    for (uint32_t f = 0; f < m_faces; ++f)
         for (uint32_t e = 0; e < 3; ++e) {
             uint32_t a = rep(GetIndex(f, e)), b = rep(GetIndex(f, (e + 1) % 3));
             if (a != b)
                 edges[fill[std::min(a, b)]++] = {std::max(a, b), f * 3 + e, a < b, true};
         }
-    for (uint32_t v = 0; v < vertices_; ++v) {
+    for (uint32_t v = 0; v < m_vertices; ++v) {
         for (uint32_t k = start[v]; k < start[v + 1]; ++k) {
             Edge& edge = edges[k];
             for (uint32_t m = start[v]; m < k; ++m) {
@@ -448,11 +448,11 @@ HResult Mesh::GenerateAdjacency(float epsilon, uint32_t* adjacency) const {
     if (position < 0)
         return kResultInvalidCall;
     auto read = [&](uint32_t v, float* p) {
-        std::memcpy(p, vertexData_.data() + size_t{v} * stride_ + position, 12);
+        std::memcpy(p, m_vertexData.data() + size_t{v} * m_stride + position, 12);
     };
     // Vertices close together share the representative with the lowest index. A grid of cells
     // one epsilon wide finds the candidates.
-    std::vector<uint32_t> reps(vertices_);
+    std::vector<uint32_t> reps(m_vertices);
     const float cell = epsilon > 0 ? epsilon : 1.0f;
     auto cellOf = [&](float x) -> int64_t {
         float c = std::floor(x / cell);
@@ -465,8 +465,8 @@ HResult Mesh::GenerateAdjacency(float epsilon, uint32_t* adjacency) const {
                static_cast<uint64_t>(z * 83492791);
     };
     std::unordered_multimap<uint64_t, uint32_t> grid;
-    grid.reserve(vertices_);
-    for (uint32_t v = 0; v < vertices_; ++v) {
+    grid.reserve(m_vertices);
+    for (uint32_t v = 0; v < m_vertices; ++v) {
         float p[3];
         read(v, p);
         int64_t cx = cellOf(p[0]), cy = cellOf(p[1]), cz = cellOf(p[2]);
@@ -493,46 +493,46 @@ HResult Mesh::GenerateAdjacency(float epsilon, uint32_t* adjacency) const {
 }
 
 HResult Mesh::GetDevice(gfx::Device** device) const {
-    if (!device || !device_)
+    if (!device || !m_device)
         return kResultInvalidCall;
-    device_->AddRef();
-    *device = device_;
+    m_device->AddRef();
+    *device = m_device;
     return kResultOk;
 }
 
 HResult Mesh::SyncBuffers() const {
-    if (!device_)
+    if (!m_device)
         return kResultInvalidCall;
-    const uint32_t vertexBytes = static_cast<uint32_t>(vertexData_.size());
-    const uint32_t indexBytes = static_cast<uint32_t>(indexData_.size());
+    const uint32_t vertexBytes = static_cast<uint32_t>(m_vertexData.size());
+    const uint32_t indexBytes = static_cast<uint32_t>(m_indexData.size());
     const gfx::Pool pool =
-        (options_ & MESH_SYSTEMMEM) == MESH_SYSTEMMEM ? gfx::POOL_SYSTEMMEM : gfx::POOL_MANAGED;
-    if (vertexBuffer_ && vertexBuffer_->Desc().size != vertexBytes)
-        gfx::SafeRelease(vertexBuffer_);
-    if (!vertexBuffer_) {
-        HResult hr = device_->CreateVertexBuffer(vertexBytes, 0, fvf_, pool, &vertexBuffer_);
+        (m_options & MESH_SYSTEMMEM) == MESH_SYSTEMMEM ? gfx::POOL_SYSTEMMEM : gfx::POOL_MANAGED;
+    if (m_vertexBuffer && m_vertexBuffer->Desc().size != vertexBytes)
+        gfx::SafeRelease(m_vertexBuffer);
+    if (!m_vertexBuffer) {
+        HResult hr = m_device->CreateVertexBuffer(vertexBytes, 0, m_fvf, pool, &m_vertexBuffer);
         if (Failed(hr))
             return hr;
-        vertexDirty_ = true;
+        m_vertexDirty = true;
     }
-    if (!indexBuffer_) {
-        HResult hr = device_->CreateIndexBuffer(
-            indexBytes, 0, (options_ & MESH_32BIT) ? image::FMT_INDEX32 : image::FMT_INDEX16, pool,
-            &indexBuffer_);
+    if (!m_indexBuffer) {
+        HResult hr = m_device->CreateIndexBuffer(
+            indexBytes, 0, (m_options & MESH_32BIT) ? image::FMT_INDEX32 : image::FMT_INDEX16, pool,
+            &m_indexBuffer);
         if (Failed(hr))
             return hr;
-        indexDirty_ = true;
+        m_indexDirty = true;
     }
     void* data = nullptr;
-    if (vertexDirty_ && Succeeded(vertexBuffer_->Lock(0, 0, &data, 0))) {
-        std::memcpy(data, vertexData_.data(), vertexBytes);
-        vertexBuffer_->Unlock();
-        vertexDirty_ = false;
+    if (m_vertexDirty && Succeeded(m_vertexBuffer->Lock(0, 0, &data, 0))) {
+        std::memcpy(data, m_vertexData.data(), vertexBytes);
+        m_vertexBuffer->Unlock();
+        m_vertexDirty = false;
     }
-    if (indexDirty_ && Succeeded(indexBuffer_->Lock(0, 0, &data, 0))) {
-        std::memcpy(data, indexData_.data(), indexBytes);
-        indexBuffer_->Unlock();
-        indexDirty_ = false;
+    if (m_indexDirty && Succeeded(m_indexBuffer->Lock(0, 0, &data, 0))) {
+        std::memcpy(data, m_indexData.data(), indexBytes);
+        m_indexBuffer->Unlock();
+        m_indexDirty = false;
     }
     return kResultOk;
 }
@@ -543,8 +543,8 @@ HResult Mesh::GetVertexBuffer(gfx::VertexBuffer** buffer) const {
     HResult hr = SyncBuffers();
     if (Failed(hr))
         return hr;
-    vertexBuffer_->AddRef();
-    *buffer = vertexBuffer_;
+    m_vertexBuffer->AddRef();
+    *buffer = m_vertexBuffer;
     return kResultOk;
 }
 
@@ -554,8 +554,8 @@ HResult Mesh::GetIndexBuffer(gfx::IndexBuffer** buffer) const {
     HResult hr = SyncBuffers();
     if (Failed(hr))
         return hr;
-    indexBuffer_->AddRef();
-    *buffer = indexBuffer_;
+    m_indexBuffer->AddRef();
+    *buffer = m_indexBuffer;
     return kResultOk;
 }
 
@@ -563,42 +563,42 @@ HResult Mesh::DrawSubset(uint32_t attribId) const {
     HResult hr = SyncBuffers();
     if (Failed(hr))
         return hr;
-    if (fvf_) {
-        hr = device_->SetFVF(fvf_);
+    if (m_fvf) {
+        hr = m_device->SetFVF(m_fvf);
     } else {
-        if (!vertexDeclaration_) {
-            std::vector<VertexElement> elements = declaration_;
+        if (!m_vertexDeclaration) {
+            std::vector<VertexElement> elements = m_declaration;
             elements.push_back(DeclEnd());
-            hr = device_->CreateVertexDeclaration(elements.data(), &vertexDeclaration_);
+            hr = m_device->CreateVertexDeclaration(elements.data(), &m_vertexDeclaration);
             if (Failed(hr))
                 return hr;
         }
-        hr = device_->SetVertexDeclaration(vertexDeclaration_);
+        hr = m_device->SetVertexDeclaration(m_vertexDeclaration);
     }
     if (Failed(hr))
         return hr;
-    if (Failed(hr = device_->SetStreamSource(0, vertexBuffer_, 0, stride_)) ||
-        Failed(hr = device_->SetIndices(indexBuffer_)))
+    if (Failed(hr = m_device->SetStreamSource(0, m_vertexBuffer, 0, m_stride)) ||
+        Failed(hr = m_device->SetIndices(m_indexBuffer)))
         return hr;
     auto draw = [&](uint32_t faceStart, uint32_t faceCount, uint32_t vertexStart, uint32_t vertexCount) {
-        return device_->DrawIndexedPrimitive(gfx::PT_TRIANGLELIST, 0, vertexStart, vertexCount, faceStart * 3,
-                                             faceCount);
+        return m_device->DrawIndexedPrimitive(gfx::PT_TRIANGLELIST, 0, vertexStart, vertexCount,
+                                              faceStart * 3, faceCount);
     };
-    if (!table_.empty()) {
-        for (const AttributeRange& range : table_)
+    if (!m_table.empty()) {
+        for (const AttributeRange& range : m_table)
             if (range.AttribId == attribId && range.FaceCount > 0)
                 return draw(range.FaceStart, range.FaceCount, range.VertexStart, range.VertexCount);
         return kResultOk;
     }
-    for (uint32_t f = 0; f < faces_;) {
-        if (attributes_[f] != attribId) {
+    for (uint32_t f = 0; f < m_faces;) {
+        if (m_attributes[f] != attribId) {
             ++f;
             continue;
         }
         uint32_t start = f;
-        while (f < faces_ && attributes_[f] == attribId)
+        while (f < m_faces && m_attributes[f] == attribId)
             ++f;
-        if (Failed(hr = draw(start, f - start, 0, vertices_)))
+        if (Failed(hr = draw(start, f - start, 0, m_vertices)))
             return hr;
     }
     return kResultOk;

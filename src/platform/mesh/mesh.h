@@ -60,14 +60,14 @@ public:
     uint32_t AddRef();
     uint32_t Release();
 
-    uint32_t GetNumFaces() const { return faces_; }
-    uint32_t GetNumVertices() const { return vertices_; }
+    uint32_t GetNumFaces() const { return m_faces; }
+    uint32_t GetNumVertices() const { return m_vertices; }
     // 0 when the mesh was made from a declaration that no format code describes.
-    uint32_t GetFVF() const { return fvf_; }
-    uint32_t GetNumBytesPerVertex() const { return stride_; }
-    uint32_t GetOptions() const { return options_; }
-    const std::vector<VertexElement>& GetDeclaration() const { return declaration_; }
-    bool Has32BitIndices() const { return options_ & MESH_32BIT; }
+    uint32_t GetFVF() const { return m_fvf; }
+    uint32_t GetNumBytesPerVertex() const { return m_stride; }
+    uint32_t GetOptions() const { return m_options; }
+    const std::vector<VertexElement>& GetDeclaration() const { return m_declaration; }
+    bool Has32BitIndices() const { return m_options & MESH_32BIT; }
 
     HResult LockVertexBuffer(uint32_t flags, void** data);
     HResult UnlockVertexBuffer();
@@ -87,10 +87,10 @@ public:
     HResult CloneMesh(uint32_t options, std::span<const VertexElement> declaration, gfx::Device* device,
                       Mesh** out) const;
     HResult CloneMeshFVF(uint32_t options, uint32_t fvf, Mesh** out) const {
-        return CloneMeshFVF(options, fvf, device_, out);
+        return CloneMeshFVF(options, fvf, m_device, out);
     }
     HResult CloneMesh(uint32_t options, std::span<const VertexElement> declaration, Mesh** out) const {
-        return CloneMesh(options, declaration, device_, out);
+        return CloneMesh(options, declaration, m_device, out);
     }
 
     // Attribute sorting is stable and keeps the vertex order; compacting drops unused vertices
@@ -119,13 +119,13 @@ public:
     uint32_t GetIndex(uint32_t face, uint32_t corner) const;
     // False when any index is outside the vertex range (the data came from a caller).
     bool IndicesValid() const;
-    std::span<const uint8_t> VertexData() const { return vertexData_; }
+    std::span<const uint8_t> VertexData() const { return m_vertexData; }
     std::span<uint8_t> VertexData() {
-        vertexDirty_ = true;
-        return vertexData_;
+        m_vertexDirty = true;
+        return m_vertexData;
     }
-    std::span<const uint8_t> IndexData() const { return indexData_; }
-    std::span<const uint32_t> Attributes() const { return attributes_; }
+    std::span<const uint8_t> IndexData() const { return m_indexData; }
+    std::span<const uint32_t> Attributes() const { return m_attributes; }
     // Offset of an element in a vertex, or -1 when the layout has none of that usage and index.
     int ElementOffset(uint8_t usage, uint8_t index, uint8_t* type = nullptr) const;
 
@@ -138,69 +138,69 @@ private:
                     Mesh** out) const;
     HResult SyncBuffers() const;
 
-    uint32_t refs_ = 1;
-    uint32_t faces_ = 0;
-    uint32_t vertices_ = 0;
-    uint32_t options_ = 0;
-    uint32_t fvf_ = 0;
-    uint32_t stride_ = 0;
-    std::vector<VertexElement> declaration_;
-    std::vector<uint8_t> vertexData_;
-    std::vector<uint8_t> indexData_;
-    std::vector<uint32_t> attributes_;
-    std::vector<AttributeRange> table_;
-    int vertexLocks_ = 0;
-    int indexLocks_ = 0;
-    int attributeLocks_ = 0;
+    uint32_t m_refs = 1;
+    uint32_t m_faces = 0;
+    uint32_t m_vertices = 0;
+    uint32_t m_options = 0;
+    uint32_t m_fvf = 0;
+    uint32_t m_stride = 0;
+    std::vector<VertexElement> m_declaration;
+    std::vector<uint8_t> m_vertexData;
+    std::vector<uint8_t> m_indexData;
+    std::vector<uint32_t> m_attributes;
+    std::vector<AttributeRange> m_table;
+    int m_vertexLocks = 0;
+    int m_indexLocks = 0;
+    int m_attributeLocks = 0;
 
-    gfx::Device* device_ = nullptr;
-    mutable gfx::VertexBuffer* vertexBuffer_ = nullptr;
-    mutable gfx::IndexBuffer* indexBuffer_ = nullptr;
-    mutable gfx::VertexDeclaration* vertexDeclaration_ = nullptr;
-    mutable bool vertexDirty_ = true;
-    mutable bool indexDirty_ = true;
+    gfx::Device* m_device = nullptr;
+    mutable gfx::VertexBuffer* m_vertexBuffer = nullptr;
+    mutable gfx::IndexBuffer* m_indexBuffer = nullptr;
+    mutable gfx::VertexDeclaration* m_vertexDeclaration = nullptr;
+    mutable bool m_vertexDirty = true;
+    mutable bool m_indexDirty = true;
     // Whether the indices were checked since they last changed (picking asks per ray).
-    mutable int indicesValid_ = -1;
+    mutable int m_indicesValid = -1;
 };
 
 // Holds one reference to a mesh and releases it when it goes.
 class MeshRef {
 public:
     MeshRef() = default;
-    explicit MeshRef(Mesh* mesh) : mesh_(mesh) {}
+    explicit MeshRef(Mesh* mesh) : m_mesh(mesh) {}
     MeshRef(const MeshRef&) = delete;
     MeshRef& operator=(const MeshRef&) = delete;
-    MeshRef(MeshRef&& o) noexcept : mesh_(o.mesh_) { o.mesh_ = nullptr; }
+    MeshRef(MeshRef&& o) noexcept : m_mesh(o.m_mesh) { o.m_mesh = nullptr; }
     MeshRef& operator=(MeshRef&& o) noexcept {
         if (this != &o) {
             Reset();
-            mesh_ = o.mesh_;
-            o.mesh_ = nullptr;
+            m_mesh = o.m_mesh;
+            o.m_mesh = nullptr;
         }
         return *this;
     }
     ~MeshRef() { Reset(); }
     void Reset(Mesh* mesh = nullptr) {
-        if (mesh_)
-            mesh_->Release();
-        mesh_ = mesh;
+        if (m_mesh)
+            m_mesh->Release();
+        m_mesh = mesh;
     }
     Mesh* Detach() {
-        Mesh* m = mesh_;
-        mesh_ = nullptr;
+        Mesh* m = m_mesh;
+        m_mesh = nullptr;
         return m;
     }
     Mesh** Out() {
         Reset();
-        return &mesh_;
+        return &m_mesh;
     }
-    Mesh* Get() const { return mesh_; }
-    Mesh* operator->() const { return mesh_; }
-    Mesh& operator*() const { return *mesh_; }
-    explicit operator bool() const { return mesh_ != nullptr; }
+    Mesh* Get() const { return m_mesh; }
+    Mesh* operator->() const { return m_mesh; }
+    Mesh& operator*() const { return *m_mesh; }
+    explicit operator bool() const { return m_mesh != nullptr; }
 
 private:
-    Mesh* mesh_ = nullptr;
+    Mesh* m_mesh = nullptr;
 };
 
 } // namespace plat::mesh

@@ -117,24 +117,24 @@ XPrimitive PrimitiveFromName(std::string_view name) {
 class XFileParser {
 public:
     XFileParser(const Body& body, XTemplateRegistry templates)
-        : tok_(body.text, body.binary, body.floatBytes), templates_(std::move(templates)) {}
+        : m_tok(body.text, body.binary, body.floatBytes), m_templates(std::move(templates)) {}
 
     std::unique_ptr<XFileEnumObject> ParseFile() {
         auto result = std::make_unique<XFileEnumObject>();
-        result->binary_ = tok_.IsBinary();
+        result->m_binary = m_tok.IsBinary();
         for (;;) {
-            const XTokenValue& t = tok_.Peek();
+            const XTokenValue& t = m_tok.Peek();
             if (t.kind == XToken::End)
                 break;
             if (t.kind == XToken::Template) {
-                tok_.Next();
-                templates_.Add(ParseTemplate());
-                compiled_.clear();
+                m_tok.Next();
+                m_templates.Add(ParseTemplate());
+                m_compiled.clear();
             } else if (t.kind == XToken::Name) {
                 if (auto object = ParseObject(0))
-                    result->objects_.push_back(std::move(object));
+                    result->m_objects.push_back(std::move(object));
             } else if (t.kind == XToken::Semicolon || t.kind == XToken::Comma) {
-                tok_.Next();
+                m_tok.Next();
             } else {
                 Fail(std::string("unexpected ") + XTokenizer::Describe(t.kind) + " at the top level",
                      t.offset);
@@ -144,7 +144,7 @@ public:
         return result;
     }
 
-    const XTemplateRegistry& Templates() const { return templates_; }
+    const XTemplateRegistry& Templates() const { return m_templates; }
 
 private:
     [[noreturn]] void Fail(const std::string& what, size_t offset) const {
@@ -152,7 +152,7 @@ private:
     }
 
     XTokenValue Expect(XToken kind, const char* context) {
-        XTokenValue t = tok_.Next();
+        XTokenValue t = m_tok.Next();
         if (t.kind != kind)
             Fail(std::string("expected ") + XTokenizer::Describe(kind) + " " + context + ", found " +
                      XTokenizer::Describe(t.kind),
@@ -168,7 +168,7 @@ private:
         Expect(XToken::OBrace, "in a template");
         def.guid = Expect(XToken::Guid, "in a template").guid;
         for (;;) {
-            XTokenValue t = tok_.Next();
+            XTokenValue t = m_tok.Next();
             if (t.kind == XToken::CBrace)
                 return def;
             if (t.kind == XToken::OBracket) {
@@ -179,7 +179,7 @@ private:
             XTemplateMember member;
             bool array = t.kind == XToken::Array || (t.kind == XToken::Name && EqualsNoCase(t.text, "array"));
             if (array)
-                t = tok_.Next();
+                t = m_tok.Next();
             if (t.kind == XToken::Name) {
                 member.primitive = PrimitiveFromName(t.text);
                 if (member.primitive == XPrimitive::None)
@@ -191,12 +191,12 @@ private:
                              def.name,
                          t.offset);
             }
-            if (tok_.Peek().kind == XToken::Name)
-                member.name = std::string(tok_.Next().text);
+            if (m_tok.Peek().kind == XToken::Name)
+                member.name = std::string(m_tok.Next().text);
             if (array) {
-                while (tok_.Peek().kind == XToken::OBracket) {
-                    tok_.Next();
-                    XTokenValue d = tok_.Next();
+                while (m_tok.Peek().kind == XToken::OBracket) {
+                    m_tok.Next();
+                    XTokenValue d = m_tok.Next();
                     XArrayDimension dim;
                     if (d.kind == XToken::Integer && d.integer >= 0 && d.integer <= UINT32_MAX)
                         dim.constant = static_cast<uint32_t>(d.integer);
@@ -216,16 +216,16 @@ private:
     }
 
     void ParseRestriction(XTemplate& def) {
-        if (tok_.Peek().kind == XToken::Dot) {
-            while (tok_.Peek().kind == XToken::Dot)
-                tok_.Next();
+        if (m_tok.Peek().kind == XToken::Dot) {
+            while (m_tok.Peek().kind == XToken::Dot)
+                m_tok.Next();
             Expect(XToken::CBracket, "after '...'");
             def.children = XTemplate::Children::Open;
             return;
         }
         def.children = XTemplate::Children::Restricted;
         for (;;) {
-            XTokenValue t = tok_.Next();
+            XTokenValue t = m_tok.Next();
             if (t.kind == XToken::CBracket)
                 return;
             if (t.kind == XToken::Name)
@@ -237,28 +237,29 @@ private:
 
     // --- values ---
 
-    void SkipSeparators() { tok_.SkipSeparators(); }
+    void SkipSeparators() { m_tok.SkipSeparators(); }
 
     bool TakeFromList(bool wantFloat, double& real, uint32_t& integer) {
-        if (listLeft_ == 0)
+        if (m_listLeft == 0)
             return false;
-        if (listIsFloat_ != wantFloat)
-            Fail(wantFloat ? "integer where a float belongs" : "float where an integer belongs", listOffset_);
-        if (listIsFloat_) {
-            if (tok_.FloatBytes() == 8) {
-                std::memcpy(&real, list_, 8);
-                list_ += 8;
+        if (m_listIsFloat != wantFloat)
+            Fail(wantFloat ? "integer where a float belongs" : "float where an integer belongs",
+                 m_listOffset);
+        if (m_listIsFloat) {
+            if (m_tok.FloatBytes() == 8) {
+                std::memcpy(&real, m_list, 8);
+                m_list += 8;
             } else {
                 float f;
-                std::memcpy(&f, list_, 4);
+                std::memcpy(&f, m_list, 4);
                 real = f;
-                list_ += 4;
+                m_list += 4;
             }
         } else {
-            std::memcpy(&integer, list_, 4);
-            list_ += 4;
+            std::memcpy(&integer, m_list, 4);
+            m_list += 4;
         }
-        --listLeft_;
+        --m_listLeft;
         return true;
     }
 
@@ -270,9 +271,9 @@ private:
                 return value;
             SkipSeparators();
             int64_t fast;
-            if (tok_.ReadTextInteger(fast))
+            if (m_tok.ReadTextInteger(fast))
                 return static_cast<uint32_t>(fast);
-            XTokenValue t = tok_.Next();
+            XTokenValue t = m_tok.Next();
             if (t.kind == XToken::Integer)
                 return static_cast<uint32_t>(t.integer);
             if (t.kind == XToken::IntegerList) {
@@ -290,9 +291,9 @@ private:
             if (TakeFromList(true, value, unused))
                 return value;
             SkipSeparators();
-            if (tok_.ReadTextReal(value))
+            if (m_tok.ReadTextReal(value))
                 return value;
-            XTokenValue t = tok_.Next();
+            XTokenValue t = m_tok.Next();
             if (t.kind == XToken::Real)
                 return t.real;
             if (t.kind == XToken::Integer)
@@ -306,20 +307,20 @@ private:
     }
 
     std::string_view NextString() {
-        if (listLeft_ > 0)
-            Fail("number where a string belongs", listOffset_);
+        if (m_listLeft > 0)
+            Fail("number where a string belongs", m_listOffset);
         SkipSeparators();
-        XTokenValue t = tok_.Next();
+        XTokenValue t = m_tok.Next();
         if (t.kind != XToken::String)
             Fail(std::string("expected a string, found ") + XTokenizer::Describe(t.kind), t.offset);
         return t.text;
     }
 
     void StartList(const XTokenValue& t, bool isFloat) {
-        list_ = t.list;
-        listLeft_ = t.count;
-        listIsFloat_ = isFloat;
-        listOffset_ = t.offset;
+        m_list = t.list;
+        m_listLeft = t.count;
+        m_listIsFloat = isFloat;
+        m_listOffset = t.offset;
     }
 
     template <typename T> static void Append(std::vector<uint8_t>& data, T value) {
@@ -333,30 +334,30 @@ private:
         case XPrimitive::Word:
         case XPrimitive::Sword: {
             uint32_t v = NextInteger();
-            Append(object.data_, static_cast<uint16_t>(v));
+            Append(object.m_data, static_cast<uint16_t>(v));
             return v;
         }
         case XPrimitive::Dword:
         case XPrimitive::Sdword: {
             uint32_t v = NextInteger();
-            Append(object.data_, v);
+            Append(object.m_data, v);
             return v;
         }
         case XPrimitive::Char:
         case XPrimitive::Uchar: {
             uint32_t v = NextInteger();
-            Append(object.data_, static_cast<uint8_t>(v));
+            Append(object.m_data, static_cast<uint8_t>(v));
             return v;
         }
         case XPrimitive::Float:
-            Append(object.data_, static_cast<float>(NextReal()));
+            Append(object.m_data, static_cast<float>(NextReal()));
             return 0;
         case XPrimitive::Double:
-            Append(object.data_, NextReal());
+            Append(object.m_data, NextReal());
             return 0;
         case XPrimitive::String:
-            Append(object.data_, static_cast<uint32_t>(object.strings_.size()));
-            object.strings_.emplace_back(NextString());
+            Append(object.m_data, static_cast<uint32_t>(object.m_strings.size()));
+            object.m_strings.emplace_back(NextString());
             return 0;
         case XPrimitive::None:
             break;
@@ -383,12 +384,12 @@ private:
     };
 
     const Compiled& Compile(const XTemplate& def, size_t offset) {
-        auto it = compiled_.find(&def);
-        if (it != compiled_.end())
+        auto it = m_compiled.find(&def);
+        if (it != m_compiled.end())
             return *it->second;
         auto owned = std::make_unique<Compiled>();
         Compiled& c = *owned;
-        compiled_.emplace(&def, std::move(owned));
+        m_compiled.emplace(&def, std::move(owned));
         c.def = &def;
         for (size_t i = 0; i < def.members.size(); ++i) {
             const XTemplateMember& m = def.members[i];
@@ -396,7 +397,7 @@ private:
             cm.primitive = m.primitive;
             cm.name = m.name;
             if (m.primitive == XPrimitive::None) {
-                const XTemplate* nested = templates_.Find(m.typeName);
+                const XTemplate* nested = m_templates.Find(m.typeName);
                 if (!nested)
                     Fail("unknown template " + m.typeName + " in " + def.name, offset);
                 cm.nested = &Compile(*nested, offset);
@@ -434,16 +435,16 @@ private:
     // n floats in a row, copied straight out of binary lists where they can be.
     void ReadFloats(uint64_t n, XFileData& object) {
         while (n > 0) {
-            if (listLeft_ > 0 && listIsFloat_ && tok_.FloatBytes() == 4) {
-                uint32_t k = static_cast<uint32_t>(std::min<uint64_t>(n, listLeft_));
-                size_t at = object.data_.size();
-                object.data_.resize(at + size_t{k} * 4);
-                std::memcpy(object.data_.data() + at, list_, size_t{k} * 4);
-                list_ += size_t{k} * 4;
-                listLeft_ -= k;
+            if (m_listLeft > 0 && m_listIsFloat && m_tok.FloatBytes() == 4) {
+                uint32_t k = static_cast<uint32_t>(std::min<uint64_t>(n, m_listLeft));
+                size_t at = object.m_data.size();
+                object.m_data.resize(at + size_t{k} * 4);
+                std::memcpy(object.m_data.data() + at, m_list, size_t{k} * 4);
+                m_list += size_t{k} * 4;
+                m_listLeft -= k;
                 n -= k;
             } else {
-                Append(object.data_, static_cast<float>(NextReal()));
+                Append(object.m_data, static_cast<float>(NextReal()));
                 --n;
             }
         }
@@ -451,19 +452,19 @@ private:
 
     void ReadDwords(uint64_t n, XFileData& object, uint32_t* last) {
         while (n > 0) {
-            if (listLeft_ > 0 && !listIsFloat_) {
-                uint32_t k = static_cast<uint32_t>(std::min<uint64_t>(n, listLeft_));
-                size_t at = object.data_.size();
-                object.data_.resize(at + size_t{k} * 4);
-                std::memcpy(object.data_.data() + at, list_, size_t{k} * 4);
+            if (m_listLeft > 0 && !m_listIsFloat) {
+                uint32_t k = static_cast<uint32_t>(std::min<uint64_t>(n, m_listLeft));
+                size_t at = object.m_data.size();
+                object.m_data.resize(at + size_t{k} * 4);
+                std::memcpy(object.m_data.data() + at, m_list, size_t{k} * 4);
                 if (last)
-                    std::memcpy(last, list_ + (size_t{k} - 1) * 4, 4);
-                list_ += size_t{k} * 4;
-                listLeft_ -= k;
+                    std::memcpy(last, m_list + (size_t{k} - 1) * 4, 4);
+                m_list += size_t{k} * 4;
+                m_listLeft -= k;
                 n -= k;
             } else {
                 uint32_t v = NextInteger();
-                Append(object.data_, v);
+                Append(object.m_data, v);
                 if (last)
                     *last = v;
                 --n;
@@ -487,7 +488,7 @@ private:
             for (const auto& [constant, index] : member.dimensions) {
                 count *= index >= 0 ? counts[index] : constant;
                 // Every value takes at least one byte of the file, so a larger count cannot be met.
-                if (count > tok_.Size())
+                if (count > m_tok.Size())
                     Fail("array " + member.name + " of " + c.def->name + " claims " + std::to_string(count) +
                              " values, more than the file holds",
                          offset);
@@ -522,36 +523,36 @@ private:
         if (depth > kMaxObjectDepth)
             Fail("data objects nested too deeply", typeToken.offset);
         auto object = std::make_unique<XFileData>();
-        object->templateName_ = std::string(typeToken.text);
-        if (IsNameLike(tok_.Peek()))
-            object->name_ = std::string(tok_.Next().text);
-        if (tok_.Peek().kind == XToken::Guid)
-            tok_.Next();
-        Expect(XToken::OBrace, ("to open " + object->templateName_).c_str());
-        const XTemplate* def = templates_.Find(object->templateName_);
+        object->m_templateName = std::string(typeToken.text);
+        if (IsNameLike(m_tok.Peek()))
+            object->m_name = std::string(m_tok.Next().text);
+        if (m_tok.Peek().kind == XToken::Guid)
+            m_tok.Next();
+        Expect(XToken::OBrace, ("to open " + object->m_templateName).c_str());
+        const XTemplate* def = m_templates.Find(object->m_templateName);
         if (!def) {
             SkipBlock(typeToken.offset);
             return nullptr;
         }
-        object->type_ = def->guid;
+        object->m_type = def->guid;
         ReadMembers(Compile(*def, typeToken.offset), *object, 0, typeToken.offset);
-        if (listLeft_ > 0)
-            Fail("more values than template " + def->name + " holds", listOffset_);
+        if (m_listLeft > 0)
+            Fail("more values than template " + def->name + " holds", m_listOffset);
         for (;;) {
             SkipSeparators();
-            const XTokenValue& t = tok_.Peek();
+            const XTokenValue& t = m_tok.Peek();
             if (t.kind == XToken::CBrace) {
-                tok_.Next();
+                m_tok.Next();
                 break;
             }
             if (t.kind == XToken::OBrace) {
-                object->children_.push_back(ParseReference());
+                object->m_children.push_back(ParseReference());
             } else if (t.kind == XToken::Name) {
                 if (auto child = ParseObject(depth + 1))
-                    object->children_.push_back(std::move(child));
+                    object->m_children.push_back(std::move(child));
             } else {
                 Fail(std::string("unexpected ") + XTokenizer::Describe(t.kind) + " in " +
-                         object->templateName_ + (object->name_.empty() ? "" : " " + object->name_),
+                         object->m_templateName + (object->m_name.empty() ? "" : " " + object->m_name),
                      t.offset);
             }
         }
@@ -562,30 +563,31 @@ private:
     // name can stand they are taken as one.
     bool IsNameLike(const XTokenValue& t) const {
         return t.kind == XToken::Name ||
-               (!tok_.IsBinary() && (t.kind == XToken::Integer || t.kind == XToken::Real) && !t.text.empty());
+               (!m_tok.IsBinary() && (t.kind == XToken::Integer || t.kind == XToken::Real) &&
+                !t.text.empty());
     }
 
     std::unique_ptr<XFileData> ParseReference() {
-        XTokenValue open = tok_.Next();
+        XTokenValue open = m_tok.Next();
         auto ref = std::make_unique<XFileData>();
-        ref->reference_ = true;
-        if (IsNameLike(tok_.Peek()))
-            ref->name_ = std::string(tok_.Next().text);
-        if (tok_.Peek().kind == XToken::Guid)
-            tok_.Next();
-        if (ref->name_.empty())
+        ref->m_reference = true;
+        if (IsNameLike(m_tok.Peek()))
+            ref->m_name = std::string(m_tok.Next().text);
+        if (m_tok.Peek().kind == XToken::Guid)
+            m_tok.Next();
+        if (ref->m_name.empty())
             Fail("reference without a name", open.offset);
         Expect(XToken::CBrace, "to close a reference");
-        references_.push_back(ref.get());
+        m_references.push_back(ref.get());
         return ref;
     }
 
     // Passes over the body of an object whose template is unknown.
     void SkipBlock(size_t offset) {
-        listLeft_ = 0;
+        m_listLeft = 0;
         size_t depth = 1;
         while (depth > 0) {
-            XTokenValue t = tok_.Next();
+            XTokenValue t = m_tok.Next();
             if (t.kind == XToken::End)
                 Fail("unterminated data object", offset);
             if (t.kind == XToken::OBrace)
@@ -598,67 +600,67 @@ private:
     // --- references ---
 
     void Index(const XFileData& object, std::unordered_map<std::string_view, const XFileData*>& names) {
-        if (object.reference_)
+        if (object.m_reference)
             return;
-        if (!object.name_.empty())
-            names.emplace(object.name_, &object);
-        for (const auto& child : object.children_)
+        if (!object.m_name.empty())
+            names.emplace(object.m_name, &object);
+        for (const auto& child : object.m_children)
             Index(*child, names);
     }
 
     // Objects reached through references must not lead back into themselves, or every walk over
     // the tree would run forever.
     void CheckLoops(const XFileData& object, std::unordered_map<const XFileData*, int>& state) {
-        const XFileData* node = object.target_ ? object.target_ : &object;
-        if (object.reference_ && !object.target_)
+        const XFileData* node = object.m_target ? object.m_target : &object;
+        if (object.m_reference && !object.m_target)
             return;
         int& s = state[node];
         if (s == 2)
             return;
         if (s == 1)
-            throw XFileError("reference to " + node->name_ + " leads back into itself");
+            throw XFileError("reference to " + node->m_name + " leads back into itself");
         s = 1;
-        for (const auto& child : node->children_)
+        for (const auto& child : node->m_children)
             CheckLoops(*child, state);
         state[node] = 2;
     }
 
     void Resolve(XFileEnumObject& result) {
-        if (references_.empty())
+        if (m_references.empty())
             return;
         std::unordered_map<std::string_view, const XFileData*> names;
-        for (const auto& object : result.objects_)
+        for (const auto& object : result.m_objects)
             Index(*object, names);
-        for (XFileData* ref : references_) {
-            auto it = names.find(ref->name_);
+        for (XFileData* ref : m_references) {
+            auto it = names.find(ref->m_name);
             if (it != names.end())
-                ref->target_ = it->second;
+                ref->m_target = it->second;
         }
         std::unordered_map<const XFileData*, int> state;
-        for (const auto& object : result.objects_)
+        for (const auto& object : result.m_objects)
             CheckLoops(*object, state);
     }
 
-    XTokenizer tok_;
-    XTemplateRegistry templates_;
-    const uint8_t* list_ = nullptr;
-    uint32_t listLeft_ = 0;
-    bool listIsFloat_ = false;
-    size_t listOffset_ = 0;
-    std::vector<XFileData*> references_;
-    std::unordered_map<const XTemplate*, std::unique_ptr<Compiled>> compiled_;
+    XTokenizer m_tok;
+    XTemplateRegistry m_templates;
+    const uint8_t* m_list = nullptr;
+    uint32_t m_listLeft = 0;
+    bool m_listIsFloat = false;
+    size_t m_listOffset = 0;
+    std::vector<XFileData*> m_references;
+    std::unordered_map<const XTemplate*, std::unique_ptr<Compiled>> m_compiled;
 };
 
 const XFileData* XFileData::GetChild(size_t index) const {
-    const auto& children = Target().children_;
+    const auto& children = Target().m_children;
     return index < children.size() ? children[index].get() : nullptr;
 }
 
 void XFile::RegisterTemplates(std::string_view file) {
     Body body = ReadHeader(file);
-    XFileParser parser(body, templates_);
+    XFileParser parser(body, m_templates);
     parser.ParseFile();
-    templates_ = parser.Templates();
+    m_templates = parser.Templates();
 }
 
 void XFile::RegisterStandardTemplates() {
@@ -667,7 +669,7 @@ void XFile::RegisterStandardTemplates() {
 
 std::unique_ptr<XFileEnumObject> XFile::CreateEnumObject(std::string_view file) const {
     Body body = ReadHeader(file);
-    XFileParser parser(body, templates_);
+    XFileParser parser(body, m_templates);
     return parser.ParseFile();
 }
 
@@ -691,37 +693,37 @@ HResult XFile::CreateEnumObject(std::string_view file, std::unique_ptr<XFileEnum
 }
 
 void XDataReader::Need(size_t bytes) const {
-    if (data_.size() - at_ < bytes)
+    if (m_data.size() - m_at < bytes)
         throw XFileError("data object shorter than its contents");
 }
 
 uint32_t XDataReader::ReadU32() {
     Need(4);
     uint32_t v;
-    std::memcpy(&v, data_.data() + at_, 4);
-    at_ += 4;
+    std::memcpy(&v, m_data.data() + m_at, 4);
+    m_at += 4;
     return v;
 }
 
 uint16_t XDataReader::ReadU16() {
     Need(2);
     uint16_t v;
-    std::memcpy(&v, data_.data() + at_, 2);
-    at_ += 2;
+    std::memcpy(&v, m_data.data() + m_at, 2);
+    m_at += 2;
     return v;
 }
 
 float XDataReader::ReadFloat() {
     Need(4);
     float v;
-    std::memcpy(&v, data_.data() + at_, 4);
-    at_ += 4;
+    std::memcpy(&v, m_data.data() + m_at, 4);
+    m_at += 4;
     return v;
 }
 
 void XDataReader::Skip(size_t bytes) {
     Need(bytes);
-    at_ += bytes;
+    m_at += bytes;
 }
 
 } // namespace plat::mesh

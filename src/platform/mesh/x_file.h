@@ -22,45 +22,45 @@ namespace plat::mesh {
 class XFileData {
 public:
     // For a reference these answer for the object referred to.
-    const Guid& GetType() const { return Target().type_; }
-    const std::string& GetTemplateName() const { return Target().templateName_; }
-    const std::string& GetName() const { return target_ || !reference_ ? Target().name_ : name_; }
-    size_t GetChildren() const { return Target().children_.size(); }
+    const Guid& GetType() const { return Target().m_type; }
+    const std::string& GetTemplateName() const { return Target().m_templateName; }
+    const std::string& GetName() const { return m_target || !m_reference ? Target().m_name : m_name; }
+    size_t GetChildren() const { return Target().m_children.size(); }
     const XFileData* GetChild(size_t index) const;
-    std::span<const uint8_t> Lock() const { return Target().data_; }
+    std::span<const uint8_t> Lock() const { return Target().m_data; }
     void Unlock() const {}
-    const std::vector<std::string>& GetStrings() const { return Target().strings_; }
+    const std::vector<std::string>& GetStrings() const { return Target().m_strings; }
 
-    bool IsReference() const { return reference_; }
+    bool IsReference() const { return m_reference; }
     // A reference to a name the file does not hold answers a null type and no data.
-    bool IsResolved() const { return !reference_ || target_ != nullptr; }
+    bool IsResolved() const { return !m_reference || m_target != nullptr; }
 
 private:
     friend class XFileParser;
-    const XFileData& Target() const { return target_ ? *target_ : *this; }
+    const XFileData& Target() const { return m_target ? *m_target : *this; }
 
-    std::string templateName_;
-    std::string name_;
-    Guid type_;
-    std::vector<uint8_t> data_;
-    std::vector<std::string> strings_;
-    std::vector<std::unique_ptr<XFileData>> children_;
-    bool reference_ = false;
-    const XFileData* target_ = nullptr;
+    std::string m_templateName;
+    std::string m_name;
+    Guid m_type;
+    std::vector<uint8_t> m_data;
+    std::vector<std::string> m_strings;
+    std::vector<std::unique_ptr<XFileData>> m_children;
+    bool m_reference = false;
+    const XFileData* m_target = nullptr;
 };
 
 class XFileEnumObject {
 public:
-    size_t GetChildren() const { return objects_.size(); }
+    size_t GetChildren() const { return m_objects.size(); }
     const XFileData* GetChild(size_t index) const {
-        return index < objects_.size() ? objects_[index].get() : nullptr;
+        return index < m_objects.size() ? m_objects[index].get() : nullptr;
     }
-    bool IsBinary() const { return binary_; }
+    bool IsBinary() const { return m_binary; }
 
 private:
     friend class XFileParser;
-    std::vector<std::unique_ptr<XFileData>> objects_;
-    bool binary_ = false;
+    std::vector<std::unique_ptr<XFileData>> m_objects;
+    bool m_binary = false;
 };
 
 class XFile {
@@ -76,26 +76,26 @@ public:
     HResult CreateEnumObject(std::string_view file, std::unique_ptr<XFileEnumObject>* out,
                              std::string* error) const;
 
-    const XTemplateRegistry& Templates() const { return templates_; }
+    const XTemplateRegistry& Templates() const { return m_templates; }
 
 private:
-    XTemplateRegistry templates_;
+    XTemplateRegistry m_templates;
 };
 
 // Bounds-checked sequential reading of a data object's raw data.
 class XDataReader {
 public:
-    explicit XDataReader(std::span<const uint8_t> data) : data_(data) {}
+    explicit XDataReader(std::span<const uint8_t> data) : m_data(data) {}
     uint32_t ReadU32();
     uint16_t ReadU16();
     float ReadFloat();
-    size_t Remaining() const { return data_.size() - at_; }
+    size_t Remaining() const { return m_data.size() - m_at; }
     void Skip(size_t bytes);
 
 private:
     void Need(size_t bytes) const;
-    std::span<const uint8_t> data_;
-    size_t at_ = 0;
+    std::span<const uint8_t> m_data;
+    size_t m_at = 0;
 };
 
 } // namespace plat::mesh

@@ -15,132 +15,132 @@ namespace {
 // which the binary form writes as lists and the text form as separated numbers.
 class XWriter {
 public:
-    explicit XWriter(bool binary) : binary_(binary) {
-        out_ = binary ? "xof 0303bin 0032" : "xof 0303txt 0032\n";
+    explicit XWriter(bool binary) : m_binary(binary) {
+        m_out = binary ? "xof 0303bin 0032" : "xof 0303txt 0032\n";
     }
 
     void Open(const std::string& templateName) {
         Flush();
-        if (binary_) {
+        if (m_binary) {
             Token(XToken::Name);
             U32(static_cast<uint32_t>(templateName.size()));
-            out_ += templateName;
+            m_out += templateName;
             Token(XToken::OBrace);
         } else {
             Indent();
-            out_ += templateName + " {\n";
+            m_out += templateName + " {\n";
         }
-        ++depth_;
+        ++m_depth;
     }
 
     void Close() {
         Flush();
-        --depth_;
-        if (binary_) {
+        --m_depth;
+        if (m_binary) {
             Token(XToken::CBrace);
         } else {
             Indent();
-            out_ += "}\n";
+            m_out += "}\n";
         }
     }
 
     // Text separators: values of one record are joined by ";" and records of an array by ",";
     // the end of an array adds another ";".
     void Int(uint32_t v, char separator = ';') {
-        if (binary_) {
-            if (floats_.size())
+        if (m_binary) {
+            if (m_floats.size())
                 Flush();
-            ints_.push_back(v);
+            m_ints.push_back(v);
             return;
         }
         StartLine();
         char buffer[16];
         auto r = std::to_chars(buffer, buffer + sizeof buffer, v);
-        out_.append(buffer, r.ptr);
-        out_ += separator;
+        m_out.append(buffer, r.ptr);
+        m_out += separator;
     }
 
     void Float(float v, char separator = ';') {
-        if (binary_) {
-            if (ints_.size())
+        if (m_binary) {
+            if (m_ints.size())
                 Flush();
-            floats_.push_back(v);
+            m_floats.push_back(v);
             return;
         }
         StartLine();
         char buffer[32];
         auto r = std::to_chars(buffer, buffer + sizeof buffer, v);
-        out_.append(buffer, r.ptr);
-        out_ += separator;
+        m_out.append(buffer, r.ptr);
+        m_out += separator;
     }
 
     void String(const std::string& text) {
         Flush();
-        if (binary_) {
+        if (m_binary) {
             Token(XToken::String);
             U32(static_cast<uint32_t>(text.size()));
-            out_ += text;
+            m_out += text;
             Token(XToken::Semicolon);
         } else {
             StartLine();
-            out_ += '"' + text + "\";";
+            m_out += '"' + text + "\";";
         }
     }
 
     // Ends a record or an array in the text form.
     void Separator(char c) {
-        if (!binary_)
-            out_ += c;
+        if (!m_binary)
+            m_out += c;
     }
     void EndLine() {
-        if (!binary_ && lineOpen_) {
-            out_ += '\n';
-            lineOpen_ = false;
+        if (!m_binary && m_lineOpen) {
+            m_out += '\n';
+            m_lineOpen = false;
         }
     }
 
     std::string Take() {
         Flush();
-        return std::move(out_);
+        return std::move(m_out);
     }
 
 private:
     void Token(XToken t) {
         uint16_t code = static_cast<uint16_t>(t);
-        out_.append(reinterpret_cast<const char*>(&code), 2);
+        m_out.append(reinterpret_cast<const char*>(&code), 2);
     }
-    void U32(uint32_t v) { out_.append(reinterpret_cast<const char*>(&v), 4); }
-    void Indent() { out_.append(static_cast<size_t>(depth_), ' '); }
+    void U32(uint32_t v) { m_out.append(reinterpret_cast<const char*>(&v), 4); }
+    void Indent() { m_out.append(static_cast<size_t>(m_depth), ' '); }
     void StartLine() {
-        if (!lineOpen_) {
+        if (!m_lineOpen) {
             Indent();
-            lineOpen_ = true;
+            m_lineOpen = true;
         }
     }
     void Flush() {
         EndLine();
-        if (!binary_)
+        if (!m_binary)
             return;
-        if (!ints_.empty()) {
+        if (!m_ints.empty()) {
             Token(XToken::IntegerList);
-            U32(static_cast<uint32_t>(ints_.size()));
-            out_.append(reinterpret_cast<const char*>(ints_.data()), ints_.size() * 4);
-            ints_.clear();
+            U32(static_cast<uint32_t>(m_ints.size()));
+            m_out.append(reinterpret_cast<const char*>(m_ints.data()), m_ints.size() * 4);
+            m_ints.clear();
         }
-        if (!floats_.empty()) {
+        if (!m_floats.empty()) {
             Token(XToken::FloatList);
-            U32(static_cast<uint32_t>(floats_.size()));
-            out_.append(reinterpret_cast<const char*>(floats_.data()), floats_.size() * 4);
-            floats_.clear();
+            U32(static_cast<uint32_t>(m_floats.size()));
+            m_out.append(reinterpret_cast<const char*>(m_floats.data()), m_floats.size() * 4);
+            m_floats.clear();
         }
     }
 
-    bool binary_;
-    std::string out_;
-    std::vector<uint32_t> ints_;
-    std::vector<float> floats_;
-    int depth_ = 0;
-    bool lineOpen_ = false;
+    bool m_binary;
+    std::string m_out;
+    std::vector<uint32_t> m_ints;
+    std::vector<float> m_floats;
+    int m_depth = 0;
+    bool m_lineOpen = false;
 };
 
 void WriteFloats(XWriter& w, const float* values, int count, bool last) {

@@ -27,16 +27,16 @@ XTemplateRegistry::XTemplateRegistry() = default;
 
 void XTemplateRegistry::Add(XTemplate definition) {
     auto name = definition.name;
-    byName_[name] = std::make_shared<const XTemplate>(std::move(definition));
+    m_byName[name] = std::make_shared<const XTemplate>(std::move(definition));
 }
 
 const XTemplate* XTemplateRegistry::Find(std::string_view name) const {
-    auto it = byName_.find(name);
-    return it == byName_.end() ? nullptr : it->second.get();
+    auto it = m_byName.find(name);
+    return it == m_byName.end() ? nullptr : it->second.get();
 }
 
 const XTemplate* XTemplateRegistry::Find(const Guid& guid) const {
-    for (const auto& [name, t] : byName_)
+    for (const auto& [name, t] : m_byName)
         if (t->guid == guid)
             return t.get();
     return nullptr;

@@ -56,10 +56,10 @@ public:
     void Add(XTemplate definition);
     const XTemplate* Find(std::string_view name) const;
     const XTemplate* Find(const Guid& guid) const;
-    size_t Size() const { return byName_.size(); }
+    size_t Size() const { return m_byName.size(); }
 
 private:
-    std::map<std::string, std::shared_ptr<const XTemplate>, std::less<>> byName_;
+    std::map<std::string, std::shared_ptr<const XTemplate>, std::less<>> m_byName;
 };
 
 // Template identifiers of the standard templates.

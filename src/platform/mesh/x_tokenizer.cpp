@@ -8,20 +8,20 @@
 namespace plat::mesh {
 
 XTokenizer::XTokenizer(std::string_view body, bool binary, int floatBytes)
-    : body_(body), binary_(binary), floatBytes_(floatBytes) {}
+    : m_body(body), m_binary(binary), m_floatBytes(floatBytes) {}
 
 const XTokenValue& XTokenizer::Peek() {
-    if (!peeked_) {
-        next_ = Read();
-        peeked_ = true;
+    if (!m_peeked) {
+        m_next = Read();
+        m_peeked = true;
     }
-    return next_;
+    return m_next;
 }
 
 XTokenValue XTokenizer::Next() {
-    if (peeked_) {
-        peeked_ = false;
-        return next_;
+    if (m_peeked) {
+        m_peeked = false;
+        return m_next;
     }
     return Read();
 }
@@ -32,7 +32,7 @@ void XTokenizer::Fail(const std::string& what, size_t offset) const {
 }
 
 XTokenValue XTokenizer::Read() {
-    return binary_ ? ReadBinary() : ReadText();
+    return m_binary ? ReadBinary() : ReadText();
 }
 
 namespace {
@@ -63,46 +63,46 @@ bool IsSpaceOrSeparator(char c) {
 } // namespace
 
 void XTokenizer::SkipSeparators() {
-    if (peeked_) {
-        if (next_.kind != XToken::Comma && next_.kind != XToken::Semicolon)
+    if (m_peeked) {
+        if (m_next.kind != XToken::Comma && m_next.kind != XToken::Semicolon)
             return;
-        peeked_ = false;
+        m_peeked = false;
     }
-    if (binary_) {
-        while (body_.size() - at_ >= 2) {
+    if (m_binary) {
+        while (m_body.size() - m_at >= 2) {
             uint16_t code;
-            std::memcpy(&code, body_.data() + at_, 2);
+            std::memcpy(&code, m_body.data() + m_at, 2);
             if (code != static_cast<uint16_t>(XToken::Comma) &&
                 code != static_cast<uint16_t>(XToken::Semicolon))
                 return;
-            at_ += 2;
+            m_at += 2;
         }
         return;
     }
     for (;;) {
-        while (at_ < body_.size() && IsSpaceOrSeparator(body_[at_]))
-            ++at_;
-        bool comment =
-            at_ < body_.size() &&
-            (body_[at_] == '#' || (body_[at_] == '/' && at_ + 1 < body_.size() && body_[at_ + 1] == '/'));
+        while (m_at < m_body.size() && IsSpaceOrSeparator(m_body[m_at]))
+            ++m_at;
+        bool comment = m_at < m_body.size() &&
+                       (m_body[m_at] == '#' ||
+                        (m_body[m_at] == '/' && m_at + 1 < m_body.size() && m_body[m_at + 1] == '/'));
         if (!comment)
             return;
-        while (at_ < body_.size() && body_[at_] != '\n')
-            ++at_;
+        while (m_at < m_body.size() && m_body[m_at] != '\n')
+            ++m_at;
     }
 }
 
 bool XTokenizer::NumberRun(const char*& first, const char*& last) const {
-    if (binary_ || peeked_ || at_ >= body_.size())
+    if (m_binary || m_peeked || m_at >= m_body.size())
         return false;
-    char c = body_[at_];
+    char c = m_body[m_at];
     if (!((c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.'))
         return false;
-    size_t end = at_;
-    while (end < body_.size() && IsNameChar(body_[end]))
+    size_t end = m_at;
+    while (end < m_body.size() && IsNameChar(m_body[end]))
         ++end;
-    first = body_.data() + at_ + (c == '+' ? 1 : 0);
-    last = body_.data() + end;
+    first = m_body.data() + m_at + (c == '+' ? 1 : 0);
+    last = m_body.data() + end;
     return true;
 }
 
@@ -113,7 +113,7 @@ bool XTokenizer::ReadTextReal(double& value) {
     auto r = std::from_chars(first, last, value);
     if (r.ec != std::errc() || r.ptr != last)
         return false;
-    at_ = static_cast<size_t>(last - body_.data());
+    m_at = static_cast<size_t>(last - m_body.data());
     return true;
 }
 
@@ -124,31 +124,31 @@ bool XTokenizer::ReadTextInteger(int64_t& value) {
     auto r = std::from_chars(first, last, value);
     if (r.ec != std::errc() || r.ptr != last)
         return false;
-    at_ = static_cast<size_t>(last - body_.data());
+    m_at = static_cast<size_t>(last - m_body.data());
     return true;
 }
 
 XTokenValue XTokenizer::ReadText() {
     for (;;) {
-        while (at_ < body_.size() && IsSpace(body_[at_]))
-            ++at_;
-        if (at_ >= body_.size()) {
+        while (m_at < m_body.size() && IsSpace(m_body[m_at]))
+            ++m_at;
+        if (m_at >= m_body.size()) {
             XTokenValue end;
-            end.offset = at_;
+            end.offset = m_at;
             return end;
         }
-        char c = body_[at_];
-        bool comment = c == '#' || (c == '/' && at_ + 1 < body_.size() && body_[at_ + 1] == '/');
+        char c = m_body[m_at];
+        bool comment = c == '#' || (c == '/' && m_at + 1 < m_body.size() && m_body[m_at + 1] == '/');
         if (!comment)
             break;
-        while (at_ < body_.size() && body_[at_] != '\n')
-            ++at_;
+        while (m_at < m_body.size() && m_body[m_at] != '\n')
+            ++m_at;
     }
     XTokenValue t;
-    t.offset = at_;
-    char c = body_[at_];
+    t.offset = m_at;
+    char c = m_body[m_at];
     auto single = [&](XToken kind) {
-        ++at_;
+        ++m_at;
         t.kind = kind;
         return t;
     };
@@ -172,36 +172,36 @@ XTokenValue XTokenizer::ReadText() {
     case '>':
         return single(XToken::CAngle);
     case '<': {
-        size_t close = body_.find('>', at_);
-        if (close == std::string_view::npos || close - at_ > 40)
-            Fail("unterminated template identifier", at_);
-        auto guid = Guid::Parse(body_.substr(at_, close - at_ + 1));
+        size_t close = m_body.find('>', m_at);
+        if (close == std::string_view::npos || close - m_at > 40)
+            Fail("unterminated template identifier", m_at);
+        auto guid = Guid::Parse(m_body.substr(m_at, close - m_at + 1));
         if (!guid)
-            Fail("malformed template identifier", at_);
+            Fail("malformed template identifier", m_at);
         t.kind = XToken::Guid;
         t.guid = *guid;
-        at_ = close + 1;
+        m_at = close + 1;
         return t;
     }
     case '"': {
-        size_t close = body_.find('"', at_ + 1);
+        size_t close = m_body.find('"', m_at + 1);
         if (close == std::string_view::npos)
-            Fail("unterminated string", at_);
+            Fail("unterminated string", m_at);
         t.kind = XToken::String;
-        t.text = body_.substr(at_ + 1, close - at_ - 1);
-        at_ = close + 1;
+        t.text = m_body.substr(m_at + 1, close - m_at - 1);
+        m_at = close + 1;
         return t;
     }
     default:
         break;
     }
-    if (c == '.' && !(at_ + 1 < body_.size() && body_[at_ + 1] >= '0' && body_[at_ + 1] <= '9'))
+    if (c == '.' && !(m_at + 1 < m_body.size() && m_body[m_at + 1] >= '0' && m_body[m_at + 1] <= '9'))
         return single(XToken::Dot);
-    size_t end = at_;
-    while (end < body_.size() && IsNameChar(body_[end]))
+    size_t end = m_at;
+    while (end < m_body.size() && IsNameChar(m_body[end]))
         ++end;
-    std::string_view word = body_.substr(at_, end - at_);
-    at_ = end;
+    std::string_view word = m_body.substr(m_at, end - m_at);
+    m_at = end;
     if ((c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.') {
         const char* first = word.data();
         const char* last = word.data() + word.size();
@@ -236,43 +236,43 @@ XTokenValue XTokenizer::ReadText() {
 }
 
 uint32_t XTokenizer::ReadU32(size_t offset) {
-    if (body_.size() - at_ < 4)
+    if (m_body.size() - m_at < 4)
         Fail("truncated binary data", offset);
     uint32_t v;
-    std::memcpy(&v, body_.data() + at_, 4);
-    at_ += 4;
+    std::memcpy(&v, m_body.data() + m_at, 4);
+    m_at += 4;
     return v;
 }
 
 XTokenValue XTokenizer::ReadBinary() {
     XTokenValue t;
-    t.offset = at_;
-    if (at_ >= body_.size())
+    t.offset = m_at;
+    if (m_at >= m_body.size())
         return t;
-    if (body_.size() - at_ < 2)
-        Fail("truncated binary token", at_);
+    if (m_body.size() - m_at < 2)
+        Fail("truncated binary token", m_at);
     uint16_t code;
-    std::memcpy(&code, body_.data() + at_, 2);
-    at_ += 2;
+    std::memcpy(&code, m_body.data() + m_at, 2);
+    m_at += 2;
     t.kind = static_cast<XToken>(code);
     switch (t.kind) {
     case XToken::Name:
     case XToken::String: {
         uint32_t length = ReadU32(t.offset);
-        if (length > body_.size() - at_)
+        if (length > m_body.size() - m_at)
             Fail("text longer than the file", t.offset);
-        t.text = body_.substr(at_, length);
-        at_ += length;
+        t.text = m_body.substr(m_at, length);
+        m_at += length;
         if (t.kind == XToken::String) {
             // A string carries its terminating separator.
-            if (body_.size() - at_ < 2)
+            if (m_body.size() - m_at < 2)
                 Fail("truncated string", t.offset);
             uint16_t end;
-            std::memcpy(&end, body_.data() + at_, 2);
+            std::memcpy(&end, m_body.data() + m_at, 2);
             if (end != static_cast<uint16_t>(XToken::Semicolon) &&
                 end != static_cast<uint16_t>(XToken::Comma))
                 Fail("string without separator", t.offset);
-            at_ += 2;
+            m_at += 2;
         }
         return t;
     }
@@ -280,20 +280,20 @@ XTokenValue XTokenizer::ReadBinary() {
         t.integer = ReadU32(t.offset);
         return t;
     case XToken::Guid:
-        if (body_.size() - at_ < 16)
+        if (m_body.size() - m_at < 16)
             Fail("truncated template identifier", t.offset);
-        t.guid = Guid::FromBytes(reinterpret_cast<const uint8_t*>(body_.data() + at_));
-        at_ += 16;
+        t.guid = Guid::FromBytes(reinterpret_cast<const uint8_t*>(m_body.data() + m_at));
+        m_at += 16;
         return t;
     case XToken::IntegerList:
     case XToken::FloatList: {
         t.count = ReadU32(t.offset);
         uint64_t bytes =
-            uint64_t{t.count} * (t.kind == XToken::IntegerList ? 4u : static_cast<unsigned>(floatBytes_));
-        if (bytes > body_.size() - at_)
+            uint64_t{t.count} * (t.kind == XToken::IntegerList ? 4u : static_cast<unsigned>(m_floatBytes));
+        if (bytes > m_body.size() - m_at)
             Fail("number list longer than the file", t.offset);
-        t.list = reinterpret_cast<const uint8_t*>(body_.data() + at_);
-        at_ += static_cast<size_t>(bytes);
+        t.list = reinterpret_cast<const uint8_t*>(m_body.data() + m_at);
+        m_at += static_cast<size_t>(bytes);
         return t;
     }
     case XToken::OBrace:

@@ -71,10 +71,10 @@ public:
     // when a whole one stands there; otherwise reads nothing and answers false.
     bool ReadTextReal(double& value);
     bool ReadTextInteger(int64_t& value);
-    bool IsBinary() const { return binary_; }
-    int FloatBytes() const { return floatBytes_; }
-    size_t Size() const { return body_.size(); }
-    size_t Remaining() const { return body_.size() - at_; }
+    bool IsBinary() const { return m_binary; }
+    int FloatBytes() const { return m_floatBytes; }
+    size_t Size() const { return m_body.size(); }
+    size_t Remaining() const { return m_body.size() - m_at; }
 
     static const char* Describe(XToken kind);
 
@@ -86,12 +86,12 @@ private:
     bool NumberRun(const char*& first, const char*& last) const;
     [[noreturn]] void Fail(const std::string& what, size_t offset) const;
 
-    std::string_view body_;
-    bool binary_;
-    int floatBytes_;
-    size_t at_ = 0;
-    bool peeked_ = false;
-    XTokenValue next_;
+    std::string_view m_body;
+    bool m_binary;
+    int m_floatBytes;
+    size_t m_at = 0;
+    bool m_peeked = false;
+    XTokenValue m_next;
 };
 
 } // namespace plat::mesh

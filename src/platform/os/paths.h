@@ -18,4 +18,10 @@ std::string ResolvePathUnder(const std::string& root, const std::string& name);
 bool PathExists(const std::string& path);
 bool IsFolder(const std::string& path);
 
+// The process's working folder as an absolute path; empty when it cannot be known.
+std::string CurrentFolder();
+// Whether two paths name the same existing folder (links followed). An empty or missing path
+// matches nothing.
+bool SameFolder(const std::string& a, const std::string& b);
+
 } // namespace plat::os

@@ -16,6 +16,7 @@ std::map<std::uint32_t, Window*>& SdlWindows() {
 }
 bool g_videoReady = false;
 bool g_offscreen = false;
+Window* g_relativeMouseWindow = nullptr;
 } // namespace
 
 bool IsOffscreen() {
@@ -75,6 +76,8 @@ Window* Window::Create(const WindowDesc& desc, WindowProc proc) {
 }
 
 Window::~Window() {
+    if (g_relativeMouseWindow == this)
+        SetRelativeMouseMode(this, false);
     if (m_sdl) {
         SdlWindows().erase(SDL_GetWindowID(m_sdl));
         SDL_DestroyWindow(m_sdl);
@@ -208,6 +211,36 @@ void GetCursorScreenPosition(int& x, int& y) {
     x = y = 0;
     if (g_videoReady)
         SDL_GetGlobalMouseState(&x, &y);
+}
+
+bool SetRelativeMouseMode(Window* window, bool on) {
+    if (!on) {
+        if (window && g_relativeMouseWindow != window)
+            return true; // another window holds the mode (or none does): nothing to release
+        g_relativeMouseWindow = nullptr;
+        if (g_videoReady && !g_offscreen)
+            SDL_SetRelativeMouseMode(SDL_FALSE);
+        return true;
+    }
+    if (!window || !window->IsNative())
+        return false;
+    g_relativeMouseWindow = window;
+    if (!g_videoReady || g_offscreen)
+        return false;
+    return SDL_SetRelativeMouseMode(SDL_TRUE) == 0;
+}
+
+Window* GetRelativeMouseWindow() {
+    return g_relativeMouseWindow;
+}
+
+void ShowSystemCursor(bool show) {
+    if (g_videoReady)
+        SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);
+}
+
+bool IsSystemCursorShown() {
+    return !g_videoReady || SDL_ShowCursor(SDL_QUERY) == SDL_ENABLE;
 }
 
 } // namespace plat::window

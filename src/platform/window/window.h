@@ -105,4 +105,17 @@ void GetScreenSize(int& width, int& height);
 // Cursor position in screen coordinates.
 void GetCursorScreenPosition(int& x, int& y);
 
+// Relative mouse mode for a native window: the system pointer is hidden and held over the
+// window, and mouse motion arrives as device motion that does not stop at the window's or the
+// screen's edge. Only a native window on a display gets it (without a display there is no pointer
+// to hold); switching it off, or on for another window, releases the window that had it. Answers
+// whether the window system runs in the asked mode now.
+bool SetRelativeMouseMode(Window* window, bool on);
+// The window that asked for relative mode and still has it asked, or null.
+Window* GetRelativeMouseWindow();
+// Shows or hides the system pointer while it is over the engine's windows (the engine draws its
+// own cursor).
+void ShowSystemCursor(bool show);
+bool IsSystemCursorShown();
+
 } // namespace plat::window

@@ -70,6 +70,34 @@ TEST_F(GfxTest, ClockwiseTrianglesAreDrawnAndCounterClockwiseCulled) {
     EXPECT_EQ(Pixel(60, 60), 0xff00ff00u);
 }
 
+TEST_F(GfxTest, TheStateAsOneValueSavesAndRestoresWhatIsDrawn) {
+    device->Clear(0, nullptr, CLEAR_TARGET | CLEAR_ZBUFFER, 0xff000000, 1.0f, 0);
+    device->SetRenderState(RS_LIGHTING, 0);
+    Matrix id = MatrixIdentity();
+    device->SetTransform(TS_WORLD, &id);
+    device->SetFVF(FVF_XYZ | FVF_DIFFUSE);
+    const DeviceState saved = device->GetState();
+    // Counter-clockwise: drawn only while culling is off.
+    ColorVertex ccw[3] = {{1, 1, 0.5f, 0xff00ff00}, {-1, -1, 0.5f, 0xff00ff00}, {1, -1, 0.5f, 0xff00ff00}};
+    device->SetRenderState(RS_CULLMODE, CULL_NONE);
+    device->SetSamplerState(3, SAMP_ADDRESSU, TADDRESS_CLAMP);
+    device->SetTextureStageState(2, TSS_COLOROP, TOP_ADD);
+    EXPECT_NE(device->GetState(), saved);
+    ASSERT_EQ(device->DrawPrimitiveUP(PT_TRIANGLELIST, 1, ccw, sizeof(ColorVertex)), S_OK);
+    EXPECT_EQ(Pixel(60, 60), 0xff00ff00u);
+
+    device->SetState(saved);
+    EXPECT_EQ(device->GetState(), saved);
+    std::uint32_t v = 0;
+    device->GetRenderState(RS_CULLMODE, &v);
+    EXPECT_EQ(v, CULL_CCW);
+    device->GetSamplerState(3, SAMP_ADDRESSU, &v);
+    EXPECT_EQ(v, TADDRESS_WRAP);
+    device->Clear(0, nullptr, CLEAR_TARGET | CLEAR_ZBUFFER, 0xff000000, 1.0f, 0);
+    ASSERT_EQ(device->DrawPrimitiveUP(PT_TRIANGLELIST, 1, ccw, sizeof(ColorVertex)), S_OK);
+    EXPECT_EQ(Pixel(60, 60), 0xff000000u); // culled again
+}
+
 TEST_F(GfxTest, DepthTestKeepsTheNearerSurfaceAndWritesCanBeOff) {
     device->Clear(0, nullptr, CLEAR_TARGET | CLEAR_ZBUFFER, 0xff000000, 1.0f, 0);
     DrawScreenQuad(0xff0000ff, 0.3f);

@@ -133,6 +133,48 @@ TEST_F(GfxTest, EffectFallsBackToTheNextValidTechniqueAndTakesParametersBySemant
     EXPECT_EQ(Effect::Create(device, bad, std::strlen(bad), nullptr, &fx, &messages), ERR_INVALIDDATA);
 }
 
+TEST_F(GfxTest, EffectEndRestoresOnlyTheStatesItsPassesSet) {
+    const char* text = R"(
+technique T {
+    pass P0 {
+        CullMode = None;
+        ZEnable = false;
+        vertex {{ void main() { gl_Position = vec4(aPosition.xyz, 1.0); } }}
+        pixel {{ void main() { fragColor = vec4(1.0); } }}
+    }
+}
+)";
+    for (std::uint32_t flags : {0u, std::uint32_t(FX_DONOTSAVESTATE)}) {
+        Effect* fx = nullptr;
+        std::string messages;
+        ASSERT_EQ(Effect::Create(device, text, std::strlen(text), nullptr, &fx, &messages), S_OK) << messages;
+        device->SetRenderState(RS_CULLMODE, CULL_CW);
+        device->SetRenderState(RS_ALPHABLENDENABLE, 0);
+        ASSERT_EQ(fx->Begin(nullptr, flags), S_OK);
+        ASSERT_EQ(fx->BeginPass(0), S_OK);
+        // Set by the caller while the pass runs: the effect leaves it alone.
+        device->SetRenderState(RS_ALPHABLENDENABLE, 1);
+        fx->EndPass();
+        fx->End();
+        std::uint32_t cull = 0, zenable = 0, blend = 0;
+        device->GetRenderState(RS_CULLMODE, &cull);
+        device->GetRenderState(RS_ZENABLE, &zenable);
+        device->GetRenderState(RS_ALPHABLENDENABLE, &blend);
+        EXPECT_EQ(blend, 1u) << flags;
+        if (flags & FX_DONOTSAVESTATE) {
+            EXPECT_EQ(cull, CULL_NONE);
+            EXPECT_EQ(zenable, 0u);
+        } else {
+            EXPECT_EQ(cull, CULL_CW);
+            EXPECT_NE(zenable, 0u);
+        }
+        fx->Release();
+        device->SetRenderState(RS_ALPHABLENDENABLE, 0);
+        device->SetRenderState(RS_ZENABLE, 1);
+        device->SetRenderState(RS_CULLMODE, CULL_CCW);
+    }
+}
+
 TEST_F(GfxTest, UserShadersCombineWithTheFixedFunctionStages) {
     std::string errors;
     VertexShader* vs = nullptr;

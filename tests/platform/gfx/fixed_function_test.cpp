@@ -107,6 +107,32 @@ TEST_F(LightingTest, DirectionalPointAndSpotLightsMatchTheHandComputation) {
     EXPECT_TRUE(ColorNear(Pixel(ToPixel(-3.5f), 32), 0xff000000));
 }
 
+TEST_F(LightingTest, EnabledLightsAddUpWhateverTheirIndices) {
+    Light dir;
+    dir.type = LIGHT_DIRECTIONAL;
+    dir.diffuse = {0.25f, 0.25f, 0.25f, 1};
+    dir.direction = {1, 0, 1};
+    Light point;
+    point.type = LIGHT_POINT;
+    point.diffuse = {1, 1, 1, 1};
+    point.range = 100;
+    point.attenuation0 = 1;
+    point.attenuation2 = 0.04f; // 0.5 at the patch, 5 units away
+    device->SetLight(5, &dir);
+    device->SetLight(2, &point);
+    device->LightEnable(5, true);
+    device->LightEnable(2, true);
+    DrawPatch(0, 0);
+    EXPECT_TRUE(ColorNear(Pixel(32, 32), Gray(0.5f + 0.25f * std::sqrt(0.5f))));
+    // One light fewer makes another program; the other light keeps its values.
+    device->LightEnable(2, false);
+    DrawPatch(0, 0);
+    EXPECT_TRUE(ColorNear(Pixel(32, 32), Gray(0.25f * std::sqrt(0.5f))));
+    device->LightEnable(2, true);
+    DrawPatch(0, 0);
+    EXPECT_TRUE(ColorNear(Pixel(32, 32), Gray(0.5f + 0.25f * std::sqrt(0.5f))));
+}
+
 TEST_F(LightingTest, AmbientEmissiveAndVertexColourSources) {
     Material m;
     m.diffuse = {1, 1, 1, 1};

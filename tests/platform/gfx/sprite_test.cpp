@@ -45,6 +45,8 @@ TEST_F(GfxTest, SpritePlacesTexelsOnPixelsModulatesAndRestoresState) {
     Matrix m = MatrixTransformation2D(&scale, std::numbers::pi_v<float> / 2, &move);
     sprite->SetTransform(&m);
     sprite->Draw(t, nullptr, nullptr, nullptr, 0xffffffff);
+    // A stage the sprite does not use keeps what is set during the pass.
+    device->SetTextureStageState(2, TSS_COLORARG1, TA_DIFFUSE);
     ASSERT_EQ(sprite->End(), S_OK);
 
     EXPECT_EQ(Pixel(10, 20), 0xffff0000u);
@@ -68,6 +70,8 @@ TEST_F(GfxTest, SpritePlacesTexelsOnPixelsModulatesAndRestoresState) {
     EXPECT_EQ(v, TOP_ADD);
     device->GetRenderState(RS_ALPHABLENDENABLE, &v);
     EXPECT_EQ(v, 0u);
+    device->GetTextureStageState(2, TSS_COLORARG1, &v);
+    EXPECT_EQ(v, TA_DIFFUSE);
     Texture* bound = nullptr;
     device->GetTexture(0, &bound);
     EXPECT_EQ(bound, nullptr);

@@ -241,4 +241,65 @@ TEST(DeviceOnNativeWindow, OutlivingItsWindowIsSafe) {
     EXPECT_EQ(kb->Unacquire(), kOk);
 }
 
+// The acquired mouse holds the window system's pointer over a native window (relative mode), so
+// its motion never stops at an edge; the keyboard, a plain window, an unacquire and a lost focus
+// leave or give it back.
+TEST(DeviceOnNativeWindow, AnAcquiredMouseHoldsThePointerUntilReleased) {
+    plat::window::WindowDesc desc;
+    desc.native = true;
+    desc.width = 32;
+    desc.height = 32;
+    plat::window::Window* w = plat::window::Window::Create(desc, nullptr);
+    ASSERT_NE(w, nullptr);
+    w->Show();
+    w->SetFocusedFlag(true);
+    auto input = Input::Create(0x0800);
+    auto make = [&](DeviceKind kind, plat::window::Window* on) {
+        auto d = input->CreateDevice(kind);
+        EXPECT_EQ(d->SetDataFormat(kind == DeviceKind::Mouse ? DataFormat::Mouse : DataFormat::Keyboard),
+                  kOk);
+        EXPECT_EQ(d->SetCooperativeLevel(on, kNonExclusive | kForeground), kOk);
+        return d;
+    };
+    auto kb = make(DeviceKind::Keyboard, w);
+    ASSERT_EQ(kb->Acquire(), kOk);
+    EXPECT_EQ(plat::window::GetRelativeMouseWindow(), nullptr);
+
+    auto mouse = make(DeviceKind::Mouse, w);
+    ASSERT_EQ(mouse->Acquire(), kOk);
+    EXPECT_EQ(plat::window::GetRelativeMouseWindow(), w);
+    ASSERT_EQ(mouse->Unacquire(), kOk);
+    EXPECT_EQ(plat::window::GetRelativeMouseWindow(), nullptr);
+
+    ASSERT_EQ(mouse->Acquire(), kOk);
+    w->SetFocusedFlag(false);
+    DeviceObjectData records[20];
+    std::uint32_t n = 20;
+    EXPECT_EQ(mouse->GetDeviceData(sizeof(DeviceObjectData), records, n, 0), kInputLost);
+    EXPECT_EQ(plat::window::GetRelativeMouseWindow(), nullptr);
+
+    plat::window::Window* plain = plat::window::Window::Create(plat::window::WindowDesc{}, nullptr);
+    plain->SetFocusedFlag(true);
+    auto memoryMouse = make(DeviceKind::Mouse, plain);
+    ASSERT_EQ(memoryMouse->Acquire(), kOk);
+    EXPECT_EQ(plat::window::GetRelativeMouseWindow(), nullptr);
+    plain->Destroy();
+
+    w->SetFocusedFlag(true);
+    ASSERT_EQ(mouse->Acquire(), kOk);
+    EXPECT_EQ(plat::window::GetRelativeMouseWindow(), w);
+    // A window that goes while its mouse holds the pointer gives it back.
+    w->Destroy();
+    EXPECT_EQ(plat::window::GetRelativeMouseWindow(), nullptr);
+    EXPECT_EQ(mouse->Unacquire(), kOk);
+}
+
+TEST(SystemCursor, ShowAndHideAreRemembered) {
+    ASSERT_TRUE(plat::window::EnsureVideo());
+    plat::window::ShowSystemCursor(false);
+    EXPECT_FALSE(plat::window::IsSystemCursorShown());
+    plat::window::ShowSystemCursor(true);
+    EXPECT_TRUE(plat::window::IsSystemCursorShown());
+}
+
 } // namespace

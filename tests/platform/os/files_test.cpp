@@ -1,4 +1,4 @@
-#include "core/temp_folder.h"
+#include "support/temp_folder.h"
 #include "platform/os/files.h"
 #include "platform/os/paths.h"
 

@@ -25,8 +25,8 @@ public:
     EngineRun(const EngineRun&) = delete;
     EngineRun& operator=(const EngineRun&) = delete;
 
-    const std::filesystem::path& Folder() const { return folder_; }
-    std::filesystem::path DataFolder() const { return folder_ / "Data"; }
+    const std::filesystem::path& Folder() const { return m_folder; }
+    std::filesystem::path DataFolder() const { return m_folder / "Data"; }
 
     // Writes a file under Data (text files get CRLF line ends unless raw is set).
     void WriteData(const std::string& relativePath, const std::string& content, bool raw = false);
@@ -34,6 +34,12 @@ public:
     void WriteText(const std::string& relativeToFolder, const std::string& content);
     // Copies the sample Data folder of the repository (data/) in.
     void CopySampleData();
+    // A Data folder for a game of one start script: the message file (keys and texts as lines
+    // of KEY=text), the standard configuration and the script.
+    void WriteGame(const std::string& script, const std::string& messages = kDefaultMessages,
+                   const std::string& scriptName = "start.vscr");
+    static constexpr const char* kDefaultMessages = "ERROR_MULTIPLE_INSTANCES=Already running.\n"
+                                                    "INTERNAL_ERROR_OCCURED_P1=Internal error, see {0}.\n";
     // Writes a complete configuration (the sample game's settings) under the given name, with
     // `extraLines` appended.
     void WriteStandardConfig(const std::string& name = "qax-qv.ini", const std::string& extraLines = "");
@@ -45,7 +51,7 @@ public:
 
     // Limits the size of every file the engine writes, as a disk with that much room would: a
     // write beyond it fails (the process is not stopped for it). 0 is no limit.
-    void SetFileSizeLimit(std::uint64_t bytes) { fileSizeLimit_ = bytes; }
+    void SetFileSizeLimit(std::uint64_t bytes) { m_fileSizeLimit = bytes; }
 
     // Starts the engine with the arguments and waits for it to end (killed after the limit).
     EngineResult Run(const std::vector<std::string>& arguments = {},
@@ -54,6 +60,10 @@ public:
     // Starts the engine without waiting; Wait() collects it.
     void Start(const std::vector<std::string>& arguments = {});
     EngineResult Wait(std::chrono::milliseconds limit = std::chrono::seconds(60));
+
+    // Makes this run's processes share the other run's runtime folder, where the instance lock
+    // lives: a copy of the engine started from another folder on the same desktop.
+    void ShareRuntimeWith(const EngineRun& other);
 
     // Runs a second process in the same folder while the first (Start) may still be running.
     EngineResult RunSecond(const std::vector<std::string>& arguments = {},
@@ -71,10 +81,10 @@ private:
     int Spawn(const std::vector<std::string>& arguments, const std::string& stderrName);
     EngineResult Collect(int pid, const std::string& stderrName, std::chrono::milliseconds limit);
 
-    std::filesystem::path folder_;
-    std::filesystem::path runtime_;
-    int pid_ = -1;
-    std::uint64_t fileSizeLimit_ = 0;
+    std::filesystem::path m_folder;
+    std::filesystem::path m_runtime;
+    int m_pid = -1;
+    std::uint64_t m_fileSizeLimit = 0;
 };
 
 // Whether the log holds a line equal to `line`.
@@ -83,5 +93,12 @@ bool LogHas(const std::vector<std::string>& log, const std::string& line);
 // The lines of a run's log, from the first line equal to `from` (inclusive), for comparisons of
 // sequences that do not depend on the banner.
 std::vector<std::string> LinesFrom(const std::vector<std::string>& log, const std::string& from);
+
+// The lines of the log that start with the text, in log order.
+std::vector<std::string> LinesStartingWith(const std::vector<std::string>& log, const std::string& text);
+
+// The lines of the log that equal one of `wanted`, in log order.
+std::vector<std::string> OnlyLines(const std::vector<std::string>& log,
+                                   const std::vector<std::string>& wanted);
 
 } // namespace qaxtest

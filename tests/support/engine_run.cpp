@@ -1,4 +1,6 @@
-#include "engine/engine_run.h"
+#include "support/engine_run.h"
+
+#include "support/text_file.h"
 
 #include <cerrno>
 #include <csignal>
@@ -16,62 +18,52 @@ namespace fs = std::filesystem;
 
 namespace qaxtest {
 
-namespace {
-std::string ToCrlf(const std::string& text) {
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r'))
-            out += '\r';
-        out += text[i];
-    }
-    return out;
-}
-} // namespace
-
 EngineRun::EngineRun() {
     std::string pattern = (fs::temp_directory_path() / "qax_engine_XXXXXX").string();
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back('\0');
     if (!mkdtemp(buffer.data()))
         throw std::runtime_error("mkdtemp failed");
-    folder_ = buffer.data();
-    runtime_ = folder_ / "run";
+    m_folder = buffer.data();
+    m_runtime = m_folder / "run";
     fs::create_directories(DataFolder());
-    fs::create_directories(runtime_);
+    fs::create_directories(m_runtime);
     // Started through a link beside its own Data folder, as a user would start a copy.
-    fs::create_symlink(QAX_BINARY, folder_ / "qax");
+    fs::create_symlink(QAX_BINARY, m_folder / "qax");
 }
 
 EngineRun::~EngineRun() {
-    if (pid_ > 0) {
-        kill(pid_, SIGKILL);
-        waitpid(pid_, nullptr, 0);
+    if (m_pid > 0) {
+        kill(m_pid, SIGKILL);
+        waitpid(m_pid, nullptr, 0);
     }
     std::error_code ec;
     if (!std::getenv("QAX_KEEP_TEST_FOLDERS"))
-        fs::remove_all(folder_, ec);
+        fs::remove_all(m_folder, ec);
 }
 
 void EngineRun::WriteData(const std::string& relativePath, const std::string& content, bool raw) {
-    fs::path p = DataFolder() / relativePath;
-    fs::create_directories(p.parent_path());
-    std::ofstream out(p, std::ios::binary);
-    out << (raw ? content : ToCrlf(content));
+    WriteFile(DataFolder() / relativePath, raw ? content : ToCrlf(content));
 }
 
 void EngineRun::WriteText(const std::string& relative, const std::string& content) {
-    fs::path p = folder_ / relative;
-    fs::create_directories(p.parent_path());
-    std::ofstream out(p, std::ios::binary);
-    out << ToCrlf(content);
+    WriteTextFile(m_folder / relative, content);
+}
+
+void EngineRun::WriteGame(const std::string& script, const std::string& messages,
+                          const std::string& scriptName) {
+    WriteData("errorMessages.dat", messages);
+    WriteStandardConfig();
+    WriteData(scriptName, script);
+}
+
+void EngineRun::ShareRuntimeWith(const EngineRun& other) {
+    m_runtime = other.m_runtime;
 }
 
 std::string EngineRun::StandardConfig() {
-    std::ifstream in(fs::path(QAX_SOURCE_DIR) / "data" / "qax-qv.ini", std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
     std::string text;
-    for (char c : s.str())
+    for (char c : qaxtest::ReadFile(fs::path(QAX_SOURCE_DIR) / "data" / "qax-qv.ini"))
         if (c != '\r')
             text += c;
     return text;
@@ -95,20 +87,20 @@ void EngineRun::CopySampleData() {
 }
 
 int EngineRun::Spawn(const std::vector<std::string>& arguments, const std::string& stderrName) {
-    fs::path errPath = folder_ / stderrName;
+    fs::path errPath = m_folder / stderrName;
     int errFd = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     int pid = fork();
     if (pid == 0) {
-        if (chdir(folder_.c_str()) != 0)
+        if (chdir(m_folder.c_str()) != 0)
             _exit(127);
         dup2(errFd, 2);
         unsetenv("DISPLAY");
         unsetenv("WAYLAND_DISPLAY");
-        setenv("XDG_RUNTIME_DIR", runtime_.c_str(), 1);
+        setenv("XDG_RUNTIME_DIR", m_runtime.c_str(), 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
-        if (fileSizeLimit_ > 0) {
+        if (m_fileSizeLimit > 0) {
             signal(SIGXFSZ, SIG_IGN);
-            struct rlimit limit = {fileSizeLimit_, fileSizeLimit_};
+            struct rlimit limit = {m_fileSizeLimit, m_fileSizeLimit};
             setrlimit(RLIMIT_FSIZE, &limit);
         }
         std::vector<std::string> args{"./qax"};
@@ -148,12 +140,12 @@ EngineResult EngineRun::Collect(int pid, const std::string& stderrName, std::chr
 }
 
 void EngineRun::Start(const std::vector<std::string>& arguments) {
-    pid_ = Spawn(arguments, "stderr.txt");
+    m_pid = Spawn(arguments, "stderr.txt");
 }
 
 EngineResult EngineRun::Wait(std::chrono::milliseconds limit) {
-    EngineResult r = Collect(pid_, "stderr.txt", limit);
-    pid_ = -1;
+    EngineResult r = Collect(m_pid, "stderr.txt", limit);
+    m_pid = -1;
     return r;
 }
 
@@ -179,15 +171,12 @@ EngineResult EngineRun::Run(const std::vector<std::string>& arguments, std::chro
 }
 
 std::string EngineRun::ReadFile(const std::string& relative) const {
-    std::ifstream in(folder_ / relative, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
+    return qaxtest::ReadFile(m_folder / relative);
 }
 
 std::vector<std::string> EngineRun::CrashCopies() const {
     std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(folder_)) {
+    for (const auto& e : fs::directory_iterator(m_folder)) {
         std::string n = e.path().filename().string();
         if (n.rfind("crash", 0) == 0)
             names.push_back(n);
@@ -223,6 +212,24 @@ std::vector<std::string> LinesFrom(const std::vector<std::string>& log, const st
         if (log[i] == from)
             return std::vector<std::string>(log.begin() + static_cast<long>(i), log.end());
     return {};
+}
+
+std::vector<std::string> LinesStartingWith(const std::vector<std::string>& log, const std::string& text) {
+    std::vector<std::string> lines;
+    for (const std::string& l : log)
+        if (l.rfind(text, 0) == 0)
+            lines.push_back(l);
+    return lines;
+}
+
+std::vector<std::string> OnlyLines(const std::vector<std::string>& log,
+                                   const std::vector<std::string>& wanted) {
+    std::vector<std::string> out;
+    for (const std::string& l : log)
+        for (const std::string& w : wanted)
+            if (l == w)
+                out.push_back(l);
+    return out;
 }
 
 } // namespace qaxtest

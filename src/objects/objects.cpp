@@ -1,0 +1,52 @@
+#include "objects/objects.h"
+
+#include "services/services.h"
+
+namespace game {
+
+namespace {
+
+class CObjectFiles : public CFileObjects {
+public:
+    scripts::CScriptObject* NewInputFile(std::unique_ptr<CStream> stream, const std::string& name) override {
+        return new CInputFile(std::move(stream), name);
+    }
+    scripts::CScriptObject* NewOutputFile(const std::string& name) override { return new COutputFile(name); }
+    void WriteText(scripts::CScriptObject* outputFile, const std::string& text) override {
+        auto* file = dynamic_cast<COutputFile*>(outputFile);
+        if (!file)
+            throw scripts::CScriptException("File is not open.");
+        file->Write(text);
+    }
+    void CloseFile(scripts::CScriptObject* file) override {
+        if (auto* input = dynamic_cast<CInputFile*>(file))
+            input->Close();
+        else if (auto* output = dynamic_cast<COutputFile*>(file))
+            output->Close();
+    }
+    scripts::CScriptObject* NewPack(std::unique_ptr<CBigFile> pack, bool forReading) override {
+        return new CScriptPack(std::move(pack), forReading);
+    }
+};
+
+const CreatableClass kClasses[] = {
+    {"CResourceBundle",
+     [](const std::string& file) -> scripts::CScriptObject* { return new CResourceBundleWrapper(file); }},
+};
+
+} // namespace
+
+void StartObjects() {
+    if (!g_classTable)
+        throw COurException("StartObjects::The class table does not exist.");
+    g_classTable->Register(kClasses);
+    delete g_fileObjects;
+    g_fileObjects = new CObjectFiles();
+}
+
+void StopObjects() {
+    delete g_fileObjects;
+    g_fileObjects = nullptr;
+}
+
+} // namespace game

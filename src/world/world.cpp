@@ -1,0 +1,15 @@
+#include "world/world.h"
+
+namespace abstractModel {
+
+void StartWorld(ClassRegistrar registerClass) {
+    registerClass("CModel", [](const std::string&) -> scripts::CScriptObject* { return new game::CModel(); });
+    registerClass("CAbstractObject",
+                  [](const std::string&) -> scripts::CScriptObject* { return new CAbstractObject(0, 0); });
+}
+
+void ShutdownWorld() {
+    DeleteModel();
+}
+
+} // namespace abstractModel
