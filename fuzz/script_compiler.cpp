@@ -3,12 +3,16 @@
 // Seeds: data/*.vscr fuzz/seeds/script_compiler/*
 // Reader: src/scripts/lexer.cpp src/scripts/parser.cpp src/scripts/input_source.cpp src/scripts/loader.cpp
 #include "core/core.h"
-#include "scripts/call_stack.h"
 #include "scripts/scripts.h"
 #include "support/fuzz_engine.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzz::StartEngineServices();
+    // A whole interpreter of its own for each input, as a new game pass has.
+    scripts::InterpreterState* sharedState = scripts::g_interpreter;
+    scripts::CValuePool* sharedPool = scripts::g_valuePool;
+    scripts::g_interpreter = new scripts::InterpreterState();
+    scripts::g_valuePool = new scripts::CValuePool();
     scripts::g_commandRepository = new scripts::CCommandRepository();
     scripts::RegisterCommandWrapper(new scripts::CInternalCommandWrapper());
     scripts::g_globalContext = new scripts::CContext();
@@ -24,8 +28,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     scripts::ShutdownScripts();
     scripts::ClearLoadedScripts();
     scripts::ClearStatementMap();
+    delete scripts::g_valuePool;
     delete scripts::g_globalContext;
     scripts::g_globalContext = nullptr;
-    scripts::g_callStack.clear();
+    delete scripts::g_interpreter;
+    scripts::g_interpreter = sharedState;
+    scripts::g_valuePool = sharedPool;
     return 0;
 }

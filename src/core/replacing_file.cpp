@@ -12,7 +12,7 @@ CReplacingFile::CReplacingFile(const std::string& path, const std::string& name)
     int error = 0;
     m_handle = plat::os::OpenFile(m_temporary, plat::os::kFileCreate, error);
     if (m_handle < 0)
-        throw CFileSysException(FormatText("CReplacingFile::CReplacingFile::Cannot create file %s error %d (%s)",
+        throw CFileSysException(FormatText("CFileStream::openFile::Cannot create file %s error %d (%s)",
                                            (name + ".tmp").c_str(), error, plat::os::ErrorText(error).c_str()));
 }
 

@@ -156,7 +156,7 @@ TEST(FileConfig, SafeModeReadsTheSafeFileAndWritesItOutAtOnce) {
 TEST(FileConfig, AFailedSaveIsLoggedOnceAndLeavesTheOldFile) {
     enum Fault { kFolderInTheWay, kShortWrite, kFailedWrite, kTargetIsAFolder };
     const std::pair<Fault, const char*> cases[] = {
-        {kFolderInTheWay, "Error:CReplacingFile::CReplacingFile::Cannot create file qax-qv.ini.tmp error 5 "
+        {kFolderInTheWay, "Error:CFileStream::openFile::Cannot create file qax-qv.ini.tmp error 5 "
                           "(Access is denied.)"},
         {kShortWrite, "Error:CReplacingFile::Write::Cannot write qax-qv.ini error 112 (There is not enough "
                       "space on the disk.)"},
