@@ -21,8 +21,7 @@
 #include "datafiles/anim_request.h"
 #include "datafiles/sprite_sheet_incremental.h"
 #include "datafiles/targa_file.h"
-#include "scripts/interpreter_state.h"
-#include "scripts/value_pool.h"
+#include "scripts/scripts.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -7,9 +7,7 @@
 #include "core/string_helpers.h"
 #include "datafiles/anim_exceptions.h"
 #include "datafiles/keyword_text.h"
-#include "scripts/map.h"
-#include "scripts/value_pool.h"
-#include "scripts/vector.h"
+#include "scripts/scripts.h"
 
 #include <algorithm>
 #include <cstdio>

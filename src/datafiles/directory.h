@@ -3,7 +3,7 @@
 // value, and the line-based text format in which trees are read and written. Node classes decide
 // through createNew what a line of their block becomes, and may retype and rewrite values.
 #include "core/our_object.h"
-#include "scripts/value.h"
+#include "scripts/scripts.h"
 
 #include <cstdint>
 #include <map>

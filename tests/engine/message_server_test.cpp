@@ -1,9 +1,10 @@
-// The message server in the running engine, talked to over loopback.
+// The message server and the remote debugger in the running engine, talked to over loopback.
 #include "support/engine_run.h"
 #include "support/message_client.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <random>
 
 using qaxtest::EngineResult;
@@ -124,6 +125,72 @@ TEST(EngineMessageServer, ExitEndsAtOnceWithAnIdleClientOrWithNone) {
         EXPECT_EQ(r.exitCode, 0) << run.ReadFile("console.txt");
         EXPECT_TRUE(qaxtest::LogHas(r.log, "Exiting OK"));
         EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(15));
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST(EngineDebugger, StopsAfterARestartOnTheSamePortAndGoesOnWhenTold) {
+    EngineRun run;
+    WriteGame(run, "init()\n{\n  int port = getGlobalVariable(\"CmdParams\")[0];\n"
+                   "  if (getGlobalVariable(\"wasRestarted\"))\n  {\n"
+                   "    startDebugger(port, true);\n"
+                   "    print(\"debugged\");\n"
+                   "    exit(0);\n    return;\n  }\n"
+                   "  startDebugger(port, false);\n  print(\"first pass\");\n  exit(100);\n}\n");
+    const std::uint16_t port = test::FreePort();
+    run.Start({std::to_string(port)});
+    const std::string waiting =
+        "Waiting for debugger on port " + std::to_string(port) + ", press SPACE to contine";
+    ASSERT_TRUE(run.WaitForLogLine(waiting));
+    MessageClient client;
+    ASSERT_TRUE(client.ConnectWithin(port, 10000));
+    test::WireMessage stop;
+    ASSERT_TRUE(client.Read(stop));
+    EXPECT_EQ(stop.type, 2);
+    EXPECT_EQ(stop["debugger_messagetype"], "1");
+    EXPECT_EQ(stop["0_name"] + " " + stop["0_line"] + " " + stop["0_filename"], "init 7 start.vscr");
+    ASSERT_TRUE(client.Send(2, {{"debugger_messagetype", 0, "103"}}));
+    EngineResult r = run.Wait();
+    ASSERT_FALSE(r.timedOut);
+    EXPECT_EQ(r.exitCode, 0) << run.ReadFile("console.txt");
+    EXPECT_TRUE(qaxtest::LogHas(r.log, "Listening for debugger on port " + std::to_string(port)));
+    EXPECT_TRUE(qaxtest::LogHas(r.log, "debugged"));
+    EXPECT_TRUE(qaxtest::LogHas(r.log, "Exiting OK"));
+}
+
+} // namespace
+
+namespace {
+
+TEST(EngineDebugger, AWatchDeletesAFileOnlyWhenRemoteCallsAreOn) {
+    for (bool allowed : {false, true}) {
+        EngineRun run;
+        run.WriteData("errorMessages.dat", "INTERNAL_ERROR_OCCURED_P1=Internal error, see {0}.\n");
+        run.WriteStandardConfig("qax-qv.ini", allowed ? "DebuggerRemoteCalls=true\n" : "");
+        run.WriteData("victim.txt", "still here\n");
+        run.WriteData("start.vscr", "init()\n{\n  startDebugger(getGlobalVariable(\"CmdParams\")[0], true);\n"
+                                    "  print(\"went on\");\n  exit(0);\n}\n");
+        const std::uint16_t port = test::FreePort();
+        run.Start({std::to_string(port)});
+        MessageClient client;
+        ASSERT_TRUE(client.ConnectWithin(port, 20000));
+        test::WireMessage stop, watch;
+        ASSERT_TRUE(client.Read(stop));
+        const std::string call = "deletefile(\"victim.txt\")";
+        ASSERT_TRUE(client.Send(2, {{"debugger_messagetype", 0, "109"},
+                                    {"debugger_callstackindex", 0, "0"},
+                                    {"debugger_targettab", 2, "w"},
+                                    {"watch1", 2, call}}));
+        ASSERT_TRUE(client.Read(watch));
+        EXPECT_EQ(watch[call] == "Error: Remote calls are disabled.", !allowed) << watch[call];
+        ASSERT_TRUE(client.Send(2, {{"debugger_messagetype", 0, "103"}}));
+        EngineResult r = run.Wait();
+        ASSERT_FALSE(r.timedOut);
+        EXPECT_TRUE(qaxtest::LogHas(r.log, "went on"));
+        EXPECT_EQ(std::filesystem::exists(run.DataFolder() / "victim.txt"), !allowed);
     }
 }
 
