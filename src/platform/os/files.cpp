@@ -163,6 +163,15 @@ std::int64_t ReadFile(int handle, void* buffer, std::uint32_t count) {
     }
 }
 
+std::int64_t ReadFileAt(int handle, void* buffer, std::uint32_t count, std::uint64_t offset) {
+    while (true) {
+        ssize_t n = pread(handle, buffer, count, static_cast<off_t>(offset));
+        if (n < 0 && errno == EINTR)
+            continue;
+        return n;
+    }
+}
+
 std::int64_t WriteFile(int handle, const void* buffer, std::uint32_t count) {
     std::uint32_t done = 0;
     const char* p = static_cast<const char*>(buffer);

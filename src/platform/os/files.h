@@ -29,6 +29,8 @@ void CloseFile(int handle);
 // Bytes read or written, -1 on failure.
 std::int64_t ReadFile(int handle, void* buffer, std::uint32_t count);
 std::int64_t WriteFile(int handle, const void* buffer, std::uint32_t count);
+// Reads at an offset without moving the handle's position, so threads may share the handle.
+std::int64_t ReadFileAt(int handle, void* buffer, std::uint32_t count, std::uint64_t offset);
 // Seeks from the start (0), the current position (1) or the end (2); the new position, or -1.
 std::int64_t SeekFile(int handle, std::int64_t offset, int origin);
 std::int64_t FileSize(int handle);
