@@ -103,6 +103,21 @@ TEST_F(ScriptClassesTest, AHandlerThatPumpsAgainLosesNoEvent) {
     EXPECT_EQ(Lines(), (std::vector<std::string>{"pumping", "end a.wav"}));
 }
 
+TEST_F(ScriptClassesTest, OnFrameHandlesTheNotificationsAsTheIdleStepDoes) {
+    m_data.Put("a.wav", soundtest::Tone(440, 0.05));
+    Run();
+    game::SetAfterFrameCallsHook(&Audio::ProcessNotifications);
+    Eval("a.register(11, \"onEnd\")");
+    Eval("a.play()");
+    Render(0.2);
+    for (int i = 0; i < 2000 && Performance().PendingNotificationCount() > 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(Lines().empty());
+    Eval("onFrame()");
+    EXPECT_EQ(Lines(), (std::vector<std::string>{"end a.wav"}));
+    game::SetAfterFrameCallsHook(nullptr);
+}
+
 TEST_F(ScriptClassesTest, AHandlersErrorLeavesTheRestForTheNextStep) {
     m_data.Put("a.wav", soundtest::Tone(440, 0.05));
     Run();
