@@ -1,6 +1,7 @@
 #include "app/vantrell_app.h"
 
 #include "app/script_mouse_caller.h"
+#include "audio/audio.h"
 #include "core/core.h"
 #include "objects/objects.h"
 #include "platform/os/clock.h"
@@ -85,8 +86,9 @@ bool CVantrellApp::Init(const std::string& scriptName, int argumentCount,
         return false;
     config::StartConfiguration(IsSafeMode(argumentCount, arguments));
     event::StartEvents();
-    if (!StartGraphics())
-        return false;
+    if (!graphic::StartGraphics(kLargeIcon, kSmallIcon))
+        return false; // a pass that could not start ends as an error
+    g_console->SwitchToGraphic(graphic::g_graphic);
     m_active = graphic::g_graphic->IsActive();
     graphic::g_graphic->RenderFrame();
     // The mouse's area is the window's size, as the renderer read it.
@@ -100,7 +102,7 @@ bool CVantrellApp::Init(const std::string& scriptName, int argumentCount,
     game::StartObjects();
     abstractModel::StartWorld(
         [](const char* name, abstractModel::ObjectMaker make) { game::g_classTable->Register(name, make); });
-    // audio: none at start-up (the scripts' audio player object makes the player)
+    Audio::StartAudio(); // no player yet: the scripts' audio player object makes it
     BeginGame(scriptName, argumentCount, arguments, firstIsScript, restarted);
     return true;
 }
@@ -110,11 +112,11 @@ CVantrellApp::~CVantrellApp() {
     game::StopObjects();
     game::StopGameServices();
     abstractModel::ShutdownWorld();
-    // audio: its shutdown goes here
+    Audio::StopAudio();
     g_timeUtils->Clear();
     scripts::StopScripts();
-    graphic::CFormCallbackDelayer::DestroyInstance();
-    StopGraphics();
+    g_console->SwitchToWindow(m_mainWindow, m_outputBox, m_inputBox);
+    graphic::StopGraphics();
     DisconnectInput();
     config::StopConfiguration();
     StopInput();
@@ -149,28 +151,6 @@ bool CVantrellApp::IsSafeMode(int argumentCount, const std::vector<std::string>&
         if (arguments[static_cast<std::size_t>(i)] == "/safe")
             return true;
     return false;
-}
-
-bool CVantrellApp::StartGraphics() {
-    // Form callbacks queued by widgets run after every event dispatch.
-    event::CEventDispatcher::SetAfterDispatchHook(&graphic::CFormCallbackDelayer::Flush);
-    g_console->Print("Initializing graphics", true, true);
-    graphic::g_graphic = graphic::CreateGraphic();
-    if (graphic::g_graphic->Init(kLargeIcon, kSmallIcon) != 0) {
-        // The renderer has shown why; a pass that could not start ends as an error.
-        delete graphic::g_graphic;
-        graphic::g_graphic = nullptr;
-        return false;
-    }
-    g_console->SwitchToGraphic(graphic::g_graphic);
-    return true;
-}
-
-void CVantrellApp::StopGraphics() {
-    g_console->SwitchToWindow(m_mainWindow, m_outputBox, m_inputBox);
-    delete graphic::g_graphic;
-    graphic::g_graphic = nullptr;
-    g_console->Print("graphics done", true, true);
 }
 
 // The input reaches the renderer (the cursor), the mouse bridge reaches the forms and the scripts,
@@ -307,6 +287,7 @@ void CVantrellApp::OnIdle() {
             if (e.HasTrace())
                 g_console->Print(e.GetTrace(), false, true);
         }
+        Audio::ProcessNotifications();
         game::g_keyboard->ExpireBufferedKeys();
         if (renderer->IsRenderingEnabled()) {
             renderer->RenderFrame();

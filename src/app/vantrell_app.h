@@ -32,8 +32,6 @@ private:
     static bool IsSafeMode(int argumentCount, const std::vector<std::string>& arguments);
     // "Creating main window": the hidden console window, which takes the console's output.
     bool CreateConsoleWindow();
-    bool StartGraphics();
-    void StopGraphics();
     void ConnectInput();
     void DisconnectInput();
     void RegisterHandlers();

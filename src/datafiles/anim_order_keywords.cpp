@@ -1,7 +1,7 @@
 #include "datafiles/anim_exceptions.h"
 #include "datafiles/anim_keywords.h"
 #include "datafiles/keyword_text.h"
-#include "scripts/value_pool.h"
+#include "scripts/scripts.h"
 
 #include <algorithm>
 

@@ -5,9 +5,7 @@
 #include "datafiles/anim_keywords.h"
 #include "datafiles/gearbox_faces.h"
 #include "datafiles/states_exceptions.h"
-#include "scripts/command.h"
-#include "scripts/loader.h"
-#include "scripts/value_pool.h"
+#include "scripts/scripts.h"
 
 #include <algorithm>
 #include <cstdio>

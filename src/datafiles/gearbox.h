@@ -4,7 +4,7 @@
 // function; they read queued commands, set flags, switch states and choose the animation.
 #include "core/our_object.h"
 #include "datafiles/anim_handler.h"
-#include "scripts/value.h"
+#include "scripts/scripts.h"
 
 #include <deque>
 #include <map>

@@ -4,7 +4,7 @@
 #include "datafiles/anim_keywords.h"
 #include "datafiles/gearbox.h"
 #include "datafiles/states_exceptions.h"
-#include "scripts/value_pool.h"
+#include "scripts/scripts.h"
 
 namespace States {
 

@@ -2,7 +2,7 @@
 // The two script objects a gearbox hands to its state functions: the gearbox face (commands,
 // flags, state switches) and the animation face (properties choosing state, frame, direction).
 #include "datafiles/anim_handler.h"
-#include "scripts/script_object.h"
+#include "scripts/scripts.h"
 
 #include <memory>
 #include <string>

@@ -2,7 +2,7 @@
 
 #include "datafiles/anim_exceptions.h"
 #include "datafiles/keyword_text.h"
-#include "scripts/value_pool.h"
+#include "scripts/scripts.h"
 
 namespace game {
 

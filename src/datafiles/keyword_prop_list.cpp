@@ -2,7 +2,7 @@
 
 #include "datafiles/anim_exceptions.h"
 #include "datafiles/keyword_text.h"
-#include "scripts/script_exception.h"
+#include "scripts/scripts.h"
 
 namespace game {
 

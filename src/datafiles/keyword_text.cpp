@@ -1,6 +1,6 @@
 #include "datafiles/keyword_text.h"
 
-#include "scripts/value.h"
+#include "scripts/scripts.h"
 
 #include <cctype>
 

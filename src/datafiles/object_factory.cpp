@@ -8,11 +8,7 @@
 #include "datafiles/keyword_prop_list.h"
 #include "datafiles/script_config.h"
 #include "datafiles/script_stream.h"
-#include "scripts/command.h"
-#include "scripts/map.h"
-#include "scripts/value_pool.h"
-#include "scripts/vector.h"
-#include "scripts/vector_3d.h"
+#include "scripts/scripts.h"
 
 #include <algorithm>
 

@@ -2,8 +2,7 @@
 // Builds the game's script objects from data: a property list declares each type's script class
 // and typed properties, a config tree gives initial data and a saved game overrides it; saving
 // writes objects' properties into a save target under the types of a saving property list.
-#include "scripts/script_exception.h"
-#include "scripts/script_object.h"
+#include "scripts/scripts.h"
 
 #include <memory>
 #include <string>

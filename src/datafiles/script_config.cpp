@@ -7,9 +7,7 @@
 #include "datafiles/directory.h"
 #include "datafiles/keyword_config.h"
 #include "datafiles/script_stream_save.h"
-#include "scripts/command.h"
-#include "scripts/script_exception.h"
-#include "scripts/value_pool.h"
+#include "scripts/scripts.h"
 
 namespace game {
 

@@ -1,7 +1,7 @@
 #pragma once
 // A keyword tree as a script configuration store: values read and written by dotted path below
 // a prefix node, nodes deleted and linked, the tree loaded from and saved to files or streams.
-#include "scripts/script_object.h"
+#include "scripts/scripts.h"
 
 #include <memory>
 #include <string>

@@ -2,8 +2,7 @@
 
 #include "core/stream.h"
 #include "datafiles/script_stream_save.h"
-#include "scripts/script_exception.h"
-#include "scripts/value_pool.h"
+#include "scripts/scripts.h"
 
 namespace game {
 

@@ -1,6 +1,6 @@
 #pragma once
 // The script handle of a byte stream: owns it, closes it, and copies its whole content to a file.
-#include "scripts/script_object.h"
+#include "scripts/scripts.h"
 
 #include <memory>
 

@@ -1,7 +1,7 @@
 #include "datafiles/sprite_sheet_incremental.h"
 
 #include "datafiles/anim_exceptions.h"
-#include "scripts/value_pool.h"
+#include "scripts/scripts.h"
 
 #include <cstdlib>
 

@@ -1,8 +1,7 @@
 #include "datafiles/system_config.h"
 
 #include "core/config.h"
-#include "scripts/script_exception.h"
-#include "scripts/value_pool.h"
+#include "scripts/scripts.h"
 
 #include <iterator>
 

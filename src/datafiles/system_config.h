@@ -1,7 +1,7 @@
 #pragma once
 // The engine's settings file seen by scripts as properties: filled from the configuration when
 // made and on load, written back into the configuration on save.
-#include "scripts/script_object.h"
+#include "scripts/scripts.h"
 
 namespace game {
 

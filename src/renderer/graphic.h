@@ -243,8 +243,16 @@ protected:
     CGraphic() = default;
 };
 
-// Makes the renderer; the application sets `g_graphic` to it and calls Init.
+// Makes the renderer; StartGraphics sets `g_graphic` to it and calls Init.
 CGraphic* CreateGraphic();
+
+// The graphics library's start-up and shutdown for one application pass. StartGraphics:
+// "Initializing graphics"; the form callbacks queued by widgets set to run after every event
+// dispatch; the renderer made and initialised with the window's two icon resources. False when
+// it could not start: it has shown why, and `g_graphic` stays empty.
+bool StartGraphics(unsigned short largeIcon, unsigned short smallIcon);
+// The queue of form callbacks and the renderer deleted: "graphics done".
+void StopGraphics();
 
 // The renderer, set by the application right after construction.
 extern CGraphic* g_graphic;
