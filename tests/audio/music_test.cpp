@@ -56,7 +56,7 @@ TEST_F(MusicTest, TenSecondsOfStereoGiveTheWaveHeaderAndLengthOfTenSeconds) {
     EXPECT_EQ(std::memcmp(bytes + 44, pcm, 56), 0);
     EXPECT_EQ(wave.Tell(), 100u);
 
-    Audio::CStreamedData* data = Audio::LoadMusic("music/ten.ogg");
+    Audio::CStreamedData* data = Audio::LoadMusic("music/ten.ogg", m_player);
     EXPECT_EQ(data->getLength(), 15360);
     EXPECT_EQ(data->GetRefCount(), 1);
     EXPECT_TRUE(data->Release());
@@ -90,18 +90,18 @@ TEST_F(MusicTest, TheStreamsRefuseWritesAndHugeSeeks) {
 TEST_F(MusicTest, AFileThatIsNotOggVorbisIsNamedInTheError) {
     m_data.Put("music/bad.ogg", soundtest::Tone(440, 0.1));
     try {
-        Audio::LoadMusic("music/bad.ogg");
+        Audio::LoadMusic("music/bad.ogg", m_player);
         ADD_FAILURE() << "no error";
     } catch (const Audio::CVorbisException& e) {
         EXPECT_EQ(e.GetMessage(), "Source stream is not a ogg vorbis file music/bad.ogg");
     }
-    EXPECT_THROW(Audio::LoadMusic("music/none.ogg"), CFileSysException);
+    EXPECT_THROW(Audio::LoadMusic("music/none.ogg", m_player), CFileSysException);
 }
 
 TEST_F(MusicTest, MusicPlaysToItsLastSampleAndLoopsFromItsStart) {
     m_data.Put("music/piece.ogg", OggTone(1.5, 1000));
     EventRecorder recorder;
-    Audio::CStreamedData* data = Audio::LoadMusic("music/piece.ogg");
+    Audio::CStreamedData* data = Audio::LoadMusic("music/piece.ogg", m_player);
     EXPECT_EQ(data->getLength(), 1536); // whole seconds, as scripts read it
     auto* music = new Audio::CSound(data);
     data->Release();
