@@ -50,7 +50,10 @@ public:
     virtual void RenderByGroup(plat::gfx::Device*) {}
     virtual bool GetMovedFlag() { return false; }
     virtual void ClearMovedFlag() {}
-    virtual plat::math::Vector3 GetCenter() { return {}; }
+    virtual void GetCenter(plat::math::Vector3* center) {
+        if (center)
+            *center = {};
+    }
 
     // Particle systems: the point vertex buffer, released before a device reset and made again
     // after it; CreateBuffer answers 0 or the error of the failed creation.
