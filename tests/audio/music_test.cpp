@@ -119,3 +119,41 @@ TEST_F(MusicTest, MusicPlaysToItsLastSampleAndLoopsFromItsStart) {
     EXPECT_EQ(recorder.events, (Events{{10, music}, {12, music}, {11, music}}));
     music->Release();
 }
+
+TEST_F(MusicTest, MusicInAPackIsReadThroughAHandleOfItsOwn) {
+    const std::string ogg = OggTone(0.5, 1000);
+    const std::string notes(200000, 'a'); // compressible, so packed compressed
+    CMemoryStream oggSource, notesSource;
+    oggSource.Write(ogg.data(), static_cast<std::uint32_t>(ogg.size()));
+    notesSource.Write(notes.data(), static_cast<std::uint32_t>(notes.size()));
+    oggSource.Seek(0, 0);
+    notesSource.Seek(0, 0);
+    {
+        CBigFile writer;
+        writer.AddFile(&oggSource, "music\\packed.ogg", true);
+        writer.AddFile(&notesSource, "notes.txt", true);
+        CFileStream out(m_data / "Data/music.vbg", 0);
+        writer.Save(&out);
+    }
+    m_data.Fs().OpenPack("music.vbg");
+    auto readAll = [](CStream& s) {
+        std::string bytes(s.GetSize(), '\0');
+        bytes.resize(s.Read(bytes.data(), static_cast<std::uint32_t>(bytes.size())));
+        return bytes;
+    };
+    std::unique_ptr<Audio::CMusicFileStream> packed = Audio::CMusicFileStream::Open("music/packed.ogg");
+    EXPECT_EQ(readAll(*packed), ogg);
+    std::unique_ptr<Audio::CMusicFileStream> compressed = Audio::CMusicFileStream::Open("notes.txt");
+    compressed->Seek(100, 0);
+    std::unique_ptr<CStream> clone = compressed->Clone();
+    EXPECT_EQ(clone->Tell(), 100u);
+    EXPECT_EQ(readAll(*compressed), notes.substr(100));
+
+    Audio::CStreamedData* data = Audio::LoadMusic("music/packed.ogg", m_player);
+    auto* music = new Audio::CSound(data);
+    data->Release();
+    music->play();
+    soundtest::Mix m = Play(0.6);
+    EXPECT_NEAR(m.Frequency(44100, 2000, 20000), 1000, 2);
+    music->Release();
+}
