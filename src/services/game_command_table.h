@@ -29,6 +29,7 @@ enum GameCommandId {
     CMD_BOOTPRINT = 19,
     CMD_TEST_GLOBAL_VARIABLE = 20,
     CMD_KEY_PRESSED_BUFFERED = 21,
+    CMD_DRAW_DECAL = 24,
     CMD_INVOKE = 25,
     CMD_INVOKE_PARAMS = 26,
     CMD_GET_GLOBAL_NAMES = 27,
@@ -84,6 +85,7 @@ enum GameCommandId {
     CMD_SEND_MOUSE_EVENTS_TO_SCRIPTS_ONLY = 124,
     CMD_ON_FRAME = 125,
     CMD_SET_QUIT_ON_ESC = 126,
+    CMD_UPDATE_FIELDS_Y_VISIBLE_INTERNAL = 127,
     CMD_CREATE_STREAM_FROM_FILE = 128,
     CMD_SHIFT_PRESSED = 130,
     CMD_ENABLE_RENDERING = 131,
@@ -114,5 +116,6 @@ std::span<const GameCommand> FileCommands();
 std::span<const GameCommand> DumpCommands();
 std::span<const GameCommand> FormatCommands();
 std::span<const GameCommand> ScriptControlCommands();
+std::span<const GameCommand> TerrainCommands();
 
 } // namespace game

@@ -2,6 +2,9 @@
 
 #include "world/abstract_object.h"
 #include "world/link_walkability.h"
+#include "world/terrain.h"
+
+#include <algorithm>
 
 namespace game {
 
@@ -14,6 +17,7 @@ enum MethodId {
     kAddObject = 1600004,
     kFindObject = 1600005,
     kRemoveObject = 1600007,
+    kGetFloorY = 1600009,
     kEnable = 1600011,
     kGetObjects = 1600012,
     kIsEnabled = 1600013,
@@ -23,6 +27,7 @@ enum MethodId {
     kSetLinkFlag = 1600017,
     kGetLinkCostIndex = 1600018,
     kGetLinkFlag = 1600019,
+    kHasFloor = 1600020,
 };
 
 const char kImproperClass[] = "CFieldWrapper.addObject::Improper class of object";
@@ -32,6 +37,11 @@ abstractModel::CAbstractObject* WorldObject(const scripts::CValue* value) {
 }
 
 } // namespace
+
+float GetFieldFloorY(abstractModel::CField* field, float x, float z) {
+    const float terrain = GlobalTerrain().GetFloorY(x, field->level, z);
+    return std::max(2.0f * static_cast<float>(field->level), terrain);
+}
 
 CFieldWrapper::CFieldWrapper(abstractModel::CField* wrapped)
     : field(wrapped), m_lifetime(wrapped->model->Lifetime()), m_x(wrapped->x), m_level(wrapped->level),
@@ -117,6 +127,20 @@ scripts::CValue* CFieldWrapper::invoke(int id, scripts::ValueList* args) {
     case kRemoveObject:
         checkParamCount(1, args, id);
         return RemoveObject(args);
+    case kGetFloorY: {
+        checkParamCount(2, args, id);
+        abstractModel::CField& f = LiveField();
+        const float x = (*args)[0]->toFloat(), z = (*args)[1]->toFloat();
+        const float h = GlobalTerrain().GetFloorY(x, f.level, z);
+        return pool->newFloat(h > -1.0f ? h : -1.0f);
+    }
+    case kHasFloor: {
+        checkParamCount(0, args, id);
+        abstractModel::CField& f = LiveField();
+        const float centre = GlobalTerrain().GetTerrainY(static_cast<float>(f.x) + 0.5f, f.level,
+                                                         static_cast<float>(f.z) + 0.5f);
+        return pool->newBool(centre != -1.0f);
+    }
     case kEnable:
         checkParamCount(1, args, id);
         LiveField().SetEnabled((*args)[0]->toBool());
@@ -169,6 +193,7 @@ void CFieldWrapper::registerMethods() {
     registerMethod("addobject", kAddObject);
     registerMethod("findobject", kFindObject);
     registerMethod("removeobject", kRemoveObject);
+    registerMethod("getfloory", kGetFloorY);
     registerMethod("enable", kEnable);
     registerMethod("getobjects", kGetObjects);
     registerMethod("isenabled", kIsEnabled);
@@ -178,6 +203,7 @@ void CFieldWrapper::registerMethods() {
     registerMethod("setlinkflag", kSetLinkFlag);
     registerMethod("getlinkcostindex", kGetLinkCostIndex);
     registerMethod("getlinkflag", kGetLinkFlag);
+    registerMethod("hasfloor", kHasFloor);
     scripts::CScriptObject::registerMethods();
 }
 

@@ -1,14 +1,18 @@
 #pragma once
 // The world model as the other subsystems see it: the field grid with its links and text file,
-// the path finder, the world-object base, and the script faces of the grid and its fields.
+// the path finder, the world-object base, the terrain, and the script faces of the grid and its
+// fields.
 // Code outside src/world includes this header only.
 #include "world/abstract_object.h"
+#include "world/abstract_object_triangles.h"
+#include "world/b_spline.h"
 #include "world/field_wrapper.h"
 #include "world/link_walkability.h"
 #include "world/model.h"
 #include "world/model_face.h"
 #include "world/model_file.h"
 #include "world/path_finder.h"
+#include "world/terrain.h"
 
 #include <string>
 
@@ -19,7 +23,7 @@ using ObjectMaker = scripts::CScriptObject* (*)(const std::string& argument);
 // Files one creatable class with the object-creation command.
 using ClassRegistrar = void (*)(const char* name, ObjectMaker make);
 
-// Start of a pass: files "CModel" and "CAbstractObject" through the registrar.
+// Start of a pass: files "CModel", "CAbstractObject" and "CTerrain" through the registrar.
 void StartWorld(ClassRegistrar registerClass);
 // End of a pass: deletes the grid, taking every object off its fields.
 void ShutdownWorld();
