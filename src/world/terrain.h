@@ -77,6 +77,8 @@ public:
     void FreeAll();
 
     // The terrain file.
+    std::string FileText() const;
+    // Written to a temporary file that replaces the named one when it is complete.
     void Save(const std::string& fileName) const;
     void Load(const std::string& fileName, bool merge);
     void Load(CStream* stream, const std::string& fileName, bool merge);

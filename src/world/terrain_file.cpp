@@ -45,7 +45,7 @@ bool NextFilledLine(CParser& reader, std::string& line) {
 
 } // namespace
 
-void CTerrain::Save(const std::string& fileName) const {
+std::string CTerrain::FileText() const {
     std::string text = FormatText("%d*%d*%d\r\n", X, Z, levels);
     static constexpr int kCorners[4][2] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
     for (int level = 0; level < levels; ++level)
@@ -66,6 +66,11 @@ void CTerrain::Save(const std::string& fileName) const {
                 const TerrainCell cell = GetTextureCell(x, level, z);
                 text += FormatText("%d;%s\r\n", cell.orientation, cell.name.c_str());
             }
+    return text;
+}
+
+void CTerrain::Save(const std::string& fileName) const {
+    const std::string text = FileText();
     SaveFileReplacing(fileName, [&](CStream* file) {
         const auto size = static_cast<std::uint32_t>(text.size());
         if (file->Write(text.data(), size) != size)
