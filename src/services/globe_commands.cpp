@@ -31,7 +31,8 @@ ShipStepArguments RunShipStepCommand(const ValueList* args) {
     const float radius = (*args)[4]->toFloat();
     const Vector3 point = ReadVectorArgument(target, kTargetPointError);
     if (!ship)
-        throw scripts::CScriptException("Invalid type of input object: Ship in getPredictedShipPositionOnGlobe");
+        throw scripts::CScriptException(
+            "Invalid type of input object: Ship in getPredictedShipPositionOnGlobe");
     return {ship, ShipStepOnGlobe(*ship, point, dt, turnRate * dt, radius)};
 }
 

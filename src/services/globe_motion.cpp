@@ -57,8 +57,8 @@ void SetFloatProperty(scripts::CScriptObject& object, const char* name, float va
 
 } // namespace
 
-ShipStep ShipStepOnGlobe(const scripts::CScriptObject& ship, const Vector3& target, float dt, float maximumTurn,
-                         float radius) {
+ShipStep ShipStepOnGlobe(const scripts::CScriptObject& ship, const Vector3& target, float dt,
+                         float maximumTurn, float radius) {
     // All five are read before any is used.
     ValueHolder x(ship.getProperty("x"));
     ValueHolder y(ship.getProperty("y"));
@@ -157,8 +157,8 @@ bool ProjectileStepOnGlobe(scripts::CScriptObject& projectile, float dt, float& 
     SetFloatProperty(projectile, "x", position.x);
     SetFloatProperty(projectile, "y", position.y);
     SetFloatProperty(projectile, "z", position.z);
-    projectile.setProperty("flightVector",
-                           scripts::g_valuePool->newObject(new scripts::C3DVector(heading.x, heading.y, heading.z)));
+    projectile.setProperty("flightVector", scripts::g_valuePool->newObject(
+                                               new scripts::C3DVector(heading.x, heading.y, heading.z)));
     remainingAngle = r;
     return true;
 }

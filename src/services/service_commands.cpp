@@ -42,7 +42,8 @@ CValue* GetAllDecals(ValueList*) {
             AddFloat(*record, "rotation", decal.rotation);
             AddInt(*record, "level", decal.level);
             AddInt(*record, "life", decal.lifetime);
-            record->addProperty("texturename", scripts::g_valuePool->newString(decal.textureName), false, false);
+            record->addProperty("texturename", scripts::g_valuePool->newString(decal.textureName), false,
+                                false);
         }
     }
     return result;

@@ -83,7 +83,8 @@ CValue* GetPlaneLineIntersection(ValueList* args) {
 
 CValue* LineIntersectsPlane(ValueList* args) {
     const auto [planePoint, normal, point, direction] = Vectors<4>(args, 0, "LineIntersectsPlane");
-    return NewVectorValue(Intersection(plat::math::PlaneFromPointNormal(planePoint, normal), point, direction));
+    return NewVectorValue(
+        Intersection(plat::math::PlaneFromPointNormal(planePoint, normal), point, direction));
 }
 
 CValue* GetPlaneDistance(ValueList* args) {

@@ -27,8 +27,8 @@ protected:
     static void SetUpTestSuite() {
         RendererSuite::SetUpTestSuite();
         WriteData("maps/state.dds", sample::Encode(StatePixels(), 8, 1));
-        WriteData("maps/plain16.dds", sample::Encode(StatePixels(), 8, 1, plat::image::IFF_DDS,
-                                                    plat::image::FMT_R5G6B5));
+        WriteData("maps/plain16.dds",
+                  sample::Encode(StatePixels(), 8, 1, plat::image::IFF_DDS, plat::image::FMT_R5G6B5));
         const std::vector<std::uint32_t> grey(16, 0xff808080u);
         for (const char* name : {"units/tank.dds", "Units/ship.dds", "other/units.dds", "sets/one.dds",
                                  "sets/two.dds", "plain.dds"})

@@ -41,11 +41,14 @@ TEST(VectorHelpers, RotationIsLeftHandedAboutANormalisedAxis) {
 TEST(VectorHelpers, AnglesAreClampedAndZeroWithoutDirection) {
     EXPECT_FLOAT_EQ(GetAngleBetweenVectors({1, 0, 0}, {0, 2, 0}), kPi / 2);
     EXPECT_FLOAT_EQ(GetAngleBetweenVectors({1, 0, 0}, {-3, 0, 0}), kPi);
-    // Rounding puts this cosine above 1: clamped, no NaN.
-    const Vector3 v{0.1f, 0.7f, 0.3f};
-    EXPECT_EQ(GetAngleBetweenVectors(v, v), 0.0f);
-    EXPECT_EQ(GetAngleBetweenVectors(v * 3.0f, v), 0.0f);
-    EXPECT_EQ(GetAngleBetweenVectors({0, 0, 0}, v), 0.0f);
+    // Rounding can put the cosine of parallel vectors above 1: clamped, never NaN.
+    for (const Vector3 v : {Vector3{0.1f, 0.7f, 0.3f}, Vector3{1e-3f, 3.3f, 7.1f}, Vector3{0.3f, 0.3f, 0.3f}})
+        for (float scale : {1.0f, 3.0f, 0.1f}) {
+            const float angle = GetAngleBetweenVectors(v * scale, v);
+            EXPECT_FALSE(std::isnan(angle));
+            EXPECT_NEAR(angle, 0.0f, 1e-3f);
+        }
+    EXPECT_EQ(GetAngleBetweenVectors({0, 0, 0}, {1, 2, 3}), 0.0f);
 }
 
 TEST(VectorHelpers, LengthAndDistance) {
