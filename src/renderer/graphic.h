@@ -24,6 +24,10 @@
 #include "renderer/mesh_cache.h"
 #include "renderer/render_group.h"
 #include "renderer/texture_manager.h"
+#include "scene/gr_object_billboard.h"
+#include "scene/gr_object_multi_billboard.h"
+#include "scene/gr_object_triangles.h"
+#include "scene/gr_object_wireframe.h"
 
 #include <cstdint>
 #include <list>
@@ -168,7 +172,8 @@ public:
     virtual const plat::math::Matrix& GetViewMatrix() const = 0;
     virtual const plat::math::Matrix& GetProjectionMatrix() const = 0;
     virtual const plat::math::Viewport& GetViewport() const = 0;
-    // The six planes of the view frustum (normals inwards) and its eight corners.
+    // The view frustum: its eight corners, then its six planes (normals inwards).
+    virtual const Frustum& GetFrustum() const = 0;
     virtual const plat::math::Plane* GetFrustumPlanes() const = 0;
     virtual const plat::math::Vector3* GetFrustumCorners() const = 0;
     virtual bool HasCameraChanged() const = 0;
@@ -210,6 +215,27 @@ public:
     virtual unsigned GetLightCount() const = 0;
     virtual CLight* GetLight(unsigned index) const = 0;
     virtual CSceneMembership* GetScene() const = 0;
+
+    // Scene objects made on the device and filed in the group of that number (GroupId); null
+    // when the object cannot be made, and then nothing is filed. The arrays stay the caller's.
+    virtual CGrObjectTriangles* CreateTrianglesObject(int group, const MeshVertex* vertices, int vertexCount,
+                                                      const std::uint16_t* indices, int triangleCount,
+                                                      const std::string& textureName,
+                                                      bool computeNormals) = 0;
+    virtual CGrObjectTriangles* CreateColoredTrianglesObject(int group, const ColoredMeshVertex* vertices,
+                                                             int vertexCount, const std::uint16_t* indices,
+                                                             int triangleCount,
+                                                             const std::string& textureName,
+                                                             bool computeNormals) = 0;
+    // Turned to the camera by the facing mode before it is filed.
+    virtual CGrObjectBillBoard* CreateBillBoard(int group, float sizeX, float sizeY,
+                                                const std::string& textureName, std::uint16_t columns,
+                                                std::uint16_t rows, bool centred, int facingMode) = 0;
+    virtual CGrObjectMultiBillBoard* CreateMultiBillBoard(int group, int pixelsPerUnitX, int pixelsPerUnitY,
+                                                          int gridColumns, int gridRows, int facingMode) = 0;
+    // Always filed in the after-fog alpha group.
+    virtual CGrObjectWireframe* CreateWireframe(float x0, float y0, float z0, float x1, float y1, float z1,
+                                                std::uint32_t color) = 0;
 
     // The 17-pixel "font.vfn" of the overlay and statistics texts.
     virtual CBitmapFont* GetDefaultFont() const = 0;
