@@ -129,7 +129,8 @@ bool GetImageInfo(const void* data, std::size_t size, ImageInfo* info) {
     if (IsDds(data, size))
         return ReadDdsInfo(data, size, info, nullptr);
     int w = 0, h = 0, comp = 0;
-    if (size > 0x7fffffff || !stbi_info_from_memory(p, int(size), &w, &h, &comp))
+    if (size > 0x7fffffff || (Sniff(p, size) == IFF_JPG && !JpegTablesFit(p, size)) ||
+        !stbi_info_from_memory(p, int(size), &w, &h, &comp))
         return false;
     if (!SizeFits(Sniff(p, size), unsigned(w), unsigned(h), size))
         return false;
@@ -154,6 +155,9 @@ bool LoadImage(const void* data, std::size_t size, Image* image, ImageInfo* info
     }
     int w0 = 0, h0 = 0, c0 = 0;
     const auto* bytes = static_cast<const stbi_uc*>(data);
+    // Checked before stb_image sees the file at all: it builds the tables while reading the size.
+    if (Sniff(bytes, size) == IFF_JPG && !JpegTablesFit(bytes, size))
+        return Fail(error, "cannot decode image: a Huffman table of the JPEG file holds more than 256 codes");
     if (size <= 0x7fffffff && stbi_info_from_memory(bytes, int(size), &w0, &h0, &c0) &&
         !SizeFits(Sniff(bytes, size), unsigned(w0), unsigned(h0), size))
         return Fail(error, "image of " + std::to_string(w0) + "x" + std::to_string(h0) + " pixels is larger than " +
@@ -161,8 +165,6 @@ bool LoadImage(const void* data, std::size_t size, Image* image, ImageInfo* info
                                " bytes can hold");
     if (!GetImageInfo(data, size, &inf))
         return Fail(error, "unknown image format");
-    if (inf.fileFormat == IFF_JPG && !JpegTablesFit(bytes, size))
-        return Fail(error, "cannot decode image: a Huffman table of the JPEG file holds more than 256 codes");
     int w = 0, h = 0, comp = 0;
     stbi_uc* rgba = stbi_load_from_memory(static_cast<const stbi_uc*>(data), int(size), &w, &h, &comp, 4);
     if (!rgba)
