@@ -435,7 +435,8 @@ void CDirectory::LoadFromFile(CStream* stream) {
     if (got == 4 && std::memcmp(tag, kBinaryTag, 4) == 0) {
         LoadFromBinary(stream);
         // Binary trees are not read; a file that is one should not pass for an empty text.
-        g_console->Print("CDirectory::LoadFromFile::" + stream->GetName() + " is a binary tree; read as empty.",
+        g_console->Print("CDirectory::LoadFromFile::" + stream->GetName() +
+                             " is a binary tree; read as empty.",
                          true, true);
         return;
     }

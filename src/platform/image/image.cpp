@@ -160,9 +160,9 @@ bool LoadImage(const void* data, std::size_t size, Image* image, ImageInfo* info
         return Fail(error, "cannot decode image: a Huffman table of the JPEG file holds more than 256 codes");
     if (size <= 0x7fffffff && stbi_info_from_memory(bytes, int(size), &w0, &h0, &c0) &&
         !SizeFits(Sniff(bytes, size), unsigned(w0), unsigned(h0), size))
-        return Fail(error, "image of " + std::to_string(w0) + "x" + std::to_string(h0) + " pixels is larger than " +
-                               std::to_string(kMaxImageSide) + " on a side or than its " + std::to_string(size) +
-                               " bytes can hold");
+        return Fail(error, "image of " + std::to_string(w0) + "x" + std::to_string(h0) +
+                               " pixels is larger than " + std::to_string(kMaxImageSide) +
+                               " on a side or than its " + std::to_string(size) + " bytes can hold");
     if (!GetImageInfo(data, size, &inf))
         return Fail(error, "unknown image format");
     int w = 0, h = 0, comp = 0;
