@@ -83,18 +83,44 @@ bool JpegTablesFit(const std::uint8_t* p, std::size_t size) {
         if (marker == 0xd9)
             return true;
         const std::size_t length = (std::size_t(p[at + 2]) << 8) | p[at + 3];
-        const std::size_t end = std::min(size, at + 2 + length);
         if (marker == 0xc4) {
-            for (std::size_t t = at + 4; t + 17 <= end;) {
+            // The tables are read as the decoder reads them: 17 bytes and the codes, table after
+            // table while the segment's length lasts, even past its end (bytes past the file's
+            // end read as 0).
+            long left = long(length) - 2;
+            std::size_t t = at + 4;
+            while (left > 0) {
                 unsigned codes = 0;
-                for (int i = 1; i <= 16; ++i)
-                    codes += p[t + i];
+                for (std::size_t i = 1; i <= 16; ++i)
+                    codes += t + i < size ? p[t + i] : 0;
                 if (codes > 256)
                     return false;
                 t += 17 + codes;
+                left -= long(17 + codes);
             }
+            if (left != 0)
+                return true; // the decoder refuses the segment itself
+            at = t;
+            continue;
         }
-        at = end;
+        if (marker == 0xdb) {
+            // Quantisation tables are read the same way, so the walk goes on where the decoder
+            // does.
+            long left = long(length) - 2;
+            std::size_t t = at + 4;
+            while (left > 0) {
+                const unsigned precision = t < size ? p[t] >> 4 : 0;
+                if (precision > 1)
+                    return true; // refused by the decoder
+                t += precision ? 129 : 65;
+                left -= precision ? 129 : 65;
+            }
+            if (left != 0)
+                return true;
+            at = t;
+            continue;
+        }
+        at = std::min(size, at + 2 + length);
     }
     return true;
 }
