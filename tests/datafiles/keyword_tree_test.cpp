@@ -236,6 +236,25 @@ TEST_F(KeywordTest, CircularIncludesAndDeepNestingAreRefused) {
     EXPECT_EQ(LoadError<COptiKeyword>(nested(257)),
               "CDirectory::LoadFromText::Blocks nest deeper than 256. in file test.txt at line 515");
     EXPECT_NE(LoadError<COptiKeyword>(nested(30000)).find("Blocks nest deeper than 256."), std::string::npos);
+    // 256 blocks are written and read back; a tree made one block deeper is not written.
+    Tree deep = Load<COptiKeyword>(nested(256));
+    CDirectory* top = deep->GetSub("n0");
+    CDirectory* last = top;
+    while (last->HasChildren())
+        last = last->GetChildren().begin()->second;
+    auto* leaf = new COptiKeyword();
+    leaf->SetName("leaf");
+    last->addNode("leaf", leaf, ""); // the innermost node becomes the 256th block
+    EXPECT_EQ(LoadError<COptiKeyword>(Saved(top)), "<no error>");
+    auto* below = new COptiKeyword();
+    below->SetName("below");
+    leaf->addNode("below", below, "");
+    try {
+        Saved(top);
+        ADD_FAILURE() << "a tree deeper than 256 blocks was written";
+    } catch (const AnimStruct::CException& e) {
+        EXPECT_EQ(e.GetMessage(), "CDirectory::saveMiddle::Blocks nest deeper than 256.");
+    }
     EXPECT_NE(
         LoadError<COptiKeyword>("v\n[\n" + nested(300).replace(0, 3, "") + "]\n").find("Blocks nest deeper"),
         std::string::npos);
