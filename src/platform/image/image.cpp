@@ -34,12 +34,23 @@ bool Fail(std::string* error, const std::string& text) {
     return false;
 }
 
+// Where a JPEG file's data begins after its start-of-image marker (which, as for every marker,
+// may come after fill bytes of 0xFF); 0 when the data is no JPEG file.
+std::size_t JpegStart(const std::uint8_t* p, std::size_t size) {
+    if (size < 2 || p[0] != 0xff)
+        return 0;
+    std::size_t at = 1;
+    while (at < size && p[at] == 0xff)
+        ++at;
+    return at < size && p[at] == 0xd8 ? at + 1 : 0;
+}
+
 FileFormat Sniff(const std::uint8_t* p, std::size_t size) {
     if (size >= 4 && std::memcmp(p, "DDS ", 4) == 0)
         return IFF_DDS;
     if (size >= 8 && std::memcmp(p, "\x89PNG", 4) == 0)
         return IFF_PNG;
-    if (size >= 3 && p[0] == 0xff && p[1] == 0xd8 && p[2] == 0xff)
+    if (JpegStart(p, size) > 0)
         return IFF_JPG;
     if (size >= 2 && p[0] == 'B' && p[1] == 'M')
         return IFF_BMP;
@@ -69,7 +80,7 @@ std::uint64_t MostPixels(FileFormat kind, std::size_t size) {
 // system writes past its tables for more, so such files are refused before they reach it. The
 // walk follows the markers and skips the entropy-coded data of each scan.
 bool JpegTablesFit(const std::uint8_t* p, std::size_t size) {
-    std::size_t at = 2; // after the start-of-image marker
+    std::size_t at = JpegStart(p, size);
     while (at + 4 <= size) {
         if (p[at] != 0xff) {
             ++at; // entropy-coded data
