@@ -19,7 +19,7 @@ const char* const kEchoScript =
     "init()\n{\n"
     "  int port = getGlobalVariable(\"CmdParams\")[0];\n"
     "  print(\"restarted: \" + getGlobalVariable(\"wasRestarted\"));\n"
-    "  startServer(port, 64);\n"
+    "  startServer(port);\n"
     "  print(\"no client: \" + getType(receiveMessage(1)));\n"
     "  print(\"listening\");\n"
     "  while (true)\n  {\n"
@@ -29,6 +29,8 @@ const char* const kEchoScript =
     "    else if (m.contains(\"take2\"))\n    {\n"
     "      object t = receiveMessage(2);\n"
     "      print(\"type 2: \" + t.get(\"v\"));\n    }\n"
+    "    else if (m.contains(\"long\"))\n    {\n      print(\"got long \" + LENGTH(m.get(\"long\")));\n    "
+    "}\n"
     "    else\n    {\n      print(\"got \" + getType(m.get(\"v\")) + \" \" + m.get(\"v\"));\n    }\n"
     "  }\n}\n";
 
@@ -50,8 +52,9 @@ TEST(EngineMessageServer, TypedMessagesInOrderAcrossNoiseReconnectsAndARestart) 
     EngineRun run;
     WriteGame(run, kEchoScript);
     const std::uint16_t port = test::FreePort();
-    // Buffer size 64: a body of 63 bytes is taken ("1", "v", type byte and the 0 bytes take 6).
-    const std::string text63(63 - 6, 's'), text64(64 - 6, 'S');
+    // The default buffer size, 256000: a body of 255999 bytes is taken ("1", "long", the type byte
+    // and the 0 bytes take 9), one as long as the buffer is dropped.
+    const std::string fits(255999 - 9, 's'), tooLong(256000 - 9, 'S');
     run.Start({std::to_string(port)});
     ASSERT_TRUE(run.WaitForLogLine("listening"));
     {
@@ -61,8 +64,8 @@ TEST(EngineMessageServer, TypedMessagesInOrderAcrossNoiseReconnectsAndARestart) 
         ASSERT_TRUE(client.Send(1, {{"v", 0, "12"}}));
         ASSERT_TRUE(client.Send(1, {{"v", 1, "2.5"}}));
         ASSERT_TRUE(client.Send(1, {{"V", 3, "True"}}));
-        ASSERT_TRUE(client.Send(1, {{"v", 2, text64}}));
-        ASSERT_TRUE(client.Send(1, {{"v", 2, text63}}));
+        ASSERT_TRUE(client.Send(1, {{"long", 2, tooLong}}));
+        ASSERT_TRUE(client.Send(1, {{"long", 2, fits}}));
         // Noise and frames cut in the middle of a body end nothing.
         std::mt19937 random(7);
         for (int i = 0; i < 200; ++i) {
@@ -93,9 +96,9 @@ TEST(EngineMessageServer, TypedMessagesInOrderAcrossNoiseReconnectsAndARestart) 
     EngineResult r = run.Wait();
     ASSERT_FALSE(r.timedOut);
     EXPECT_EQ(r.exitCode, 0) << run.ReadFile("console.txt");
-    EXPECT_EQ(Got(r.log), (std::vector<std::string>{"got int 12", "got float 2.5", "got boolean true",
-                                                    "got string " + text63, "got string after noise",
-                                                    "type 2: kept", "got int 3"}));
+    EXPECT_EQ(Got(r.log),
+              (std::vector<std::string>{"got int 12", "got float 2.5", "got boolean true", "got long 255990",
+                                        "got string after noise", "type 2: kept", "got int 3"}));
     EXPECT_TRUE(qaxtest::LogHas(r.log, "no client: null"));
     EXPECT_TRUE(qaxtest::LogHas(r.log, "Message server: malformed message dropped"));
     EXPECT_TRUE(qaxtest::LogHas(r.log, "Exiting OK"));
