@@ -33,6 +33,7 @@ enum GameCommandId {
     CMD_INVOKE_PARAMS = 26,
     CMD_GET_GLOBAL_NAMES = 27,
     CMD_GET_TYPE = 28,
+    CMD_CREATE_RECT = 29,
     CMD_REGISTER_MOUSE_WHEEL = 33,
     CMD_ENABLE_FOG_OF_WAR = 34,
     CMD_DISABLE_FOG_OF_WAR = 35,
@@ -114,5 +115,6 @@ std::span<const GameCommand> FileCommands();
 std::span<const GameCommand> DumpCommands();
 std::span<const GameCommand> FormatCommands();
 std::span<const GameCommand> ScriptControlCommands();
+std::span<const GameCommand> SceneObjectCommands();
 
 } // namespace game

@@ -1,6 +1,7 @@
 #include "world/model.h"
 
 #include "world/abstract_object.h"
+#include "world/visibility_rect.h"
 
 #include <algorithm>
 
@@ -90,6 +91,13 @@ void LinkLevel(CModel& model, int level, const LinkTypes& types) {
 
 CField::~CField() {
     ClearObjects();
+    visibilityRects.reset();
+}
+
+CVisibilityRects* CField::GetVisibilityRects() {
+    if (!visibilityRects)
+        visibilityRects = std::make_unique<CVisibilityRects>(this);
+    return visibilityRects.get();
 }
 
 void CField::AddObject(CAbstractObject* object) {

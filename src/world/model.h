@@ -3,6 +3,7 @@
 // links to its neighbours and the ordered list of world objects standing on it. There is one
 // grid at a time, reached through g_model.
 #include "core/core.h"
+#include "world/visibility_rect.h"
 
 #include <cstdint>
 #include <memory>
@@ -98,11 +99,16 @@ public:
     std::int32_t arrivalLink = 0;
     std::int32_t facing = 0;
 
+    // The field's rectangles, made on first use.
+    CVisibilityRects* GetVisibilityRects();
+
     float visibility = 1.0f;
     std::uint8_t enabled = 1;
     // Watcher numbers 0 to 63 that see this field, and that can shoot at it.
     std::uint64_t seenBy = 0;
     std::uint64_t shootTo = 0;
+    // Null until the field first has rectangles.
+    std::unique_ptr<CVisibilityRects> visibilityRects;
 };
 
 class CModel : public COurObject {
