@@ -23,6 +23,7 @@ public:
     void AddSample(float t, const plat::math::Vector3& position) { m_samples.push_back({t, position}); }
     // Writes "length" without telling the object.
     void SetLength(float seconds) { m_length->value = seconds; }
+    float GetLength() const { return m_length->value; }
     std::size_t SampleCount() const { return m_samples.size(); }
 
     // The position at the time, mixed linearly between the samples around it; before the first
