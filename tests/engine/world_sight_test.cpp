@@ -199,14 +199,15 @@ TEST(EngineSight, ThrowsAndTheirInterpolators) {
         ", wall);\n  }\n"
         "  print(\"\" + m.checkthrow(from, to, d, 100.0, null) + \" \" + text(d));\n"
         // A lintel over the middle stops the high arc; the 30 degree arc gets under it onto a table.
+        "  object beam = createObject(\"CAbstractObject\");\n"
         "  m.getfield(2, 1, 0).addrect(" +
         lintel +
-        ", wall);\n"
+        ", beam);\n"
         "  m.getfield(4, 0, 0).addrect(" +
         table +
         ", wall);\n"
         "  print(\"\" + m.checkthrow(from, to, d, 100.0, null) + \" \" + text(d));\n"
-        "  print(\"\" + m.checkthrow(from, to, d, 100.0, wall) + \" \" + text(d));\n"
+        "  print(\"\" + m.checkthrow(from, to, d, 100.0, beam) + \" \" + text(d));\n"
         "  print(\"\" + m.checkthrow(from, to, d, 1.0, null) + \" \" + text(d));\n"
         "  print(\"\" + m.checkthrow(from, from, d, 100.0, null) + \" \" + text(d));\n"
         "  m.create(1, 4, 1);\n"
