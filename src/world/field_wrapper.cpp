@@ -108,11 +108,13 @@ scripts::CValue* CFieldWrapper::AddRect(scripts::ValueList* args) {
     const scripts::CValue* rectValue = (*args)[0];
     const scripts::CValue* ownerValue = (*args)[1];
     const abstractModel::CGameObjectClasses* classes = abstractModel::g_gameObjectClasses;
-    const abstractModel::CVisibilityRect* rect =
-        classes && rectValue->getType() == scripts::VT_OBJECT ? classes->RectOf(rectValue->toObject()) : nullptr;
+    const abstractModel::CVisibilityRect* rect = classes && rectValue->getType() == scripts::VT_OBJECT
+                                                     ? classes->RectOf(rectValue->toObject())
+                                                     : nullptr;
     if (!rect)
         throw scripts::CScriptException(
-            std::string("CFieldWrapper.addRect::First parameter must be a rect object, not ") + rectValue->typeName());
+            std::string("CFieldWrapper.addRect::First parameter must be a rect object, not ") +
+            rectValue->typeName());
     abstractModel::CAbstractObject* owner = WorldObjectOrNone(ownerValue);
     if (!owner)
         throw scripts::CScriptException(

@@ -1,7 +1,7 @@
 #pragma once
 // The script view of one field of the grid: its visibility, enabled state, flags and links, the
-// world objects standing on it and its visibility rectangles. Deleting a wrapper never touches the field; a wrapper whose
-// grid has been deleted refuses its methods.
+// world objects standing on it and its visibility rectangles. Deleting a wrapper never touches the field; a
+// wrapper whose grid has been deleted refuses its methods.
 #include "scripts/scripts.h"
 #include "world/model.h"
 

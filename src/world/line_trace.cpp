@@ -26,8 +26,8 @@ struct Axes {
 
 // Appends the rectangles of the set that the ray meets in front of it. Only rectangles that
 // can stop this trace are collected: the others would be passed over.
-void CollectHits(const RectSet& set, int kind, const Axes& r, std::int32_t stopsBit, const CAbstractObject* ignored,
-                 std::vector<CellHit>& hits) {
+void CollectHits(const RectSet& set, int kind, const Axes& r, std::int32_t stopsBit,
+                 const CAbstractObject* ignored, std::vector<CellHit>& hits) {
     auto consider = [&](const CVisibilityRect& rect) {
         if (ignored && rect.owner == ignored)
             return;
@@ -67,7 +67,8 @@ float EntryFraction(float g) {
 } // namespace
 
 std::optional<TraceHit> CVisibilityExplorer::TraceLine(const GridPoint& start, const GridPoint& through,
-                                                       bool sightFlag, const CAbstractObject* ignoredOwner) const {
+                                                       bool sightFlag,
+                                                       const CAbstractObject* ignoredOwner) const {
     const CModel* model = GetModel();
     if (!model || start == through || !Finite(start) || !Finite(through) || !Inside(start))
         return std::nullopt;
@@ -86,11 +87,14 @@ std::optional<TraceHit> CVisibilityExplorer::TraceLine(const GridPoint& start, c
         if (const CVisibilityRects* rects = field->visibilityRects.get()) {
             hits.clear();
             if (gx != 0.0f)
-                CollectHits(rects->xWalls, kRectAcrossX, {fx, gx, fz, gz, fl, gl}, stopsBit, ignoredOwner, hits);
+                CollectHits(rects->xWalls, kRectAcrossX, {fx, gx, fz, gz, fl, gl}, stopsBit, ignoredOwner,
+                            hits);
             if (gl != 0.0f)
-                CollectHits(rects->floors, kRectFloor, {fl, gl, fx, gx, fz, gz}, stopsBit, ignoredOwner, hits);
+                CollectHits(rects->floors, kRectFloor, {fl, gl, fx, gx, fz, gz}, stopsBit, ignoredOwner,
+                            hits);
             if (gz != 0.0f)
-                CollectHits(rects->zWalls, kRectAcrossZ, {fz, gz, fx, gx, fl, gl}, stopsBit, ignoredOwner, hits);
+                CollectHits(rects->zWalls, kRectAcrossZ, {fz, gz, fx, gx, fl, gl}, stopsBit, ignoredOwner,
+                            hits);
             std::stable_sort(hits.begin(), hits.end(),
                              [](const CellHit& a, const CellHit& b) { return a.key < b.key; });
             for (const CellHit& hit : hits) {

@@ -100,8 +100,8 @@ scripts::CValue* NewVector(const GridPoint& p) {
 // The end points of a line must lie in the grid (y is the level).
 void CheckEndPoint(const GridPoint& p) {
     const abstractModel::CModel& grid = *abstractModel::g_model;
-    if (p.x >= 0.0f && p.x < static_cast<float>(grid.X) && p.y >= 0.0f && p.y < static_cast<float>(grid.levels) &&
-        p.z >= 0.0f && p.z < static_cast<float>(grid.Z))
+    if (p.x >= 0.0f && p.x < static_cast<float>(grid.X) && p.y >= 0.0f &&
+        p.y < static_cast<float>(grid.levels) && p.z >= 0.0f && p.z < static_cast<float>(grid.Z))
         return;
     throw scripts::CScriptException(FormatText("Invalid coordinates %f,%f,%f", static_cast<double>(p.x),
                                                static_cast<double>(p.y), static_cast<double>(p.z)));
@@ -248,11 +248,13 @@ scripts::CValue* CModel::CheckVision(scripts::ValueList* args) {
     CheckField(x, level, z);
     // The ray table reaches 32 cells along each axis.
     if (radius > CVisibilityExplorer::kMaxRadius)
-        throw scripts::CScriptException(FormatText("CModel::checkVision Invalid radius %d, the largest is 32", radius));
+        throw scripts::CScriptException(
+            FormatText("CModel::checkVision Invalid radius %d, the largest is 32", radius));
     CheckWatcher("checkVision", watcher);
     if (abstractModel::g_model->levels > CVisibilityExplorer::kMaxLevels)
-        throw scripts::CScriptException(FormatText(
-            "CModel::checkVision Vision works on at most 32 levels, the grid has %d", abstractModel::g_model->levels));
+        throw scripts::CScriptException(
+            FormatText("CModel::checkVision Vision works on at most 32 levels, the grid has %d",
+                       abstractModel::g_model->levels));
     auto* fields = new scripts::CVector();
     scripts::ValueHolder result(scripts::g_valuePool->newObject(fields));
     for (abstractModel::CField* field :
@@ -351,9 +353,11 @@ scripts::CValue* CModel::GetThrowInterpolator(scripts::ValueList* args) {
     const CVisibilityExplorer& sight = LoadedExplorer(kThrowNotLoaded);
     // The sampling steps a quarter of a cell at this speed: it must move on.
     if (!(speed > 0.0f) || !std::isfinite(speed))
-        throw scripts::CScriptException(FormatText(
-            "CModel::getThrowInterpolator Invalid speed %f, expected a positive number", static_cast<double>(speed)));
-    return scripts::g_valuePool->newObject(sight.BuildThrowInterpolator(from, direction, speed, owner).release());
+        throw scripts::CScriptException(
+            FormatText("CModel::getThrowInterpolator Invalid speed %f, expected a positive number",
+                       static_cast<double>(speed)));
+    return scripts::g_valuePool->newObject(
+        sight.BuildThrowInterpolator(from, direction, speed, owner).release());
 }
 
 scripts::CValue* CModel::invoke(int id, scripts::ValueList* args) {

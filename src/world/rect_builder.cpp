@@ -14,10 +14,11 @@ namespace {
 constexpr float kFarCell = 1.0e9f;
 
 // Sight and other traces both stop at builder rectangles, which are fully opaque and untagged.
-std::unique_ptr<CVisibilityRect> SolidRect(float x1, float y1, float x2, float y2, float z, CAbstractObject* owner,
-                                           int kind, bool counts, bool boundary = false) {
-    return std::make_unique<CVisibilityRect>(x1, y1, x2, y2, z, owner, kind, kFullOpacity, false, true, true, counts,
-                                             boundary);
+std::unique_ptr<CVisibilityRect> SolidRect(float x1, float y1, float x2, float y2, float z,
+                                           CAbstractObject* owner, int kind, bool counts,
+                                           bool boundary = false) {
+    return std::make_unique<CVisibilityRect>(x1, y1, x2, y2, z, owner, kind, kFullOpacity, false, true, true,
+                                             counts, boundary);
 }
 
 void AddTo(CField* field, std::unique_ptr<CVisibilityRect> rect) {
@@ -84,15 +85,15 @@ void CRectBuilder::AddGridBoundaryRects(int level) {
         const int z = side == 0 ? 0 : grid.Z - 1;
         for (int l = 0; l < grid.levels; ++l)
             for (int x = 0; x < grid.X; ++x)
-                AddTo(grid.Field(x, l, z), SolidRect(0, 0, 1, 1, static_cast<float>(side), nullptr, kRectAcrossZ,
-                                                     false, true));
+                AddTo(grid.Field(x, l, z),
+                      SolidRect(0, 0, 1, 1, static_cast<float>(side), nullptr, kRectAcrossZ, false, true));
     }
     for (int side = 0; side < 2; ++side) {
         const int x = side == 0 ? 0 : grid.X - 1;
         for (int l = 0; l < grid.levels; ++l)
             for (int z = 0; z < grid.Z; ++z)
-                AddTo(grid.Field(x, l, z), SolidRect(0, 0, 1, 1, static_cast<float>(side), nullptr, kRectAcrossX,
-                                                     false, true));
+                AddTo(grid.Field(x, l, z),
+                      SolidRect(0, 0, 1, 1, static_cast<float>(side), nullptr, kRectAcrossX, false, true));
     }
 }
 

@@ -39,8 +39,8 @@ public:
     // The rectangles of one terrain field: corners in world units in the order (low x, low z),
     // (low x, high z), (high x, low z), (high x, high z); lowest and highest world heights of
     // its surface.
-    void AddTerrainFieldRects(int x, int level, int z, CAbstractObject* owner, const plat::math::Vector3 corners[4],
-                              float lowest, float highest);
+    void AddTerrainFieldRects(int x, int level, int z, CAbstractObject* owner,
+                              const plat::math::Vector3 corners[4], float lowest, float highest);
     // A full floor for a cell of the owner's collision map, when the owner stands on that field.
     void AddCollisionCellRect(int x, int level, int z, CAbstractObject* owner, bool counts);
 

@@ -31,7 +31,8 @@ public:
     }
 
     GridPoint At(float t) const {
-        return {m_start.x + m_speed * t * m_cos * m_ux, m_start.y + m_speed * t * m_sin - kGravity * t * t * 0.5f,
+        return {m_start.x + m_speed * t * m_cos * m_ux,
+                m_start.y + m_speed * t * m_sin - kGravity * t * t * 0.5f,
                 m_start.z + m_speed * t * m_cos * m_uz};
     }
     // The time step: consecutive samples lie about a quarter of a cell apart.
@@ -60,8 +61,9 @@ float LaunchSpeed(float h, float angle, float u, float dl) {
 
 } // namespace
 
-bool CVisibilityExplorer::CheckThrowPath(const GridPoint& from, const GridPoint& to, const GridPoint& direction,
-                                         float speed, const CAbstractObject* ignoredOwner) const {
+bool CVisibilityExplorer::CheckThrowPath(const GridPoint& from, const GridPoint& to,
+                                         const GridPoint& direction, float speed,
+                                         const CAbstractObject* ignoredOwner) const {
     if (!GetModel())
         return false;
     const FlightPath path(from, direction, speed);
@@ -84,7 +86,8 @@ bool CVisibilityExplorer::CheckThrowPath(const GridPoint& from, const GridPoint&
 }
 
 bool CVisibilityExplorer::CheckThrow(const GridPoint& from, const GridPoint& to, GridPoint& outDirection,
-                                     float& outSpeed, float maxSpeed, const CAbstractObject* ignoredOwner) const {
+                                     float& outSpeed, float maxSpeed,
+                                     const CAbstractObject* ignoredOwner) const {
     GridPoint d = to - from;
     float h = std::sqrt(d.x * d.x + d.z * d.z);
     if (h < 0.001f && d.y < 0.0f) {
@@ -117,8 +120,9 @@ bool CVisibilityExplorer::CheckThrow(const GridPoint& from, const GridPoint& to,
     return maxSpeed >= speed && CheckThrowPath(from, to, outDirection, speed, ignoredOwner);
 }
 
-std::unique_ptr<CThrowInterpolator> CVisibilityExplorer::BuildThrowInterpolator(
-    const GridPoint& from, const GridPoint& direction, float speed, const CAbstractObject* ignoredOwner) const {
+std::unique_ptr<CThrowInterpolator>
+CVisibilityExplorer::BuildThrowInterpolator(const GridPoint& from, const GridPoint& direction, float speed,
+                                            const CAbstractObject* ignoredOwner) const {
     auto samples = std::make_unique<CThrowInterpolator>();
     samples->AddSample(0.0f, from);
     const FlightPath path(from, direction, speed);

@@ -55,7 +55,8 @@ float DirectionAngle(float a, float b) {
 CVisibilityExplorer::CVisibilityExplorer(CModel* model)
     : grid(model), m_lifetime(model->Lifetime()),
       m_rayTable(static_cast<std::size_t>(kTableSize) * kTableSize * kTableSize),
-      m_work(static_cast<std::size_t>(std::max(model->FieldCount(), 0))), m_zStride(static_cast<std::size_t>(model->Z)),
+      m_work(static_cast<std::size_t>(std::max(model->FieldCount(), 0))),
+      m_zStride(static_cast<std::size_t>(model->Z)),
       m_levelStride(static_cast<std::size_t>(model->X) * static_cast<std::size_t>(model->Z)) {
     // T[i][j][k] = (i - 1/2)(j - 1/2) / (k - 1/2), rounded: the offset along a minor axis at
     // step i of a major axis of delta k, for a minor delta j.
@@ -64,7 +65,8 @@ CVisibilityExplorer::CVisibilityExplorer(CModel* model)
             for (int k = 0; k < kTableSize; ++k) {
                 const double product = (i - 0.5) * (j - 0.5);
                 const float quotient = static_cast<float>(product / (k - 0.5));
-                m_rayTable[(static_cast<std::size_t>(i) * kTableSize + j) * kTableSize + k] = RoundHalfDown(quotient);
+                m_rayTable[(static_cast<std::size_t>(k) * kTableSize + j) * kTableSize + i] =
+                    RoundHalfDown(quotient);
             }
     for (int l = 0; l < model->levels; ++l)
         for (int x = 0; x < model->X; ++x)
@@ -77,10 +79,12 @@ CVisibilityExplorer::CVisibilityExplorer(CModel* model)
 
 CVisibilityExplorer::~CVisibilityExplorer() = default;
 
-int CVisibilityExplorer::Offset(int t, int e, int major) const {
-    if (major > 0)
-        return e > 0 ? Ray(t, e, major) : -Ray(t, 1 - e, major);
-    return e > 0 ? Ray(1 - t, e, 1 - major) : -Ray(1 - t, 1 - e, 1 - major);
+CVisibilityExplorer::OffsetRow CVisibilityExplorer::Offsets(int e, int major) const {
+    const int k = major > 0 ? major : 1 - major;
+    const int j = e > 0 ? e : 1 - e;
+    return {
+        &m_rayTable[(static_cast<std::size_t>(k) * kTableSize + static_cast<std::size_t>(j)) * kTableSize],
+        e > 0 ? 1 : -1};
 }
 
 bool CVisibilityExplorer::IsInSector(float a, float b) const {
@@ -92,36 +96,37 @@ bool CVisibilityExplorer::IsInSector(float a, float b) const {
 
 // The ray runs from the centre of the watcher's cell to the low corner of the target cell; at
 // every boundary plane it crosses, the cell on the high side, at the table's rounding of the
-// other two coordinates, must let it through.
+// other two coordinates, must let it through. Going up, the floor of the target's own level is
+// crossed too; going down it is not. The crossings of the three axes are taken in turns from
+// the watcher outwards, so that a wall near the watcher ends the test early.
 bool CVisibilityExplorer::IsRayOpen(int m, int tx, int tz) const {
     const int dx = tx - viewerX, dl = m - viewerLevel, dz = tz - viewerZ;
-    if (dx > 1) {
-        for (int t = 1; t <= dx - 1; ++t)
-            if (!Allows(viewerX + t, viewerLevel + Offset(t, dl, dx), viewerZ + Offset(t, dz, dx), kOpenLowX))
+    const int crossingsX = dx > 1 ? dx - 1 : dx < 0 ? -dx : 0;
+    const int crossingsZ = dz > 1 ? dz - 1 : dz < 0 ? -dz : 0;
+    const int crossingsL = dl >= 1 ? dl : -dl;
+    const int crossings = std::max({crossingsX, crossingsZ, crossingsL});
+    // The s-th crossing of an axis is its step t = 1 + s going up the axis and t = -s going
+    // down; either way it reads entry 1 + s of the rows.
+    const OffsetRow xLevel = Offsets(dl, dx), xZ = Offsets(dz, dx);
+    const OffsetRow zX = Offsets(dx, dz), zLevel = Offsets(dl, dz);
+    const OffsetRow lX = Offsets(dx, dl), lZ = Offsets(dz, dl);
+    for (int s = 0; s < crossings; ++s) {
+        const std::size_t i = static_cast<std::size_t>(s) + 1;
+        if (s < crossingsX) {
+            const int t = dx > 1 ? 1 + s : -s;
+            if (!Allows(viewerX + t, viewerLevel + xLevel.At(i), viewerZ + xZ.At(i), kOpenLowX))
                 return false;
-    } else if (dx < 0) {
-        for (int t = 0; t >= dx + 1; --t)
-            if (!Allows(viewerX + t, viewerLevel + Offset(t, dl, dx), viewerZ + Offset(t, dz, dx), kOpenLowX))
+        }
+        if (s < crossingsZ) {
+            const int t = dz > 1 ? 1 + s : -s;
+            if (!Allows(viewerX + zX.At(i), viewerLevel + zLevel.At(i), viewerZ + t, kOpenLowZ))
                 return false;
-    }
-    if (dz > 1) {
-        for (int t = 1; t <= dz - 1; ++t)
-            if (!Allows(viewerX + Offset(t, dx, dz), viewerLevel + Offset(t, dl, dz), viewerZ + t, kOpenLowZ))
+        }
+        if (s < crossingsL) {
+            const int t = dl >= 1 ? 1 + s : -s;
+            if (!Allows(viewerX + lX.At(i), viewerLevel + t, viewerZ + lZ.At(i), kOpenFloor))
                 return false;
-    } else if (dz < 0) {
-        for (int t = 0; t >= dz + 1; --t)
-            if (!Allows(viewerX + Offset(t, dx, dz), viewerLevel + Offset(t, dl, dz), viewerZ + t, kOpenLowZ))
-                return false;
-    }
-    // Going up, the floor of the target's own level is crossed too; going down it is not.
-    if (dl >= 1) {
-        for (int t = 1; t <= dl; ++t)
-            if (!Allows(viewerX + Offset(t, dx, dl), viewerLevel + t, viewerZ + Offset(t, dz, dl), kOpenFloor))
-                return false;
-    } else if (dl < 0) {
-        for (int t = 0; t >= dl + 1; --t)
-            if (!Allows(viewerX + Offset(t, dx, dl), viewerLevel + t, viewerZ + Offset(t, dz, dl), kOpenFloor))
-                return false;
+        }
     }
     return true;
 }
@@ -130,8 +135,8 @@ std::vector<CField*> CVisibilityExplorer::CheckVision(int x, int level, int z, i
                                                       float halfAngle, float, int watcher, bool targets) {
     std::vector<CField*> seen;
     CModel* model = GetModel();
-    if (!model || radius > kMaxRadius || model->levels > kMaxLevels || watcher < 0 || watcher >= kWatcherCount ||
-        !model->Contains(x, level, z))
+    if (!model || radius > kMaxRadius || model->levels > kMaxLevels || watcher < 0 ||
+        watcher >= kWatcherCount || !model->Contains(x, level, z))
         return seen;
     // A level added since the explorer was made joins the work array.
     if (m_work.size() != static_cast<std::size_t>(model->FieldCount()))
@@ -168,25 +173,25 @@ std::vector<CField*> CVisibilityExplorer::CheckVision(int x, int level, int z, i
     for (int l = 0; l < levels; ++l)
         for (int fx = x0; fx <= x1; ++fx)
             for (int fz = z0; fz <= z1; ++fz) {
-                const CVisibilityRects* rects = model->Field(fx, l, fz)->visibilityRects.get();
-                if (!rects)
+                const std::uint8_t closed = model->ClosedSides(fx, l, fz);
+                if (closed == 0)
                     continue;
-                if (rects->openZ < 1.0f) {
+                if (closed & kClosedAcrossZ) {
                     m_work[Cell(fx, l, fz)] &= ~kOpenLowZ;
                     if (fz + 1 < model->Z)
                         m_work[Cell(fx, l, fz + 1)] &= ~kOpenLowZ;
                 }
-                if (rects->openX < 1.0f) {
+                if (closed & kClosedAcrossX) {
                     m_work[Cell(fx, l, fz)] &= ~kOpenLowX;
                     if (fx + 1 < model->X)
                         m_work[Cell(fx + 1, l, fz)] &= ~kOpenLowX;
                 }
-                if (rects->openTop < 1.0f) {
+                if (closed & kClosedTop) {
                     m_work[Cell(fx, l, fz)] &= ~kOpenTop;
                     if (l + 1 < levels)
                         m_work[Cell(fx, l + 1, fz)] &= ~kOpenFloor;
                 }
-                if (rects->openFloor < 1.0f) {
+                if (closed & kClosedFloor) {
                     m_work[Cell(fx, l, fz)] &= ~kOpenFloor;
                     if (l >= 1)
                         m_work[Cell(fx, l - 1, fz)] &= ~kOpenTop;
@@ -243,7 +248,9 @@ void CVisibilityExplorer::ClearVision(int x, int, int z, int radius, int watcher
     if (!model || watcher < 0 || watcher >= kWatcherCount)
         return;
     // In 64 bits, so that no radius overflows.
-    const auto from = [](int centre, int r) { return static_cast<int>(std::max<std::int64_t>(std::int64_t{centre} - r, 0)); };
+    const auto from = [](int centre, int r) {
+        return static_cast<int>(std::max<std::int64_t>(std::int64_t{centre} - r, 0));
+    };
     const auto to = [](int centre, int r, int size) {
         return static_cast<int>(std::min<std::int64_t>(std::int64_t{centre} + r, size - 1));
     };

@@ -88,23 +88,29 @@ public:
                     float maxSpeed, const CAbstractObject* ignoredOwner) const;
     // Samples the flight until it is stopped, falls below level 0 or passes 200 seconds. The
     // speed must be a positive number.
-    std::unique_ptr<CThrowInterpolator> BuildThrowInterpolator(const GridPoint& from, const GridPoint& direction,
-                                                               float speed,
+    std::unique_ptr<CThrowInterpolator> BuildThrowInterpolator(const GridPoint& from,
+                                                               const GridPoint& direction, float speed,
                                                                const CAbstractObject* ignoredOwner) const;
 
 private:
     static constexpr int kTableSize = kMaxRadius + 1;
 
-    int Ray(int i, int j, int k) const {
-        return m_rayTable[(static_cast<std::size_t>(i) * kTableSize + j) * kTableSize + k];
-    }
-    // The offset along a minor axis of delta e at step t of a major axis of delta `major`.
-    int Offset(int t, int e, int major) const;
+    // The offsets along a minor axis of delta e at the steps of a major axis of delta `major`:
+    // a row T[.][j][k] of the table (stored with the step index innermost) and the sign for
+    // negative minor deltas. Step t reads entry t going up the major axis, 1 - t going down.
+    struct OffsetRow {
+        const std::int32_t* values;
+        int sign;
+        int At(std::size_t i) const { return sign * values[i]; }
+    };
+    OffsetRow Offsets(int e, int major) const;
     std::size_t Cell(int x, int level, int z) const {
         return static_cast<std::size_t>(level) * m_levelStride + static_cast<std::size_t>(x) * m_zStride +
                static_cast<std::size_t>(z);
     }
-    bool Allows(int x, int level, int z, std::int32_t bit) const { return (m_work[Cell(x, level, z)] & bit) != 0; }
+    bool Allows(int x, int level, int z, std::int32_t bit) const {
+        return (m_work[Cell(x, level, z)] & bit) != 0;
+    }
     bool Inside(const GridPoint& p) const;
 
     CModel* grid;

@@ -22,15 +22,15 @@ float ClosedPart(const RectSet& set) {
 
 } // namespace
 
-CVisibilityRect::CVisibilityRect(float left, float bottom, float right, float top, float plane, CAbstractObject* by,
-                                 int kind, int opacity, bool tag, bool blocksSight, bool blocksOther, bool counts,
-                                 bool boundary)
+CVisibilityRect::CVisibilityRect(float left, float bottom, float right, float top, float plane,
+                                 CAbstractObject* by, int kind, int opacity, bool tag, bool blocksSight,
+                                 bool blocksOther, bool counts, bool boundary)
     : x1(left), y1(bottom), x2(right), y2(top), z(plane), owner(by) {
     SetFlags(kind, opacity, tag, blocksSight, blocksOther, counts, boundary);
 }
 
-void CVisibilityRect::SetFlags(int kind, int opacity, bool tag, bool blocksSight, bool blocksOther, bool counts,
-                               bool boundary) {
+void CVisibilityRect::SetFlags(int kind, int opacity, bool tag, bool blocksSight, bool blocksOther,
+                               bool counts, bool boundary) {
     flags = kind | std::clamp(opacity, 0, kFullOpacity) << kRectOpacityShift;
     if (tag)
         flags |= kRectTag;
@@ -78,12 +78,33 @@ void CVisibilityRects::RecomputeOpenness() {
     openZ = 1.0f - ClosedPart(zWalls);
     openFloor = 1.0f - ClosedPart(floors);
     openX = 1.0f - ClosedPart(xWalls);
+    PublishClosedSides();
     if (!field || !field->model || field->level < 1)
         return;
     // The field below keeps the value as its top; it needs a container only to hold a closed one.
     CField* below = field->model->Field(field->x, field->level - 1, field->z);
     if (below->visibilityRects || openFloor < 1.0f)
-        below->GetVisibilityRects()->openTop = openFloor;
+        below->GetVisibilityRects()->SetOpenTop(openFloor);
+}
+
+void CVisibilityRects::SetOpenTop(float value) {
+    openTop = value;
+    PublishClosedSides();
+}
+
+void CVisibilityRects::PublishClosedSides() const {
+    if (!field || !field->model)
+        return;
+    std::uint8_t sides = 0;
+    if (openZ < 1.0f)
+        sides |= kClosedAcrossZ;
+    if (openX < 1.0f)
+        sides |= kClosedAcrossX;
+    if (openTop < 1.0f)
+        sides |= kClosedTop;
+    if (openFloor < 1.0f)
+        sides |= kClosedFloor;
+    field->model->SetClosedSides(*field, sides);
 }
 
 } // namespace abstractModel

@@ -27,13 +27,21 @@ constexpr int kRectOpacityShift = 8;
 constexpr std::int32_t kRectBoundary = 0x1000;
 constexpr int kFullOpacity = 15;
 
+// The sides of a field that its counted rects close: openness below 1.
+constexpr std::uint8_t kClosedAcrossZ = 0x1;
+constexpr std::uint8_t kClosedAcrossX = 0x2;
+constexpr std::uint8_t kClosedTop = 0x4;
+constexpr std::uint8_t kClosedFloor = 0x8;
+
 struct CVisibilityRect {
     CVisibilityRect() = default;
     // The kind is stored as given; the opacity is clamped to 0 to 15.
-    CVisibilityRect(float x1, float y1, float x2, float y2, float z, CAbstractObject* owner, int kind, int opacity,
-                    bool tag, bool blocksSight, bool blocksOther, bool counts, bool boundary = false);
+    CVisibilityRect(float x1, float y1, float x2, float y2, float z, CAbstractObject* owner, int kind,
+                    int opacity, bool tag, bool blocksSight, bool blocksOther, bool counts,
+                    bool boundary = false);
 
-    void SetFlags(int kind, int opacity, bool tag, bool blocksSight, bool blocksOther, bool counts, bool boundary);
+    void SetFlags(int kind, int opacity, bool tag, bool blocksSight, bool blocksOther, bool counts,
+                  bool boundary);
     void CopyFrom(const CVisibilityRect& other) { *this = other; }
 
     int Kind() const { return flags & kRectKindMask; }
@@ -55,7 +63,8 @@ struct CVisibilityRect {
 // multiset inserts at the end of an equal range. A position that is not a number sorts last, so
 // that a script's odd value cannot break the order.
 struct ByPlanePosition {
-    bool operator()(const std::unique_ptr<CVisibilityRect>& a, const std::unique_ptr<CVisibilityRect>& b) const;
+    bool operator()(const std::unique_ptr<CVisibilityRect>& a,
+                    const std::unique_ptr<CVisibilityRect>& b) const;
 };
 using RectSet = std::multiset<std::unique_ptr<CVisibilityRect>, ByPlanePosition>;
 
@@ -73,9 +82,13 @@ public:
     // Sums the counted rectangles of each set into the openness values, and hands the floor's
     // openness to the field below as its top.
     void RecomputeOpenness();
+    // The floor's openness of the field above.
+    void SetOpenTop(float value);
 
     // The set of a kind 0 to 2.
-    const RectSet& Set(int kind) const { return kind == kRectAcrossZ ? zWalls : kind == kRectFloor ? floors : xWalls; }
+    const RectSet& Set(int kind) const {
+        return kind == kRectAcrossZ ? zWalls : kind == kRectFloor ? floors : xWalls;
+    }
     bool IsEmpty() const { return zWalls.empty() && floors.empty() && xWalls.empty(); }
 
     CField* field;
@@ -87,6 +100,10 @@ public:
     float openTop = 1.0f;
     float openFloor = 1.0f;
     float openX = 1.0f;
+
+private:
+    // Tells the grid which sides are closed now.
+    void PublishClosedSides() const;
 };
 
 } // namespace abstractModel

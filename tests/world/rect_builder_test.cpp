@@ -13,7 +13,7 @@ TEST(RectBuilderRules, SnapToStep) {
         float value, step, snapped;
     };
     const Case cases[] = {
-        {0.74f, 0.5f, 0.5f}, {0.75f, 0.5f, 0.5f},   {0.76f, 0.5f, 1.0f},  {2.0f, 0.25f, 2.0f},
+        {0.74f, 0.5f, 0.5f},  {0.75f, 0.5f, 0.5f},   {0.76f, 0.5f, 1.0f}, {2.0f, 0.25f, 2.0f},
         {1.3f, 0.25f, 1.25f}, {-0.76f, 0.5f, -0.5f}, {-0.2f, 0.5f, 0.0f},
     };
     for (const Case& c : cases)
@@ -31,8 +31,7 @@ TEST(RectBuilderRules, CellRangesSkipCellsTheBoxOnlyGrazes) {
         {-1.5f, 0.5f, 10, 0, 0},   // below 0 starts at 0
         {-3.0f, -1.0f, 10, 0, -1}, // wholly below: no cell
         {0.0f, 12.5f, 10, 0, 9},   // at most the grid's last cell
-        {0.5f, 10.0f, 10, 0, 9},
-        {NAN, NAN, 10, 0, -1},
+        {0.5f, 10.0f, 10, 0, 9},   {NAN, NAN, 10, 0, -1},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(abstractModel::FirstCellOfRange(c.minimum), c.first) << c.minimum;

@@ -19,9 +19,9 @@ TEST(DirectionAngle, EveryQuadrantAndAxis) {
         float a, b, angle;
     };
     const Case cases[] = {
-        {1, 1, kPi / 4},          {-1, 1, 3 * kPi / 4}, {-1, -1, 5 * kPi / 4}, {1, -1, 7 * kPi / 4},
-        {1, 0, 2 * kPi},          {0, 1, kPi / 2},      {-1, 0, kPi},          {0, -1, 3 * kPi / 2},
-        {0, 0, kPi / 2},          {2, 1, 0.4636476f},
+        {1, 1, kPi / 4}, {-1, 1, 3 * kPi / 4}, {-1, -1, 5 * kPi / 4}, {1, -1, 7 * kPi / 4},
+        {1, 0, 2 * kPi}, {0, 1, kPi / 2},      {-1, 0, kPi},          {0, -1, 3 * kPi / 2},
+        {0, 0, kPi / 2}, {2, 1, 0.4636476f},
     };
     for (const Case& c : cases)
         EXPECT_FLOAT_EQ(abstractModel::DirectionAngle(c.a, c.b), c.angle) << c.a << ", " << c.b;
@@ -33,7 +33,8 @@ protected:
     static std::vector<std::string> Names(const std::vector<CField*>& fields) {
         std::vector<std::string> names;
         for (const CField* f : fields)
-            names.push_back(std::to_string(f->x) + "," + std::to_string(f->level) + "," + std::to_string(f->z));
+            names.push_back(std::to_string(f->x) + "," + std::to_string(f->level) + "," +
+                            std::to_string(f->z));
         return names;
     }
     std::vector<std::string> Pass(int x, int level, int z, int direction, int radius, float halfAngle,
@@ -50,8 +51,8 @@ TEST_F(VisionTest, SmallRadiiMarkTheFieldsRoundTheCornersOfTheDisc) {
     MakeExplorer();
     // Radius 1: the corners (0, 0) and (0, 1) of the disc make six fields seen on each level.
     EXPECT_EQ(Pass(2, 0, 2, 0, 1, kFull),
-              (std::vector<std::string>{"1,0,1", "1,0,2", "1,0,3", "2,0,1", "2,0,2", "2,0,3", "1,1,1", "1,1,2",
-                                        "1,1,3", "2,1,1", "2,1,2", "2,1,3"}));
+              (std::vector<std::string>{"1,0,1", "1,0,2", "1,0,3", "2,0,1", "2,0,2", "2,0,3", "1,1,1",
+                                        "1,1,2", "1,1,3", "2,1,1", "2,1,2", "2,1,3"}));
     EXPECT_TRUE(m_sight->IsSeenBy(1, 1, 3, 0));
     // At the edge of the grid only the fields inside count.
     EXPECT_EQ(Pass(0, 0, 0, 0, 1, kFull, 1), (std::vector<std::string>{"0,0,0", "0,0,1", "0,1,0", "0,1,1"}));

@@ -23,11 +23,12 @@ protected:
     static void Build(int x, int levels, int z) { abstractModel::BuildModel(x, levels, z); }
 
     // Adds a rect of the kind over the whole cell face (or the part given) to a field.
-    static abstractModel::CVisibilityRects* AddRect(int x, int level, int z, int kind, float plane, int opacity,
-                                                    int extra, abstractModel::CAbstractObject* owner = nullptr,
+    static abstractModel::CVisibilityRects* AddRect(int x, int level, int z, int kind, float plane,
+                                                    int opacity, int extra,
+                                                    abstractModel::CAbstractObject* owner = nullptr,
                                                     float x1 = 0, float y1 = 0, float x2 = 1, float y2 = 1) {
-        auto rect = std::make_unique<abstractModel::CVisibilityRect>(x1, y1, x2, y2, plane, owner, kind, opacity,
-                                                                     false, false, false, false);
+        auto rect = std::make_unique<abstractModel::CVisibilityRect>(x1, y1, x2, y2, plane, owner, kind,
+                                                                     opacity, false, false, false, false);
         rect->flags |= extra;
         abstractModel::CVisibilityRects* rects = F(x, level, z)->GetVisibilityRects();
         rects->AddRect(std::move(rect));
