@@ -1,7 +1,8 @@
 #pragma once
 // The world model as the other subsystems see it: the field grid with its links and text file,
 // the path finder, the world-object base, visibility rectangles with their builder, the sight
-// engine with its traces and throws, and the script faces of the grid and its fields.
+// engine with its traces and throws, the script faces of the grid and its fields, and the
+// vector helpers.
 // Code outside src/world includes this header only.
 #include "world/abstract_object.h"
 #include "world/field_wrapper.h"
@@ -13,6 +14,7 @@
 #include "world/path_finder.h"
 #include "world/rect_builder.h"
 #include "world/throw_interpolator.h"
+#include "world/vector_helpers.h"
 #include "world/visibility_explorer.h"
 #include "world/visibility_rect.h"
 
