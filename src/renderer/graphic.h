@@ -26,6 +26,7 @@
 #include "scene/gr_object_multi_billboard.h"
 #include "scene/gr_object_triangles.h"
 #include "scene/gr_object_wireframe.h"
+#include "scene/gr_object_xfile.h"
 
 #include <cstdint>
 #include <list>
