@@ -8,11 +8,6 @@ CGrObjectXFile::~CGrObjectXFile() {
     m_frames.clear();
 }
 
-void CGrObjectXFile::Render(plat::gfx::Device*) {
-    if (m_boundsDirty)
-        UpdateBounds();
-}
-
 void CGrObjectXFile::UpdateBounds() {
     CGrObjectBase::UpdateBounds();
     for (CGrObjectXFileFrame* frame : m_frames)

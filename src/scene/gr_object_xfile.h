@@ -27,6 +27,14 @@ public:
     // The base's bounds, then the world matrices of every frame.
     void UpdateBounds() override;
 
+    // Loads the file: through the template cache (always 0), or, without it, by reading the
+    // file (0, or 10 with the frames read before the failure).
+    int Load(plat::gfx::Device* device, const std::string& fileName, bool animatorWanted, bool throughCache);
+    // The first frame of that name anywhere in the tree, depth first, without regard to case.
+    CGrObjectXFileFrame* FindFrame(const std::string& name) const;
+    // The last top-level frame of that name.
+    CGrObjectXFileFrame* FindTopFrame(const std::string& name) const;
+
     // Makes the target a copy of this object (a template): frames, materials and transforms its
     // own, meshes and textures shared.
     void CopyTo(CGrObjectXFile* target);
@@ -53,6 +61,9 @@ public:
     bool m_floorFromPosition = false;
 
 private:
+    int LoadFile(plat::gfx::Device* device, const std::string& fileName);
+    void AttachShadows(plat::gfx::Device* device);
+
     std::vector<CGrObjectXFileFrame*> m_frames;
     std::string m_fileName;
     plat::gfx::ColorValue m_color{1, 1, 1, 1};

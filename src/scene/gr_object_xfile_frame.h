@@ -25,6 +25,13 @@ class VertexBuffer;
 namespace graphic {
 
 class CGrObjectXFile;
+} // namespace graphic
+
+namespace plat::mesh {
+class XFileData;
+}
+
+namespace graphic {
 
 // A bad material number.
 constexpr int kBadMaterial = 19;
@@ -108,6 +115,28 @@ public:
     // Makes the new frame (of another object) a copy of this one with its subtree.
     void CopyTo(CGrObjectXFileFrame* frame);
     void FreeResources();
+
+    // Loading from the X file: the frame's children, transform and meshes; path is the parent's
+    // path (the file name for a top-level frame), folder completes texture names. 0 or a code.
+    int Load(const std::string& path, const plat::math::Matrix* parentMatrix, plat::gfx::Device* device,
+             const plat::mesh::XFileData& data, const std::string& folder);
+    // The mesh of the frame path, from the cache or read once: 0, 10, or 50 when it cannot be
+    // brought to the 32-byte layout.
+    int LoadMesh(const std::string& path, plat::gfx::Device* device, const plat::mesh::XFileData& data,
+                 const std::string& folder);
+    // Shadow meshes from the frames of the same name in a companion model, or from the volume
+    // frames of this model ("svolume" in their names).
+    void AttachShadowMeshes(CGrObjectXFile* companion);
+    void AttachShadowVolumes(CGroupableObject* p);
+
+    // Drawing: the frame and its subtree (alpha and disabled frames skip theirs), through the
+    // owner's shader, and as a member of the alpha parts group.
+    void Render(plat::gfx::Device* device) override;
+    void RenderWithShader(plat::gfx::Device* device) override;
+    void RenderByGroup(plat::gfx::Device* device) override;
+    // One material's faces from the mesh's buffers, with the lightmap coordinates as a second
+    // stream when wanted and present: 0, or 101.
+    int DrawSubset(unsigned subset, bool lightmapCoordinates, plat::gfx::Device* device);
 
     void AddChild(CGrObjectXFileFrame* child) { m_children.push_back(child); }
     const std::vector<CGrObjectXFileFrame*>& GetChildren() const { return m_children; }
