@@ -5,7 +5,8 @@
 // and lights, the forms list with its clip stack, cursor and background, and the settings it read
 // at start-up. Its state and the code behind it are the renderer's own (renderer/graphic_private.h,
 // which only src/renderer includes). The services the library offers beside it (texture, font and
-// mesh lookup, fog of war, decals, lights, the form callback queue) come with this header.
+// mesh lookup, fog of war, decals, instancing batches, lights, the form callback queue) come
+// with this header.
 #include "core/graphic_console_target.h"
 #include "core/input_renderer_target.h"
 #include "forms/form_callback_delayer.h"
@@ -18,6 +19,7 @@
 #include "renderer/fog_of_war.h"
 #include "renderer/font_manager.h"
 #include "renderer/graphic_mode.h"
+#include "renderer/instancing.h"
 #include "renderer/light.h"
 #include "renderer/mesh_cache.h"
 #include "renderer/render_group.h"
@@ -96,6 +98,9 @@ public:
     virtual int GetScreenWidth() const = 0;
     virtual int GetScreenHeight() const = 0;
     virtual bool SupportsDXT1() = 0;
+    // Whether full-screen X8R8G8B8 back buffers take multisampling of that type (1 non-maskable,
+    // 2 to 15 samples).
+    virtual bool SupportsMultiSampleType(std::uint32_t type) = 0;
     virtual void GetDeviceCaps(plat::gfx::Caps* caps) = 0;
     virtual plat::window::Rect GetClientRect() const = 0;
     virtual void SetInputMouse(TInput* input) = 0;

@@ -53,6 +53,7 @@ public:
     int GetScreenWidth() const override { return static_cast<int>(m_backBufferDesc.width); }
     int GetScreenHeight() const override { return static_cast<int>(m_backBufferDesc.height); }
     bool SupportsDXT1() override;
+    bool SupportsMultiSampleType(std::uint32_t type) override;
     void GetDeviceCaps(plat::gfx::Caps* caps) override;
     plat::window::Rect GetClientRect() const override;
     void SetInputMouse(TInput* input) override { m_input = input; }
