@@ -153,6 +153,8 @@ TEST_F(GlobeMotion, ShipCommandsPredictAndUpdate) {
          "Can't read property. x doesn't exists."},
         {"updateShipPositionOnGlobe(1, create3DVector(0, 0, 1), 1, 0.1, 1000)",
          "Can't convert int to object."},
+        {"updateShipPositionOnGlobe(null, create3DVector(0, 0, 1), 1, 0.1, 1000)",
+         "Invalid type of input object: Ship in getPredictedShipPositionOnGlobe"},
     };
     for (const auto& [expression, error] : errors)
         EXPECT_EQ(s.EvalError(expression), error) << expression;
@@ -187,6 +189,11 @@ TEST_F(GlobeMotion, ProjectilesCloseOnTheirTargetAndLand) {
     EXPECT_EQ(Eval("step(chase(), 1)"), "\"0.5 479.426 -877.583 0.5 -1000\"");
     EXPECT_EQ(Eval("idle()"), "\"true 1000\"");
     EXPECT_EQ(Eval("updateProjectilePositionOnGlobe(shot(1, 0.5), 1)"), "true");
+    // A target point that holds no object is no target either.
+    s.runner.Load("nowhere() { object o = shot(1, 0.5); o.addProperty(\"targetPoint\", null); return o; }\n");
+    EXPECT_EQ(Eval("updateProjectilePositionOnGlobe(nowhere(), 1)"), "true");
+    EXPECT_EQ(Eval("updateProjectilePositionOnGlobe(null, 1)"),
+              "error: Invalid type of input object: Projectile in updateProjectilePositionOnGlobe");
 }
 
 TEST_F(GlobeMotion, MeetingPointsSearchTheTimeTheTargetCanBeReached) {
@@ -231,6 +238,9 @@ TEST_F(GlobeMotion, TheMeetingCommandReadsItsTenArguments) {
     EXPECT_EQ(s.EvalError("getPredictedTargetShipPositionOnGlobe(at(1000, 0, 3600), at(0, 1000, 0),"
                           " createObject(\"CMap\"), 50, 10, 10, 1, 1000, 0.1, 0)"),
               "Invalid type of input object: TargetPoint in getPredictedShipPositionOnGlobe");
+    EXPECT_EQ(s.EvalError("getPredictedTargetShipPositionOnGlobe(null, at(0, 1000, 0),"
+                          " create3DVector(1, 0, 0), 50, 10, 10, 1, 1000, 0.1, 0)"),
+              "Invalid type of input object: Ship in getPredictedTargetShipPositionOnGlobe");
 }
 
 } // namespace
