@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
 
 namespace game {
@@ -14,24 +15,30 @@ namespace {
 // for points the sizes are the box's plus one minus one, so callers pass sx - 1 and sz - 1 as the
 // last indices.
 void Target(int direction, int x0, int z0, int lastK, int lastJ, int k, int j, int& tx, int& tz) {
+    // In 64 bits, since the sizes come from a file; a target no int holds is clamped, which
+    // keeps it outside the terrain.
+    const std::int64_t x = x0, z = z0;
+    std::int64_t rx = 0, rz = 0;
     switch (direction) {
     case 1:
-        tx = x0 + k;
-        tz = z0 + j;
+        rx = x + k;
+        rz = z + j;
         break;
     case 2:
-        tx = x0 + j;
-        tz = z0 + lastK - k;
+        rx = x + j;
+        rz = z + lastK - k;
         break;
     case 3:
-        tx = x0 + lastK - k;
-        tz = z0 + lastJ - j;
+        rx = x + lastK - k;
+        rz = z + lastJ - j;
         break;
     default:
-        tx = x0 + lastJ - j;
-        tz = z0 + k;
+        rx = x + lastJ - j;
+        rz = z + k;
         break;
     }
+    tx = static_cast<int>(std::clamp<std::int64_t>(rx, INT32_MIN, INT32_MAX));
+    tz = static_cast<int>(std::clamp<std::int64_t>(rz, INT32_MIN, INT32_MAX));
 }
 
 // The text reader gives "EOF" at the end of the input; a line that begins so is taken for it.
@@ -42,17 +49,34 @@ bool AtEnd(const std::string& line) {
 } // namespace
 
 bool CTerrain::BoxFits(int x0, int level0, int z0, int direction, int sx, int sl, int sz) const {
-    if (x0 < 0 || level0 < 0 || z0 < 0 || level0 + sl > levels)
+    // In 64 bits: sizes from a file may be as large as an int holds.
+    const std::int64_t x = x0, l = level0, z = z0;
+    if (x < 0 || l < 0 || z < 0 || l + sl > levels)
         return false;
     if (direction == 1 || direction == 3)
-        return x0 + sx <= X && z0 + sz <= Z;
-    return x0 + sz <= X && z0 + sx <= Z;
+        return x + sx <= X && z + sz <= Z;
+    return x + sz <= X && z + sx <= Z;
 }
+
+namespace {
+
+// The level after the box's last one, for a level count read from a file.
+int LevelEnd(int level0, int sl) {
+    return static_cast<int>(std::min<std::int64_t>(static_cast<std::int64_t>(level0) + sl, INT32_MAX));
+}
+
+// A box without cells has no rows to read: its readers stop after the header, however many
+// levels it names.
+bool HasCells(int sx, int sl, int sz) {
+    return sx > 0 && sl > 0 && sz > 0;
+}
+
+} // namespace
 
 void CTerrain::SavePartPoints(std::string& out, int x0, int level0, int z0, int sx, int sl, int sz) const {
     out += FormatText("%d;%d;%d\r\n", sx, sl, sz);
     const float base = 2.0f * static_cast<float>(level0);
-    for (int level = level0; level < level0 + sl; ++level)
+    for (int level = level0; level < LevelEnd(level0, sl); ++level)
         for (int z = z0; z <= z0 + sz; ++z) {
             out += FormatText("// level:%d z:%d\r\n", level, z);
             for (int x = x0; x <= x0 + sx; ++x) {
@@ -67,7 +91,7 @@ void CTerrain::SavePartPoints(std::string& out, int x0, int level0, int z0, int 
 
 void CTerrain::SavePartTextures(std::string& out, int x0, int level0, int z0, int sx, int sl, int sz) const {
     out += FormatText("%d;%d;%d\r\n", sx, sl, sz);
-    for (int level = level0; level < level0 + sl; ++level)
+    for (int level = level0; level < LevelEnd(level0, sl); ++level)
         for (int z = z0; z < z0 + sz; ++z) {
             out += FormatText("//// level:%d z:%d\r\n", level, z);
             for (int x = x0; x < x0 + sx; ++x) {
@@ -80,7 +104,7 @@ void CTerrain::SavePartTextures(std::string& out, int x0, int level0, int z0, in
 
 void CTerrain::SavePartFlags(std::string& out, int x0, int level0, int z0, int sx, int sl, int sz) const {
     out += FormatText("%d;%d;%d\r\n", sx, sl, sz);
-    for (int level = level0; level < level0 + sl; ++level) {
+    for (int level = level0; level < LevelEnd(level0, sl); ++level) {
         out += FormatText("// level:%d\r\n", level);
         for (int z = z0; z < z0 + sz; ++z) {
             for (int x = x0; x < x0 + sx; ++x)
@@ -106,7 +130,7 @@ void CTerrain::LoadPartPoints(CParser& reader, int x0, int level0, int z0, int d
         throw COurException(FormatText("Can't load part points. Base (%d,%d,%d) size (%d,%d,%d) %s", x0, level0, z0,
                                        sx, sl, sz, file.c_str()));
     const float base = 2.0f * static_cast<float>(level0);
-    for (int level = level0; level < level0 + sl; ++level)
+    for (int level = level0; level < LevelEnd(level0, sl); ++level)
         for (int j = 0; j <= sz; ++j) {
             line = reader.ReadNonEmptyLine();
             if (AtEnd(line))
@@ -152,9 +176,11 @@ void CTerrain::LoadPartTextures(CParser& reader, int x0, int level0, int z0, int
     if (!BoxFits(x0, level0, z0, direction, sx, sl, sz) && g_console)
         g_console->Printf("Warning: Can't load part textures. Base (%d,%d,%d) size (%d,%d,%d) %s", x0, level0, z0,
                           sx, sl, sz, file.c_str());
+    if (!HasCells(sx, sl, sz))
+        return;
     const int q = MeshQuality();
     const float fq = static_cast<float>(q);
-    for (int level = level0; level < level0 + sl; ++level)
+    for (int level = level0; level < LevelEnd(level0, sl); ++level)
         for (int j = 0; j < sz; ++j)
             for (int k = 0; k < sx; ++k) {
                 line = reader.ReadNonEmptyLine();
@@ -205,9 +231,11 @@ void CTerrain::LoadPartFlags(CParser& reader, int x0, int level0, int z0, int di
     if (!BoxFits(x0, level0, z0, direction, sx, sl, sz) && g_console)
         g_console->Printf("Warning: Can't load part flags. Base (%d,%d,%d) size (%d,%d,%d) %s", x0, level0, z0, sx,
                           sl, sz, file.c_str());
+    if (!HasCells(sx, sl, sz))
+        return;
     auto digit = [](char c) { return c >= '0' && c <= '9' ? c - '0' : static_cast<unsigned char>(c) - 87; };
     int mode = 3;
-    for (int level = level0; level < level0 + sl; ++level)
+    for (int level = level0; level < LevelEnd(level0, sl); ++level)
         for (int j = 0; j < sz; ++j) {
             line = reader.ReadNonEmptyLine();
             if (AtEnd(line))

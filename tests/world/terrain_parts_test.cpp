@@ -119,6 +119,15 @@ TEST_F(TerrainPartsTest, FlagRowsInEachModeAndDirection) {
     EXPECT_EQ(text, "2;1;1\r\n// level:1\r\n0000\r\n");
 }
 
+TEST_F(TerrainPartsTest, ABoxWithoutCellsEndsAfterItsHeader) {
+    // However many levels the header names, there is nothing to read: no endless walk.
+    terrain->LoadPartTextures(Reader("0;2147483647;5\r\n"), 0, 0, 0, 1);
+    terrain->LoadPartFlags(Reader("4;2147483647;0\r\n"), 3, 0, 0, 2, false);
+    EXPECT_EQ(Message([&] { terrain->LoadPartFlags(Reader("1;2147483647;1\r\n0f\r\n"), 5, 1, 0, 1, false); }),
+              "Can't load part flags. Unexpected end of file part.txt");
+    EXPECT_EQ(terrain->GetFlag(5, 1, 0), 0x0F);
+}
+
 TEST_F(TerrainPartsTest, EveryError) {
     struct Case {
         int kind; // 0 points, 1 textures, 2 flags
