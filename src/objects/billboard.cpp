@@ -53,6 +53,8 @@ CBillboard::CBillboard(const std::string& initFunction) : CAbstractObject(0, 0) 
     m_overFog = AddBool(*this, "overFog", false);
     m_centeredGeometry = AddBool(*this, "centeredGeometry", false);
     m_storeInGroup = AddInt(*this, "storeInGroup", graphic::ValidateGroupId(3));
+    // Adding a property notifies it; nothing has changed yet.
+    m_dirty = m_textureChanged = m_rebuild = false;
     if (!initFunction.empty())
         CallInitFunction(this, initFunction);
 }
@@ -64,9 +66,11 @@ CBillboard::~CBillboard() {
 
 void CBillboard::onPropertySet(const std::string& name, scripts::CValue* value) {
     m_dirty = true;
-    if (CStringHashCompare::Equal(name, "texture") && !CStringHashCompare::Equal(value->toString(), m_appliedTexture))
+    if (CStringHashCompare::Equal(name, "texture") &&
+        !CStringHashCompare::Equal(value->toString(), m_appliedTexture))
         m_textureChanged = true;
-    for (const char* rebuilding : {"sizeX", "sizeY", "verticalParts", "horizontalParts", "overFog", "centeredGeometry"})
+    for (const char* rebuilding :
+         {"sizeX", "sizeY", "verticalParts", "horizontalParts", "overFog", "centeredGeometry"})
         if (CStringHashCompare::Equal(name, rebuilding))
             m_rebuild = true;
 }
@@ -85,8 +89,9 @@ void CBillboard::update() {
             graphic::g_graphic->DeleteGrObject(m_billboard);
         const std::string texture = m_texture->toString();
         m_billboard = graphic::g_graphic->CreateBillBoard(
-            graphic::ValidateGroupId(m_storeInGroup->toInt()), m_sizeX->toFloat(), m_sizeY->toFloat(), texture,
-            GridCount(m_horizontalParts), GridCount(m_verticalParts), m_centeredGeometry->toBool(), 0);
+            graphic::ValidateGroupId(m_storeInGroup->toInt()), m_sizeX->toFloat(), m_sizeY->toFloat(),
+            texture, GridCount(m_horizontalParts), GridCount(m_verticalParts), m_centeredGeometry->toBool(),
+            0);
         if (!m_billboard)
             throw scripts::CScriptException("CBillboard::update::Can't create billboard.");
         // The new billboard carries the texture it was made with.
@@ -114,7 +119,8 @@ scripts::CValue* CBillboard::intersect(scripts::ValueList* args) {
     auto* origin = dynamic_cast<scripts::C3DVector*>((*args)[0]->toObject());
     auto* direction = dynamic_cast<scripts::C3DVector*>((*args)[1]->toObject());
     if (!origin || !direction)
-        throw scripts::CScriptException("CXFile::Invalid parameters in Intersect method, expecting two vectors.");
+        throw scripts::CScriptException(
+            "CXFile::Invalid parameters in Intersect method, expecting two vectors.");
     if (!m_billboard)
         return scripts::g_valuePool->newNull();
     const auto o = origin->get();

@@ -122,10 +122,18 @@ void CEffect::DeleteSprites() {
 scripts::CValue* CEffect::invoke(int id, scripts::ValueList* args) {
     void (CEffect::*operation)() = nullptr;
     switch (id) {
-    case M_START: operation = &CEffect::Start; break;
-    case M_STOP: operation = &CEffect::Stop; break;
-    case M_HALT: operation = &CEffect::Halt; break;
-    case M_PAUSE: operation = &CEffect::Pause; break;
+    case M_START:
+        operation = &CEffect::Start;
+        break;
+    case M_STOP:
+        operation = &CEffect::Stop;
+        break;
+    case M_HALT:
+        operation = &CEffect::Halt;
+        break;
+    case M_PAUSE:
+        operation = &CEffect::Pause;
+        break;
     default: {
         scripts::CValue* result = CScriptObject::invoke(id, args);
         return result ? result : scripts::g_valuePool->newNull();

@@ -49,8 +49,8 @@ protected:
     // A sprite of the texture property in the effect's group, its colour only the emissive
     // r, g, b of the effect; null when the renderer could not make it.
     graphic::CGrObjectBillBoard* MakeSprite(float width, float height, const std::string& texture);
-    static void ShowSheetFrame(graphic::CGrObjectBillBoard* sprite, std::uint32_t frame, std::uint32_t columns,
-                               std::uint32_t rows);
+    static void ShowSheetFrame(graphic::CGrObjectBillBoard* sprite, std::uint32_t frame,
+                               std::uint32_t columns, std::uint32_t rows);
     void DeleteSprite(const Sprite& sprite);
     void DeleteSprites();
     // Registration with the frame calls, at most once.

@@ -1,7 +1,8 @@
 #pragma once
 // The game objects as the application and the other subsystems see them: the script classes of
 // text files, packs and message bundles, billboards, colours and sprite effects, and the
-// start-up that makes them known to the class table and to the file commands. Code outside src/objects includes this header only.
+// start-up that makes them known to the class table and to the file commands. Code outside src/objects
+// includes this header only.
 #include "objects/billboard.h"
 #include "objects/color.h"
 #include "objects/effect.h"

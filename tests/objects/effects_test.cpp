@@ -113,7 +113,8 @@ TEST_F(Effects, FireSpritesStayInsideTheSquareAroundTheEmitter) {
     auto inside = [&](float x, float z) {
         for (std::size_t i = 0; i < fire->GetSpriteCount(); ++i) {
             const plat::math::Vector3 p = Position(fire, i);
-            if (p.x < x - 1.0f - 1e-4f || p.x > x + 1.0f + 1e-4f || p.z < z - 1.0f - 1e-4f || p.z > z + 1.0f + 1e-4f)
+            if (p.x < x - 1.0f - 1e-4f || p.x > x + 1.0f + 1e-4f || p.z < z - 1.0f - 1e-4f ||
+                p.z > z + 1.0f + 1e-4f)
                 return false;
         }
         return true;

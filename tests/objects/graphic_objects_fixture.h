@@ -68,8 +68,16 @@ protected:
 };
 
 namespace objtest {
-inline scripts::CValue* F(float v) { return scripts::g_valuePool->newFloat(v); }
-inline scripts::CValue* I(std::int32_t v) { return scripts::g_valuePool->newInt(v); }
-inline scripts::CValue* B(bool v) { return scripts::g_valuePool->newBool(v); }
-inline scripts::CValue* S(const std::string& v) { return scripts::g_valuePool->newString(v); }
+inline scripts::CValue* F(float v) {
+    return scripts::g_valuePool->newFloat(v);
+}
+inline scripts::CValue* I(std::int32_t v) {
+    return scripts::g_valuePool->newInt(v);
+}
+inline scripts::CValue* B(bool v) {
+    return scripts::g_valuePool->newBool(v);
+}
+inline scripts::CValue* S(const std::string& v) {
+    return scripts::g_valuePool->newString(v);
+}
 } // namespace objtest
