@@ -34,6 +34,7 @@ enum GameCommandId {
     CMD_INVOKE_PARAMS = 26,
     CMD_GET_GLOBAL_NAMES = 27,
     CMD_GET_TYPE = 28,
+    CMD_CREATE_RECT = 29,
     CMD_REGISTER_MOUSE_WHEEL = 33,
     CMD_ENABLE_FOG_OF_WAR = 34,
     CMD_DISABLE_FOG_OF_WAR = 35,
@@ -158,5 +159,6 @@ std::span<const GameCommand> VectorCommands();
 std::span<const GameCommand> GlobeCommands();
 std::span<const GameCommand> ServiceCommands();
 std::span<const GameCommand> UnitCommands();
+std::span<const GameCommand> SceneObjectCommands();
 
 } // namespace game
