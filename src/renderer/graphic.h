@@ -23,6 +23,7 @@
 #include "renderer/render_group.h"
 #include "renderer/texture_manager.h"
 
+#include <atomic>
 #include <cstdint>
 #include <list>
 #include <string>
@@ -213,8 +214,16 @@ public:
     virtual const int* GetDesignSize() const = 0;
     virtual const float* GetScreenSize() const = 0;
 
+    // A frame asked for from another thread (a video that has every frame drawn). GL belongs to
+    // the main thread, which draws it at its next idle step, also while rendering is off.
+    void RequestFrame() { m_frameRequested.store(true); }
+    bool TakeFrameRequest() { return m_frameRequested.exchange(false); }
+
 protected:
     CGraphic() = default;
+
+private:
+    std::atomic<bool> m_frameRequested{false};
 };
 
 // Makes the renderer; StartGraphics sets `g_graphic` to it and calls Init.
