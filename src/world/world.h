@@ -1,14 +1,22 @@
 #pragma once
 // The world model as the other subsystems see it: the field grid with its links and text file,
-// the path finder, the world-object base, and the script faces of the grid and its fields.
+// the path finder, the world-object base, visibility rectangles with their builder, the sight
+// engine with its traces and throws, the script faces of the grid and its fields, and the
+// vector helpers.
 // Code outside src/world includes this header only.
 #include "world/abstract_object.h"
 #include "world/field_wrapper.h"
+#include "world/game_object_classes.h"
 #include "world/link_walkability.h"
 #include "world/model.h"
 #include "world/model_face.h"
 #include "world/model_file.h"
 #include "world/path_finder.h"
+#include "world/rect_builder.h"
+#include "world/throw_interpolator.h"
+#include "world/vector_helpers.h"
+#include "world/visibility_explorer.h"
+#include "world/visibility_rect.h"
 
 #include <string>
 
