@@ -22,14 +22,14 @@ void Log(const std::string& text) {
 
 } // namespace
 
-CFileSystemSourceRequest::CFileSystemSourceRequest(CStream* stream, std::int64_t position, long length,
-                                                   std::uint8_t* buffer, video::AsyncSample* sample,
-                                                   std::uintptr_t user)
-    : m_stream(stream), m_position(position), m_length(length), m_buffer(buffer), m_sample(sample),
-      m_user(user) {}
+CFileSystemSourceRequest::CFileSystemSourceRequest(CStream* stream, std::int64_t size, std::int64_t position,
+                                                   long length, std::uint8_t* buffer,
+                                                   video::AsyncSample* sample, std::uintptr_t user)
+    : m_stream(stream), m_size(size), m_position(position), m_length(length), m_buffer(buffer),
+      m_sample(sample), m_user(user) {}
 
 video::HRESULT CFileSystemSourceRequest::Complete() {
-    const std::int64_t size = m_stream->GetSize();
+    const std::int64_t size = m_size;
     std::int64_t length = m_length;
     if (m_position < 0 || m_position >= size || length < 0)
         length = 0;
@@ -61,13 +61,15 @@ CFileSystemSourceIO::CFileSystemSourceIO(const std::string& fileName, int* error
     try {
         // A stream of its own, with a handle of its own: the worker never shares one.
         m_stream = g_fileSystem->OpenFileForReading(fileName);
+        m_size = m_stream->GetSize();
     } catch (const CFileSysException& e) {
         Log(e.GetMessage());
         *error = 27;
     }
 }
 
-CFileSystemSourceIO::CFileSystemSourceIO(std::unique_ptr<CStream> stream) : m_stream(std::move(stream)) {}
+CFileSystemSourceIO::CFileSystemSourceIO(std::unique_ptr<CStream> stream)
+    : m_stream(std::move(stream)), m_size(m_stream ? m_stream->GetSize() : 0) {}
 
 CFileSystemSourceIO::~CFileSystemSourceIO() {
     BeginFlush();
@@ -82,15 +84,15 @@ CFileSystemSourceIO::~CFileSystemSourceIO() {
 }
 
 std::int64_t CFileSystemSourceIO::GetSize() const {
-    return m_stream ? static_cast<std::int64_t>(m_stream->GetSize()) : 0;
+    return m_size;
 }
 
 video::HRESULT CFileSystemSourceIO::Request(std::int64_t position, long length, std::uint8_t* buffer,
                                             video::AsyncSample* sample, std::uintptr_t user) {
     if (!m_stream)
         return video::E_UNEXPECTED;
-    return QueueRequest(
-        std::make_unique<CFileSystemSourceRequest>(m_stream.get(), position, length, buffer, sample, user));
+    return QueueRequest(std::make_unique<CFileSystemSourceRequest>(m_stream.get(), m_size, position, length,
+                                                                   buffer, sample, user));
 }
 
 video::HRESULT CFileSystemSourceIO::QueueRequest(std::unique_ptr<CFileSystemSourceRequest> request) {
@@ -200,7 +202,7 @@ video::HRESULT CFileSystemSourceIO::SyncRead(std::int64_t position, long length,
         return video::E_POINTER;
     if (!m_stream)
         return video::E_UNEXPECTED;
-    CFileSystemSourceRequest request(m_stream.get(), position, length, buffer, nullptr, 0);
+    CFileSystemSourceRequest request(m_stream.get(), m_size, position, length, buffer, nullptr, 0);
     video::HRESULT hr = request.Complete();
     if (read)
         *read = request.m_lengthRead;

@@ -19,13 +19,14 @@ namespace graphic {
 
 class CFileSystemSourceRequest {
 public:
-    CFileSystemSourceRequest(CStream* stream, std::int64_t position, long length, std::uint8_t* buffer,
-                             plat::video::AsyncSample* sample, std::uintptr_t user);
+    CFileSystemSourceRequest(CStream* stream, std::int64_t size, std::int64_t position, long length,
+                             std::uint8_t* buffer, plat::video::AsyncSample* sample, std::uintptr_t user);
     // Reads the range, cut to the stream's end. S_FALSE (and a warning) when less came than
     // was asked for.
     plat::video::HRESULT Complete();
 
     CStream* m_stream;
+    std::int64_t m_size; // of the stream, taken once: the stream itself is the worker's
     std::int64_t m_position;
     long m_length;
     long m_lengthRead = 0;
@@ -64,6 +65,7 @@ private:
     std::unique_ptr<CFileSystemSourceRequest> TakeDone();
 
     std::unique_ptr<CStream> m_stream;
+    std::int64_t m_size = 0;
     std::mutex m_lock;
     std::condition_variable m_signal; // any of the four events below was set
     std::list<std::unique_ptr<CFileSystemSourceRequest>> m_work;
