@@ -146,13 +146,17 @@ std::vector<CField*> CVisibilityExplorer::CheckVision(int x, int level, int z, i
     viewerX = x;
     viewerLevel = level;
     viewerZ = z;
-    const float facing = static_cast<float>(((-direction) & 7) * std::numbers::pi * 0.25);
+    // The compass direction's angle; only its lowest three bits count.
+    const unsigned compass = (0u - static_cast<unsigned>(direction)) & 7u;
+    const float facing = static_cast<float>(compass * std::numbers::pi * 0.25);
     sectorStart = facing - halfAngle;
     if (sectorStart < 0.0f)
         sectorStart += kTwoPi;
     sectorEnd = facing + halfAngle;
     if (sectorEnd > kTwoPi)
         sectorEnd -= kTwoPi;
+    if (radius < 0)
+        return seen; // an empty square: nothing cleared, nothing seen
     for (int i = 0; i <= radius; ++i)
         m_circle[static_cast<std::size_t>(i)] =
             RoundHalfDown(std::sqrt(static_cast<float>(radius * radius - i * i)));

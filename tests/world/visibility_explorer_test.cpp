@@ -61,6 +61,7 @@ TEST_F(VisionTest, SmallRadiiMarkTheFieldsRoundTheCornersOfTheDisc) {
     EXPECT_FALSE(m_sight->IsSeenBy(2, 1, 2, 0));
     EXPECT_TRUE(m_sight->IsSeenBy(1, 1, 3, 0));
     EXPECT_TRUE(Pass(0, 0, 0, 0, -1, kFull, 1).empty());
+    EXPECT_TRUE(Pass(0, 0, 0, -2147483647 - 1, -2147483647 - 1, kFull, 1).empty());
     EXPECT_TRUE(m_sight->IsSeenBy(0, 0, 0, 1));
 }
 
