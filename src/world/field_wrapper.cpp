@@ -3,7 +3,10 @@
 #include "world/abstract_object.h"
 #include "world/game_object_classes.h"
 #include "world/link_walkability.h"
+#include "world/terrain.h"
 #include "world/visibility_rect.h"
+
+#include <algorithm>
 
 namespace game {
 
@@ -18,6 +21,7 @@ enum MethodId {
     kGetRects = 1600006,
     kRemoveObject = 1600007,
     kAddRect = 1600008,
+    kGetFloorY = 1600009,
     kDeleteRect = 1600010,
     kEnable = 1600011,
     kGetObjects = 1600012,
@@ -28,6 +32,7 @@ enum MethodId {
     kSetLinkFlag = 1600017,
     kGetLinkCostIndex = 1600018,
     kGetLinkFlag = 1600019,
+    kHasFloor = 1600020,
 };
 
 const char kImproperClass[] = "CFieldWrapper.addObject::Improper class of object";
@@ -49,6 +54,11 @@ bool CharacterStandsOnFields(int type) {
 }
 
 } // namespace
+
+float GetFieldFloorY(abstractModel::CField* field, float x, float z) {
+    const float terrain = GlobalTerrain().GetFloorY(x, field->level, z);
+    return std::max(2.0f * static_cast<float>(field->level), terrain);
+}
 
 CFieldWrapper::CFieldWrapper(abstractModel::CField* wrapped)
     : field(wrapped), m_lifetime(wrapped->model->Lifetime()), m_x(wrapped->x), m_level(wrapped->level),
@@ -197,6 +207,20 @@ scripts::CValue* CFieldWrapper::invoke(int id, scripts::ValueList* args) {
     case kDeleteRect:
         checkParamCount(1, args, id);
         return DeleteRect(args);
+    case kGetFloorY: {
+        checkParamCount(2, args, id);
+        abstractModel::CField& f = LiveField();
+        const float x = (*args)[0]->toFloat(), z = (*args)[1]->toFloat();
+        const float h = GlobalTerrain().GetFloorY(x, f.level, z);
+        return pool->newFloat(h > -1.0f ? h : -1.0f);
+    }
+    case kHasFloor: {
+        checkParamCount(0, args, id);
+        abstractModel::CField& f = LiveField();
+        const float centre = GlobalTerrain().GetTerrainY(static_cast<float>(f.x) + 0.5f, f.level,
+                                                         static_cast<float>(f.z) + 0.5f);
+        return pool->newBool(centre != -1.0f);
+    }
     case kEnable:
         checkParamCount(1, args, id);
         LiveField().SetEnabled((*args)[0]->toBool());
@@ -252,6 +276,7 @@ void CFieldWrapper::registerMethods() {
     registerMethod("removeobject", kRemoveObject);
     registerMethod("addrect", kAddRect);
     registerMethod("deleterect", kDeleteRect);
+    registerMethod("getfloory", kGetFloorY);
     registerMethod("enable", kEnable);
     registerMethod("getobjects", kGetObjects);
     registerMethod("isenabled", kIsEnabled);
@@ -261,6 +286,7 @@ void CFieldWrapper::registerMethods() {
     registerMethod("setlinkflag", kSetLinkFlag);
     registerMethod("getlinkcostindex", kGetLinkCostIndex);
     registerMethod("getlinkflag", kGetLinkFlag);
+    registerMethod("hasfloor", kHasFloor);
     scripts::CScriptObject::registerMethods();
 }
 

@@ -40,4 +40,8 @@ private:
     int m_z;
 };
 
+// The floor height of the field at (x, z): at least 2 * level, the terrain's floor height there
+// when higher. Fails as "getfloory" does without a terrain.
+float GetFieldFloorY(abstractModel::CField* field, float x, float z);
+
 } // namespace game
