@@ -24,6 +24,7 @@ class CField;
 }
 namespace graphic {
 class CGrObjectTriangles;
+struct MeshVertex;
 }
 
 namespace game {
@@ -87,6 +88,11 @@ public:
     void Subdivide();
     void BuildMeshes(int x, int level, int z);
     void SmoothBorderNormals(graphic::CGrObjectTriangles* mesh, int x, int z);
+    void SmoothBorderNormals(graphic::MeshVertex* vertices, std::uint32_t count, int x, int z) const;
+    // The vertices and indices of the mesh of one field, as BuildMeshes gives them to the
+    // renderer (normals left to it).
+    void MakeFieldMesh(int x, int level, int z, std::vector<graphic::MeshVertex>& vertices,
+                       std::vector<std::uint16_t>& indices) const;
     void UpdateMaterials();
     void UpdateCornerVertices(int x, int z);
     static void SetMeshVertexHeight(graphic::CGrObjectTriangles* mesh, float localX, float y, float localZ);
