@@ -74,6 +74,7 @@ const CreatableClass kClasses[] = {
     {"CSmokeEffect",
      [](const std::string& init) -> scripts::CScriptObject* { return new CSmokeEffect(init); }},
     {"CFireEffect", [](const std::string& init) -> scripts::CScriptObject* { return new CFireEffect(init); }},
+    {"CSpline", [](const std::string&) -> scripts::CScriptObject* { return new CSplineWrapper(); }},
 };
 
 } // namespace
