@@ -23,6 +23,7 @@ namespace graphic {
 
 class CShaderManager;
 class CInstancingManager;
+class CVolumeManager;
 
 class CGraphicImpl final : public CGraphic {
 public:
@@ -322,6 +323,7 @@ private:
     CDecalManager* m_decalManager = nullptr;
     CInstancingManager* m_instancingManager = nullptr;
     CFogOfWar* m_fogOfWar = nullptr;
+    CVolumeManager* m_volumeManager = nullptr;
     CSceneMembership* m_scene = nullptr;
     CBitmapFont* m_defaultFont = nullptr;
 };
