@@ -11,6 +11,7 @@
 #include "renderer/shader_manager.h"
 #include "renderer/texture_manager.h"
 #include "renderer/texture_set.h"
+#include "scene/vertex_lighter.h"
 #include "scene/volume_manager.h"
 
 #include <memory>
@@ -37,6 +38,7 @@ void CGraphicImpl::CreateManagers() {
     g_instancingManager = m_instancingManager = new CInstancingManager();
     g_fogOfWar = m_fogOfWar = new CFogOfWar();
     g_volumeManager = m_volumeManager = new CVolumeManager();
+    g_vertexLighter = m_vertexLighter = new CVertexLighter();
     // The groups come after the managers.
     m_scene = new CSceneMembership();
 }
@@ -51,6 +53,7 @@ void CGraphicImpl::DeleteManagers() {
     m_scene = nullptr;
     // After the objects, whose destructors drop their volumes.
     DeleteOwned(m_volumeManager, g_volumeManager);
+    DeleteOwned(m_vertexLighter, g_vertexLighter);
     DeleteOwned(m_fogOfWar, g_fogOfWar);
 }
 

@@ -24,6 +24,7 @@ namespace graphic {
 class CShaderManager;
 class CInstancingManager;
 class CVolumeManager;
+class CVertexLighter;
 
 class CGraphicImpl final : public CGraphic {
 public:
@@ -324,6 +325,7 @@ private:
     CInstancingManager* m_instancingManager = nullptr;
     CFogOfWar* m_fogOfWar = nullptr;
     CVolumeManager* m_volumeManager = nullptr;
+    CVertexLighter* m_vertexLighter = nullptr;
     CSceneMembership* m_scene = nullptr;
     CBitmapFont* m_defaultFont = nullptr;
 };
