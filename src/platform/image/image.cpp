@@ -136,6 +136,34 @@ bool JpegTablesFit(const std::uint8_t* p, std::size_t size) {
     return true;
 }
 
+// Whether every chunk of a PNG file lies within the file. The decoder sizes its buffer for the
+// compressed data from a chunk's length before it reads the chunk, so a length of 2 GB in a
+// file of a few bytes would take 2 GB.
+bool PngChunksFit(const std::uint8_t* p, std::size_t size) {
+    std::size_t at = 8;
+    while (at + 8 <= size) {
+        const std::size_t length = (std::size_t(p[at]) << 24) | (std::size_t(p[at + 1]) << 16) |
+                                   (std::size_t(p[at + 2]) << 8) | p[at + 3];
+        if (length > size - at - 8)
+            return false;
+        if (std::memcmp(p + at + 4, "IEND", 4) == 0)
+            return true;
+        at += 12 + length;
+    }
+    return true;
+}
+
+// Whether the file is one stb_image may be given: the checks of the faults of the decoder on
+// this system that a file could provoke.
+bool DecoderMayRead(const std::uint8_t* p, std::size_t size, std::string* error) {
+    const FileFormat kind = Sniff(p, size);
+    if (kind == IFF_JPG && !JpegTablesFit(p, size))
+        return Fail(error, "cannot decode image: a Huffman table of the JPEG file holds more than 256 codes");
+    if (kind == IFF_PNG && !PngChunksFit(p, size))
+        return Fail(error, "cannot decode image: a chunk of the PNG file runs past its end");
+    return true;
+}
+
 bool SizeFits(FileFormat kind, unsigned width, unsigned height, std::size_t size) {
     return width <= kMaxImageSide && height <= kMaxImageSide &&
            std::uint64_t(width) * height <= MostPixels(kind, size);
@@ -166,7 +194,7 @@ bool GetImageInfo(const void* data, std::size_t size, ImageInfo* info) {
     if (IsDds(data, size))
         return ReadDdsInfo(data, size, info, nullptr);
     int w = 0, h = 0, comp = 0;
-    if (size > 0x7fffffff || (Sniff(p, size) == IFF_JPG && !JpegTablesFit(p, size)) ||
+    if (size > 0x7fffffff || !DecoderMayRead(p, size, nullptr) ||
         !stbi_info_from_memory(p, int(size), &w, &h, &comp))
         return false;
     if (!SizeFits(Sniff(p, size), unsigned(w), unsigned(h), size))
@@ -193,8 +221,8 @@ bool LoadImage(const void* data, std::size_t size, Image* image, ImageInfo* info
     int w0 = 0, h0 = 0, c0 = 0;
     const auto* bytes = static_cast<const stbi_uc*>(data);
     // Checked before stb_image sees the file at all: it builds the tables while reading the size.
-    if (Sniff(bytes, size) == IFF_JPG && !JpegTablesFit(bytes, size))
-        return Fail(error, "cannot decode image: a Huffman table of the JPEG file holds more than 256 codes");
+    if (!DecoderMayRead(bytes, size, error))
+        return false;
     if (size <= 0x7fffffff && stbi_info_from_memory(bytes, int(size), &w0, &h0, &c0) &&
         !SizeFits(Sniff(bytes, size), unsigned(w0), unsigned(h0), size))
         return Fail(error, "image of " + std::to_string(w0) + "x" + std::to_string(h0) +
