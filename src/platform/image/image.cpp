@@ -182,6 +182,9 @@ std::vector<std::uint32_t> Image::ToArgb(unsigned level) const {
     if (level >= levels.size() || !IsConvertible(format))
         return out;
     unsigned w = LevelWidth(level), h = LevelHeight(level);
+    // A level shorter than its size says (an image of no pixels) gives no colours.
+    if (levels[level].size() < LevelBytes(format, w, h))
+        return out;
     out.resize(std::size_t(w) * h);
     plat::image::ToArgb(format, levels[level].data(), RowPitch(format, w), w, h, out.data());
     return out;
@@ -234,6 +237,10 @@ bool LoadImage(const void* data, std::size_t size, Image* image, ImageInfo* info
     stbi_uc* rgba = stbi_load_from_memory(static_cast<const stbi_uc*>(data), int(size), &w, &h, &comp, 4);
     if (!rgba)
         return Fail(error, std::string("cannot decode image: ") + stbi_failure_reason());
+    if (w <= 0 || h <= 0) {
+        stbi_image_free(rgba);
+        return Fail(error, "cannot decode image: it has no pixels");
+    }
     image->width = unsigned(w);
     image->height = unsigned(h);
     image->format = FMT_A8R8G8B8;
