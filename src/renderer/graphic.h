@@ -28,6 +28,7 @@
 #include "scene/gr_object_multi_billboard.h"
 #include "scene/gr_object_triangles.h"
 #include "scene/gr_object_wireframe.h"
+#include "scene/gr_object_xfile.h"
 
 #include <cstdint>
 #include <list>
@@ -233,6 +234,9 @@ public:
                                                 std::uint16_t rows, bool centred, int facingMode) = 0;
     virtual CGrObjectMultiBillBoard* CreateMultiBillBoard(int group, int pixelsPerUnitX, int pixelsPerUnitY,
                                                           int gridColumns, int gridRows, int facingMode) = 0;
+    // A model loaded once per file name and copied for every further object.
+    virtual CGrObjectXFile* CreateXFileObject(int group, const std::string& fileName,
+                                              bool animatorWanted) = 0;
     // Always filed in the after-fog alpha group.
     virtual CGrObjectWireframe* CreateWireframe(float x0, float y0, float z0, float x1, float y1, float z1,
                                                 std::uint32_t color) = 0;

@@ -140,6 +140,14 @@ CGrObjectMultiBillBoard* CGraphicImpl::CreateMultiBillBoard(int group, int pixel
     return object.release();
 }
 
+CGrObjectXFile* CGraphicImpl::CreateXFileObject(int group, const std::string& fileName, bool animatorWanted) {
+    auto object = std::make_unique<CGrObjectXFile>();
+    if (object->Load(m_device, fileName, animatorWanted, true) != 0)
+        return nullptr;
+    AddObjectToGroup(group, object.get());
+    return object.release();
+}
+
 CGrObjectWireframe* CGraphicImpl::CreateWireframe(float x0, float y0, float z0, float x1, float y1, float z1,
                                                   std::uint32_t color) {
     auto object = std::make_unique<CGrObjectWireframe>();

@@ -30,10 +30,12 @@ enum GameCommandId {
     CMD_BOOTPRINT = 19,
     CMD_TEST_GLOBAL_VARIABLE = 20,
     CMD_KEY_PRESSED_BUFFERED = 21,
+    CMD_DRAW_DECAL = 24,
     CMD_INVOKE = 25,
     CMD_INVOKE_PARAMS = 26,
     CMD_GET_GLOBAL_NAMES = 27,
     CMD_GET_TYPE = 28,
+    CMD_CREATE_RECT = 29,
     CMD_REGISTER_MOUSE_WHEEL = 33,
     CMD_ENABLE_FOG_OF_WAR = 34,
     CMD_DISABLE_FOG_OF_WAR = 35,
@@ -120,6 +122,7 @@ enum GameCommandId {
     CMD_SEND_MOUSE_EVENTS_TO_SCRIPTS_ONLY = 124,
     CMD_ON_FRAME = 125,
     CMD_SET_QUIT_ON_ESC = 126,
+    CMD_UPDATE_FIELDS_Y_VISIBLE_INTERNAL = 127,
     CMD_CREATE_STREAM_FROM_FILE = 128,
     CMD_GET_ANTIALIASING_CAPS = 129,
     CMD_SHIFT_PRESSED = 130,
@@ -158,5 +161,7 @@ std::span<const GameCommand> VectorCommands();
 std::span<const GameCommand> GlobeCommands();
 std::span<const GameCommand> ServiceCommands();
 std::span<const GameCommand> UnitCommands();
+std::span<const GameCommand> SceneObjectCommands();
+std::span<const GameCommand> TerrainCommands();
 
 } // namespace game

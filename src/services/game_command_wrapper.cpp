@@ -6,7 +6,8 @@ void CGameCommandWrapper::registerCommands() {
     m_handlers.fill(nullptr);
     for (auto group : {ControlCommands, ScreenCommands, FogCommands, InputCommands, CallCommands,
                        ScriptControlCommands, FileCommands, DumpCommands, FormatCommands, TextureCommands,
-                       RendererCommands, VectorCommands, GlobeCommands, ServiceCommands, UnitCommands}) {
+                       RendererCommands, VectorCommands, GlobeCommands, ServiceCommands, UnitCommands,
+                       SceneObjectCommands, TerrainCommands}) {
         for (const GameCommand& c : group()) {
             auto* command = new scripts::CNativeCommand(c.name, c.id, c.args, this);
             try {
