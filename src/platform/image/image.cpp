@@ -76,11 +76,13 @@ std::uint64_t MostPixels(FileFormat kind, std::size_t size) {
     }
 }
 
-// Whether every Huffman table of a JPEG file holds at most 256 codes. The stb_image of this
-// system writes past its tables for more, so such files are refused before they reach it. The
-// walk follows the markers and skips the entropy-coded data of each scan.
+// Whether every Huffman table of a JPEG file holds at most 256 codes and every scan uses only
+// tables defined before it. The stb_image of this system writes past its tables for more codes
+// and reads past them when decoding with a table never defined, so such files are refused before
+// they reach it. The walk follows the markers and skips the entropy-coded data of each scan.
 bool JpegTablesFit(const std::uint8_t* p, std::size_t size) {
     std::size_t at = JpegStart(p, size);
+    unsigned defined = 0; // bit th for DC tables, bit 4 + th for AC tables
     while (at + 4 <= size) {
         if (p[at] != 0xff) {
             ++at; // entropy-coded data
@@ -106,6 +108,9 @@ bool JpegTablesFit(const std::uint8_t* p, std::size_t size) {
                     codes += t + i < size ? p[t + i] : 0;
                 if (codes > 256)
                     return false;
+                const unsigned q = t < size ? p[t] : 0;
+                if ((q >> 4) <= 1 && (q & 15) <= 3)
+                    defined |= 1u << ((q >> 4) * 4 + (q & 15));
                 t += 17 + codes;
                 left -= long(17 + codes);
             }
@@ -130,6 +135,20 @@ bool JpegTablesFit(const std::uint8_t* p, std::size_t size) {
                 return true;
             at = t;
             continue;
+        }
+        if (marker == 0xda && at + 5 <= size) {
+            // The scan's components with their tables, then the spectral selection.
+            const std::size_t count = p[at + 4];
+            const std::size_t selection = at + 5 + 2 * count;
+            if (selection + 1 < size) {
+                const bool dc = p[selection] == 0, ac = p[selection + 1] > 0;
+                for (std::size_t c = 0; c < count; ++c) {
+                    const unsigned tables = p[at + 6 + 2 * c];
+                    if ((dc && !(defined & (1u << ((tables >> 4) & 3)))) ||
+                        (ac && !(defined & (1u << (4 + (tables & 3))))))
+                        return false;
+                }
+            }
         }
         at = std::min(size, at + 2 + length);
     }
@@ -158,7 +177,9 @@ bool PngChunksFit(const std::uint8_t* p, std::size_t size) {
 bool DecoderMayRead(const std::uint8_t* p, std::size_t size, std::string* error) {
     const FileFormat kind = Sniff(p, size);
     if (kind == IFF_JPG && !JpegTablesFit(p, size))
-        return Fail(error, "cannot decode image: a Huffman table of the JPEG file holds more than 256 codes");
+        return Fail(
+            error,
+            "cannot decode image: a Huffman table of the JPEG file holds more than 256 codes or is missing");
     if (kind == IFF_PNG && !PngChunksFit(p, size))
         return Fail(error, "cannot decode image: a chunk of the PNG file runs past its end");
     return true;

@@ -291,11 +291,11 @@ TEST(ImageFiles, FilesThatWouldMisleadTheDecoderAreRefused) {
     Image image;
     std::string error;
     EXPECT_FALSE(LoadImage(file.data(), file.size(), &image, nullptr, &error));
-    EXPECT_EQ(error, "cannot decode image: a Huffman table of the JPEG file holds more than 256 codes");
+    EXPECT_EQ(error, "cannot decode image: a Huffman table of the JPEG file holds more than 256 codes or is missing");
     // The same after fill bytes, and a PNG whose chunk claims 2 GB (the decoder took that much).
     const std::pair<const char*, const char*> found[] = {
         {"jpeg-after-fill-bytes-with-a-huffman-table-over-256-codes.jpg",
-         "cannot decode image: a Huffman table of the JPEG file holds more than 256 codes"},
+         "cannot decode image: a Huffman table of the JPEG file holds more than 256 codes or is missing"},
         {"png-chunk-claiming-2-gb.png", "cannot decode image: a chunk of the PNG file runs past its end"},
     };
     for (const auto& [name, message] : found) {
