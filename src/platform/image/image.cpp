@@ -8,21 +8,10 @@
 #include <cstring>
 #include <fstream>
 
-#define STB_IMAGE_IMPLEMENTATION
-#define STBI_MAX_DIMENSIONS 16384
+// The decoders themselves are built in stb_image_build.cpp.
 #define STBI_NO_HDR
-#define STBI_NO_PIC
-#define STBI_NO_PNM
-#define STBI_NO_PSD
-#define STBI_NO_GIF
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wunused-function"
-#pragma GCC diagnostic ignored "-Wsign-compare"
 #include <stb_image.h>
 #include <stb_image_write.h>
-#pragma GCC diagnostic pop
 
 namespace plat::image {
 
