@@ -32,6 +32,7 @@
 #include "scene/gr_object_wireframe.h"
 #include "scene/gr_object_xfile.h"
 
+#include <atomic>
 #include <cstdint>
 #include <list>
 #include <string>
@@ -256,8 +257,16 @@ public:
     virtual const int* GetDesignSize() const = 0;
     virtual const float* GetScreenSize() const = 0;
 
+    // A frame asked for from another thread (a video that has every frame drawn). GL belongs to
+    // the main thread, which draws it at its next idle step, also while rendering is off.
+    void RequestFrame() { m_frameRequested.store(true); }
+    bool TakeFrameRequest() { return m_frameRequested.exchange(false); }
+
 protected:
     CGraphic() = default;
+
+private:
+    std::atomic<bool> m_frameRequested{false};
 };
 
 // Makes the renderer; StartGraphics sets `g_graphic` to it and calls Init.

@@ -32,8 +32,39 @@ public:
     int Load(plat::gfx::Device* device, const std::string& fileName, bool animatorWanted, bool throughCache);
     // The first frame of that name anywhere in the tree, depth first, without regard to case.
     CGrObjectXFileFrame* FindFrame(const std::string& name) const;
-    // The last top-level frame of that name.
-    CGrObjectXFileFrame* FindTopFrame(const std::string& name) const;
+    // Frame paths: names joined by "/" from a top-level frame (the last of that name), each
+    // further name the first child of that name; case is ignored, empty names are skipped.
+    CGrObjectXFileFrame* FindFrameByPath(const std::string& path) const;
+
+    // Operations on the frame at a path: 0, 26 when no frame has the path, 19 for a material
+    // number outside the frame's materials.
+    int GetFrameTexture(const std::string& path, unsigned n, std::string& name) const;
+    int SetFrameTexture(const std::string& path, unsigned n, const std::string& name);
+    int GetFrameMaterial(const std::string& path, unsigned n, plat::gfx::Material& material) const;
+    int SetFrameMaterial(const std::string& path, unsigned n, const plat::gfx::Material& material);
+    int GetFrameMaterialCount(const std::string& path, unsigned* count) const;
+    int ScaleFrameTexture(const std::string& path, unsigned n, float su, float sv);
+    int TranslateFrameTexture(const std::string& path, unsigned n, float tu, float tv);
+    int RotateFrameTexture(const std::string& path, unsigned n, float angle);
+    int ChangeFrameTextureMapping(const std::string& path, unsigned n, float uA, float vA, float uB,
+                                  float vB);
+    int RotateFrame(const std::string& path, float yaw, float pitch, float roll);
+    int MoveFrame(const std::string& path, float dx, float dy, float dz);
+    int ScaleFrame(const std::string& path, float sx, float sy, float sz);
+    int TransformFramePoint(const std::string& path, const plat::math::Vector3* point,
+                            plat::math::Vector3* out);
+    int EnableFrame(const std::string& path, bool enabled);
+    // "*" tints material n of every frame that has one.
+    int SetFrameMaterialColor(const std::string& path, unsigned n, float r, float g, float b, float a);
+    // Every frame's path, a frame before its descendants.
+    std::vector<std::string> GetFrameNames() const;
+    // Appends a line per frame: its name and the world centre of its box.
+    void GetInfo(std::string& text) const;
+    // The ray's hits on the frames' meshes in world space, nearest first, with the texture
+    // coordinates there; the count, reset first, grows by the hits. 1 on a hit, else 0.
+    int Intersect(const plat::math::Vector3& origin, const plat::math::Vector3& direction,
+                  std::vector<plat::math::Vector3>* points, std::vector<plat::math::Vector2>* coordinates,
+                  int* count);
 
     // Makes the target a copy of this object (a template): frames, materials and transforms its
     // own, meshes and textures shared.

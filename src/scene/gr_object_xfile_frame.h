@@ -138,6 +138,15 @@ public:
     // stream when wanted and present: 0, or 101.
     int DrawSubset(unsigned subset, bool lightmapCoordinates, plat::gfx::Device* device);
 
+    // Picking with the ray in the parent's space: the hits of this frame and its subtree carried
+    // into the parent's space. Disabled frames, alpha frames without "intersect" in their name
+    // and frames with "nointersect" in it are not hit.
+    int Intersect(const plat::math::Vector3& origin, const plat::math::Vector3& direction,
+                  std::vector<plat::math::Vector3>* points, std::vector<plat::math::Vector2>* coordinates,
+                  int* count);
+    // The information line of this frame and its subtree.
+    void AppendInfo(std::string& text) const;
+
     void AddChild(CGrObjectXFileFrame* child) { m_children.push_back(child); }
     const std::vector<CGrObjectXFileFrame*>& GetChildren() const { return m_children; }
     const std::string& GetName() const { return m_name; }

@@ -204,7 +204,8 @@ void CGrObjectXFileFrame::AttachShadowVolumes(CGroupableObject* p) {
                 SetShadowMesh(uncle->FindFirstFrameWithMesh());
         }
     } else if (p->GetType() == OBJECT_XFILE) {
-        if (CGrObjectXFileFrame* volume = static_cast<CGrObjectXFile*>(p)->FindTopFrame(m_name + "svolume"))
+        if (CGrObjectXFileFrame* volume =
+                static_cast<CGrObjectXFile*>(p)->FindFrameByPath(m_name + "svolume"))
             SetShadowMesh(volume->FindFirstFrameWithMesh());
     }
     for (CGrObjectXFileFrame* child : m_children)
@@ -308,26 +309,6 @@ void CGrObjectXFile::AttachShadows(gfx::Device* device) {
         for (CGrObjectXFileFrame* frame : m_frames)
             frame->AttachShadowVolumes(this);
     }
-}
-
-CGrObjectXFileFrame* CGrObjectXFile::FindFrame(const std::string& name) const {
-    const std::string lower = ToLower(name);
-    for (CGrObjectXFileFrame* frame : m_frames) {
-        if (ToLower(frame->GetName()) == lower)
-            return frame;
-        if (CGrObjectXFileFrame* found = frame->FindDescendant(name))
-            return found;
-    }
-    return nullptr;
-}
-
-CGrObjectXFileFrame* CGrObjectXFile::FindTopFrame(const std::string& name) const {
-    const std::string lower = ToLower(name);
-    CGrObjectXFileFrame* last = nullptr;
-    for (CGrObjectXFileFrame* frame : m_frames)
-        if (ToLower(frame->GetName()) == lower)
-            last = frame;
-    return last;
 }
 
 } // namespace graphic

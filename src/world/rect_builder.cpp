@@ -25,6 +25,18 @@ void AddTo(CField* field, std::unique_ptr<CVisibilityRect> rect) {
     field->GetVisibilityRects()->AddRect(std::move(rect));
 }
 
+// Calls `visit` for from, from + step, ... while the value is at most `to`; a step too small to
+// move the value on ends the walk.
+template <typename Visit> void Steps(float from, float to, float step, Visit visit) {
+    for (float v = from; v <= to;) {
+        visit(v);
+        const float next = v + step;
+        if (!(next > v))
+            return;
+        v = next;
+    }
+}
+
 } // namespace
 
 float SnapToStep(float value, float step) {
@@ -126,6 +138,66 @@ void CRectBuilder::AddCollisionCellRect(int x, int level, int z, CAbstractObject
     if (!field->HasObject(owner))
         return;
     AddTo(field, SolidRect(0, 0, 1, 1, 0, owner, kRectFloor, counts));
+}
+
+void CRectBuilder::BuildRectsFromMesh(CSolidMesh& mesh, int samplesPerCell, CAbstractObject* owner,
+                                      bool counts) {
+    if (samplesPerCell < 1 || !GetModel())
+        return;
+    const CModel& grid = *m_grid;
+    plat::math::Vector3 a, b;
+    mesh.GetWorldBoxCorners(a, b);
+    const plat::math::Vector3 low = plat::math::Vec3Minimize(a, b), high = plat::math::Vec3Maximize(a, b);
+    const int x0 = FirstCellOfRange(low.x), x1 = LastCellOfRange(high.x, grid.X);
+    const int z0 = FirstCellOfRange(low.z), z1 = LastCellOfRange(high.z, grid.Z);
+    const int l0 = FirstCellOfRange(low.y / 2.0f), l1 = LastCellOfRange(high.y / 2.0f, grid.levels);
+    const float s = 1.0f / static_cast<float>(samplesPerCell);
+    const float h = s / 2.0f;
+    // A patch s wide and s world units (s / 2 of a level) high round the sample point.
+    auto patch = [&](int x, int level, int z, int kind, float plane, float across, float height) {
+        CField* field = m_grid->Field(x, level, z);
+        if (!field->HasObject(owner))
+            return;
+        AddTo(field, SolidRect(across - h, (height - h) / 2.0f, across + h, (height + h) / 2.0f, plane, owner,
+                               kind, counts));
+    };
+    // Walks the solid spans of a ray: its tidied hits taken as entry and exit pairs, snapped to
+    // the samples along the ray's axis.
+    auto spans = [&](const plat::math::Vector3& origin, const plat::math::Vector3& direction, bool alongX,
+                     auto visit) {
+        std::vector<plat::math::Vector3> hits = mesh.Intersect(origin, direction);
+        TidyHits(hits);
+        for (std::size_t i = 0; i + 1 < hits.size(); i += 2) {
+            const float entry = alongX ? hits[i].x : hits[i].z;
+            const float exit = alongX ? hits[i + 1].x : hits[i + 1].z;
+            Steps(SnapToStep(entry, s), SnapToStep(exit, s), s, visit);
+        }
+    };
+    // Rays along +x through every sample of the box's cross-section, then along +z.
+    for (const bool alongX : {true, false}) {
+        const float from = static_cast<float>(alongX ? z0 : x0) + h;
+        const float to = static_cast<float>(alongX ? z1 : x1) + 1.0f - h;
+        Steps(2.0f * static_cast<float>(l0) + h, 2.0f * static_cast<float>(l1) + 2.0f - h, s, [&](float y) {
+            const int level = static_cast<int>(y / 2.0f);
+            const float fy = y - 2.0f * static_cast<float>(level);
+            Steps(from, to, s, [&](float across) {
+                const float cell = std::floor(across);
+                if (alongX) {
+                    spans({static_cast<float>(x0) - 0.5f, y, across}, {1, 0, 0}, true, [&](float xs) {
+                        if (xs >= 0.0f && xs < static_cast<float>(grid.X))
+                            patch(static_cast<int>(xs), level, static_cast<int>(cell), kRectAcrossX,
+                                  xs - std::floor(xs), across - cell, fy);
+                    });
+                } else {
+                    spans({across, y, static_cast<float>(z0) - 0.5f}, {0, 0, 1}, false, [&](float zs) {
+                        if (zs >= 0.0f && zs < static_cast<float>(grid.Z))
+                            patch(static_cast<int>(cell), level, static_cast<int>(zs), kRectAcrossZ,
+                                  zs - std::floor(zs), across - cell, fy);
+                    });
+                }
+            });
+        });
+    }
 }
 
 } // namespace abstractModel

@@ -26,6 +26,16 @@ int LastCellOfRange(float maximum, int size);
 // odd, a single hit goes, or else the second one.
 void TidyHits(std::vector<plat::math::Vector3>& hits);
 
+// What the rect builder reads of a model's meshes: the two corners of its box in world units,
+// brought up to date, and the points where a ray meets its meshes, nearest first.
+class CSolidMesh {
+public:
+    virtual ~CSolidMesh() = default;
+    virtual void GetWorldBoxCorners(plat::math::Vector3& first, plat::math::Vector3& second) = 0;
+    virtual std::vector<plat::math::Vector3> Intersect(const plat::math::Vector3& origin,
+                                                       const plat::math::Vector3& direction) = 0;
+};
+
 class CRectBuilder {
 public:
     explicit CRectBuilder(CModel* grid);
@@ -43,6 +53,9 @@ public:
                               const plat::math::Vector3 corners[4], float lowest, float highest);
     // A full floor for a cell of the owner's collision map, when the owner stands on that field.
     void AddCollisionCellRect(int x, int level, int z, CAbstractObject* owner, bool counts);
+    // Fills the solid spans of the mesh with small walls, samplesPerCell per cell along each
+    // axis: rays along +x and +z through the cells of its box, in the fields the owner stands on.
+    void BuildRectsFromMesh(CSolidMesh& mesh, int samplesPerCell, CAbstractObject* owner, bool counts);
 
 private:
     CModel* m_grid;

@@ -136,3 +136,81 @@ TEST_F(RectBuilderTest, CollisionCellsOnlyWhereTheOwnerStandsInsideTheGrid) {
 }
 
 } // namespace
+
+namespace {
+
+// An axis-aligned box as a mesh: a ray along +x or +z enters and leaves it once; `extra` adds
+// hits to make odd lists.
+class CBoxSolid : public abstractModel::CSolidMesh {
+public:
+    CBoxSolid(Vector3 low, Vector3 high, int extra = 0) : m_low(low), m_high(high), m_extra(extra) {}
+    void GetWorldBoxCorners(Vector3& first, Vector3& second) override {
+        first = m_high;
+        second = m_low;
+    }
+    std::vector<Vector3> Intersect(const Vector3& origin, const Vector3& direction) override {
+        ++rays;
+        const bool alongX = direction.x != 0.0f;
+        const float a = alongX ? origin.z : origin.x;
+        const float aLow = alongX ? m_low.z : m_low.x, aHigh = alongX ? m_high.z : m_high.x;
+        if (origin.y < m_low.y || origin.y > m_high.y || a < aLow || a > aHigh)
+            return {};
+        Vector3 entry = origin, exit = origin;
+        (alongX ? entry.x : entry.z) = alongX ? m_low.x : m_low.z;
+        (alongX ? exit.x : exit.z) = alongX ? m_high.x : m_high.z;
+        std::vector<Vector3> hits = {entry, exit};
+        if (m_extra == 1)
+            hits = {entry};
+        else if (m_extra == 2)
+            hits = {entry, exit, exit}; // a double hit at an edge
+        return hits;
+    }
+    int rays = 0;
+
+private:
+    Vector3 m_low, m_high;
+    int m_extra;
+};
+
+TEST_F(RectBuilderTest, MeshRaysFillTheSolidSpansOfTheOwnersFields) {
+    Build(4, 1, 2);
+    auto* owner = new CRecorder(&log, "crate");
+    F(1, 0, 0)->AddObject(owner);
+    F(2, 0, 0)->AddObject(owner);
+    // Two samples per cell over world x 1 to 3, z 0 to 1, height 0 to 2 (level 0).
+    CBoxSolid box({1, 0, 0}, {3, 2, 1});
+    abstractModel::CRectBuilder(g_model).BuildRectsFromMesh(box, 2, owner, true);
+    // Heights 0.25 to 1.75 and across 0.25, 0.75 (x rays) or 1.25 to 2.75 (z rays).
+    EXPECT_EQ(box.rays, 4 * 2 + 4 * 4);
+    const abstractModel::CVisibilityRects& r = *F(1, 0, 0)->visibilityRects;
+    EXPECT_EQ(r.xWalls.size(), 16u); // planes 0 and 0.5 of the cell, on 8 rays
+    EXPECT_EQ(r.zWalls.size(), 16u); // planes 0 and 0.5, on 2 x 4 rays
+    EXPECT_TRUE(r.floors.empty());
+    const auto& first = *r.xWalls.begin();
+    EXPECT_FLOAT_EQ(first->x1, 0.0f);
+    EXPECT_FLOAT_EQ(first->x2, 0.5f);
+    EXPECT_FLOAT_EQ(first->y1, 0.0f);
+    EXPECT_FLOAT_EQ(first->y2, 0.25f);
+    EXPECT_EQ(first->flags, 15 << 8 | 0x10 | 0x20 | 0x80);
+    EXPECT_EQ(r.openX, 0.0f);
+    EXPECT_EQ(F(2, 0, 0)->visibilityRects->xWalls.size(), 16u);
+    // Where the crate does not stand nothing is added: the span's end at x = 3, and z = 1.
+    EXPECT_EQ(F(3, 0, 0)->visibilityRects, nullptr);
+    EXPECT_EQ(F(1, 0, 1)->visibilityRects, nullptr);
+    // A single hit fills nothing; a double hit at an edge is one span.
+    Build(4, 1, 2);
+    owner = new CRecorder(&log, "crate");
+    F(1, 0, 0)->AddObject(owner);
+    CBoxSolid single({1, 0, 0}, {3, 2, 1}, 1);
+    abstractModel::CRectBuilder(g_model).BuildRectsFromMesh(single, 2, owner, true);
+    EXPECT_EQ(F(1, 0, 0)->visibilityRects, nullptr);
+    CBoxSolid doubled({1, 0, 0}, {3, 2, 1}, 2);
+    abstractModel::CRectBuilder(g_model).BuildRectsFromMesh(doubled, 2, owner, true);
+    EXPECT_EQ(F(1, 0, 0)->visibilityRects->xWalls.size(), 16u);
+    // No samples, no rays.
+    CBoxSolid none({1, 0, 0}, {3, 2, 1});
+    abstractModel::CRectBuilder(g_model).BuildRectsFromMesh(none, 0, owner, true);
+    EXPECT_EQ(none.rays, 0);
+}
+
+} // namespace

@@ -249,6 +249,10 @@ TEST_F(TerrainTest, LoadHeaderFormsRecordsAndCuts) {
     EXPECT_EQ(terrain.GetTextureCell(12, 1, 7).name, "invalid texture");
     EXPECT_FALSE(terrain.smoothGround);
 
+    // A corner beyond what an int holds names no position: the record is skipped.
+    Load(terrain, "40*30*2\r\n3e38;0.5;1.0\r\n1.0;0.5;1.0\r\n1.0;0.5;nan\r\n0.0;inf;0.0\r\n1;rock\r\n", true);
+    EXPECT_EQ(terrain.GetTextureCell(0, 0, 0).name, "");
+
     // A merged record beyond the terrain's extents is skipped.
     Load(terrain, "40*30*2\r\n12.0;4.5;8.0\r\n13.0;4.5;8.0\r\n13.0;4.5;7.0\r\n12.0;4.5;7.0\r\n1;rock\r\n", true);
     EXPECT_EQ(terrain.levels, 2);
