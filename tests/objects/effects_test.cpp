@@ -21,9 +21,10 @@ protected:
     template <typename T> T* Made(const char* className, const std::string& setup) {
         try {
             // Each in a script of its own, so that the init functions do not clash.
-            scripts->runner.Load("initEffect" + std::to_string(++m_scripts) + "(e) { " + setup + " }\n",
-                                 "effect" + std::to_string(m_scripts) + ".vscr");
-            return Make<T>(className, "initEffect" + std::to_string(m_scripts));
+            const std::string number = std::to_string(++m_scripts);
+            scripts->runner.Load("initEffect" + number + "(e) { " + setup + " }\n",
+                                 "effect" + number + ".vscr");
+            return Make<T>(className, "initEffect" + number);
         } catch (const COurException& e) {
             ADD_FAILURE() << e.GetMessage();
             throw;
