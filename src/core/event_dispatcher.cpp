@@ -58,6 +58,10 @@ void CEventDispatcher::Unregister(std::uint32_t number, CEventHandler* handler) 
             [&](const auto& p) { return p.first == number && p.second.handler == handler; });
         return;
     }
+    // Between the end of a dispatch and the replay of its changes (the form callbacks run
+    // there) a handler may go away: its waiting registration must not come back.
+    m_pendingRegistrations.remove_if(
+        [&](const auto& p) { return p.first == number && p.second.handler == handler; });
     auto& slot = m_slots[number];
     for (auto it = slot.begin(); it != slot.end(); ++it) {
         if (it->handler == handler) {

@@ -1,6 +1,7 @@
 // The renderer's managers and scene: made with the renderer, deleted with it, and the scene
 // operations it answers for the game code.
 #include "forms/bitmap_font.h"
+#include "forms/drag_manager.h"
 #include "renderer/decal_manager.h"
 #include "renderer/fog_of_war.h"
 #include "renderer/font_manager.h"
@@ -33,6 +34,7 @@ void CGraphicImpl::CreateManagers() {
     g_decalManager = m_decalManager = new CDecalManager();
     g_instancingManager = m_instancingManager = new CInstancingManager();
     g_fogOfWar = m_fogOfWar = new CFogOfWar();
+    m_dragManager = new CDragManager();
     // The groups come after the managers.
     m_scene = new CSceneMembership();
 }
@@ -49,6 +51,8 @@ void CGraphicImpl::DeleteManagers() {
 }
 
 void CGraphicImpl::DeleteLateManagers() {
+    delete m_dragManager;
+    m_dragManager = nullptr;
     DeleteOwned(m_shaderManager, g_shaderManager);
     DeleteOwned(m_meshCache, g_meshCache);
     m_defaultFont = nullptr;

@@ -22,6 +22,7 @@ class Sprite;
 namespace graphic {
 
 class CShaderManager;
+class CDragManager;
 class CInstancingManager;
 
 class CGraphicImpl final : public CGraphic {
@@ -296,6 +297,7 @@ private:
 
     // Managers and the scene this renderer made; the global pointers name the same objects.
     CFontManager* m_fontManager = nullptr;
+    CDragManager* m_dragManager = nullptr;
     CTextureSets* m_textureSets = nullptr;
     ::CMeshCache* m_meshCache = nullptr;
     CShaderManager* m_shaderManager = nullptr;
