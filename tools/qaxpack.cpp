@@ -3,6 +3,7 @@
 #include "core/big_file.h"
 #include "core/exceptions.h"
 #include "core/file_stream.h"
+#include "core/replacing_file.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -93,23 +94,11 @@ int main(int argc, char** argv) {
             sources.push_back(std::make_unique<CDiskSource>(path.string(), static_cast<std::uint32_t>(size)));
             pack.AddFile(sources.back().get(), name, true);
         }
-        // Written beside the target and renamed over it, so a failed run leaves no half pack.
-        std::string temporary = output.string() + ".tmp";
-        {
-            CFileStream out(temporary, 0);
-            pack.Save(&out);
-        }
-        // A full disk or a failed write would leave a pack that does not read back.
-        {
-            CBigFile check(std::make_unique<CFileStream>(temporary, 1));
-            if (check.GetIndex().Count() < files.size())
-                throw CFileSysException("qaxpack::the written pack does not hold every file.");
-        }
-        fs::rename(temporary, output, ec);
-        if (ec) {
-            std::fprintf(stderr, "qaxpack: cannot write %s: %s\n", argv[2], ec.message().c_str());
-            return 1;
-        }
+        // Written beside the target and renamed over it only when every write went through, so
+        // a failed run (a full disk says so) leaves the previous pack as it was.
+        CReplacingFile out(output.string(), argv[2]);
+        pack.Save(&out);
+        out.Commit();
     } catch (const COurException& e) {
         std::fprintf(stderr, "qaxpack: %s\n", e.GetMessage().c_str());
         return 1;

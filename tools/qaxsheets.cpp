@@ -15,6 +15,7 @@
 #include "core/exceptions.h"
 #include "core/file_stream.h"
 #include "core/file_system.h"
+#include "core/replacing_file.h"
 #include "datafiles/anim_handler.h"
 #include "datafiles/anim_keywords.h"
 #include "datafiles/anim_request.h"
@@ -129,13 +130,16 @@ int build(int argc, char** argv) {
         context.Load(&in);
     }
     handler.GetRootEntry()->Imagine(start, &context);
+    // Each file replaces its previous version only when all of it was written.
     {
-        CFileStream out(built, 0);
+        CReplacingFile out(built, built);
         handler.GetRootEntry()->save(&out);
+        out.Commit();
     }
     {
-        CFileStream out(record, 0);
+        CReplacingFile out(record, record);
         context.Save(&out, handler.GetRootEntry());
+        out.Commit();
     }
     std::printf("Built %s and %s.\n", built.c_str(), record.c_str());
     return 0;
@@ -159,9 +163,10 @@ void drawFrame(const std::string& path, int left, int top, int right, int bottom
             p[3] = 255;
         }
     }
-    CFileStream out(path, 0);
+    CReplacingFile out(path, path);
     Image::CTargaFile file;
     file.save(out, image);
+    out.Commit();
 }
 
 int sampleFrames(int argc, char** argv) {

@@ -1,12 +1,14 @@
 // Many small textured, lit meshes per frame: through the device (fixed-function state, buffers,
-// transforms) against the same work in plain OpenGL. Prints the time per frame of both and their
-// ratio.
+// transforms) against the same work in plain OpenGL. The two take turns for several rounds, so
+// that both see the same load of a shared machine; prints the median time per frame of both and
+// the median of the rounds' ratios.
 #include "platform/gfx/device.h"
 #include "platform/math/matrix.h"
 #include "platform/window/window.h"
 
 #include <epoxy/gl.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -46,6 +48,12 @@ double Seconds() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
 GLuint Compile(GLenum type, const char* src) {
     GLuint s = glCreateShader(type);
     glShaderSource(s, 1, &src, nullptr);
@@ -57,7 +65,8 @@ GLuint Compile(GLenum type, const char* src) {
 
 int main(int argc, char** argv) {
     unsigned meshes = argc > 1 ? unsigned(std::atoi(argv[1])) : 1000;
-    unsigned frames = argc > 2 ? unsigned(std::atoi(argv[2])) : 60;
+    unsigned frames = argc > 2 ? unsigned(std::atoi(argv[2])) : 20;
+    unsigned rounds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 7;
     if (!plat::window::EnsureVideo())
         return 1;
     plat::window::WindowDesc wd;
@@ -128,10 +137,6 @@ int main(int argc, char** argv) {
         glFinish();
     };
     deviceFrame();
-    double t0 = Seconds();
-    for (unsigned f = 0; f < frames; ++f)
-        deviceFrame();
-    double deviceTime = (Seconds() - t0) / frames;
 
     // Plain OpenGL with the same buffers' contents.
     const char* vsText = R"(#version 330 core
@@ -189,12 +194,24 @@ void main() { color = texture(uTex, vUv) * vec4(vec3(vLight), 1.0); })";
         glFinish();
     };
     glFrame();
-    t0 = Seconds();
-    for (unsigned f = 0; f < frames; ++f)
-        glFrame();
-    double glTime = (Seconds() - t0) / frames;
-    std::printf("%u meshes, %u frames: device %.3f ms/frame, plain OpenGL %.3f ms/frame, ratio %.2f\n",
-                meshes, frames, deviceTime * 1000, glTime * 1000, deviceTime / glTime);
+
+    std::vector<double> deviceTimes, glTimes, ratios;
+    for (unsigned r = 0; r < rounds; ++r) {
+        // The plain half bound its own objects; the device must not trust what it bound before.
+        device->InvalidateBindings();
+        double t0 = Seconds();
+        for (unsigned f = 0; f < frames; ++f)
+            deviceFrame();
+        deviceTimes.push_back((Seconds() - t0) / frames);
+        t0 = Seconds();
+        for (unsigned f = 0; f < frames; ++f)
+            glFrame();
+        glTimes.push_back((Seconds() - t0) / frames);
+        ratios.push_back(deviceTimes.back() / glTimes.back());
+    }
+    std::printf("%u meshes, %u rounds of %u frames: device %.3f ms/frame, plain OpenGL %.3f ms/frame, "
+                "ratio %.2f\n",
+                meshes, rounds, frames, Median(deviceTimes) * 1000, Median(glTimes) * 1000, Median(ratios));
 
     glDeleteVertexArrays(GLsizei(meshes), vaos.data());
     glDeleteBuffers(GLsizei(meshes * 2), buffers.data());

@@ -4,6 +4,9 @@
 #include "scripts/scripts.h"
 
 #include <cstdlib>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,13 +17,11 @@ namespace {
 
 // The process's own folder, made at the first input and removed at its end. Paths that
 // libFuzzer is given must be absolute, since the working folder changes to this one.
-char g_folder[] = "/tmp/qax-fuzz-XXXXXX";
+char g_folder[64];
 
 void RemoveFolder() {
-    std::string folder = g_folder;
-    unlink((folder + "/console.txt").c_str());
-    rmdir((folder + "/Data").c_str());
-    rmdir(folder.c_str());
+    std::error_code ignored;
+    std::filesystem::remove_all(g_folder, ignored);
 }
 
 } // namespace
@@ -28,6 +29,8 @@ void RemoveFolder() {
 void StartEngineServices() {
     if (g_fileSystem)
         return;
+    // In memory where it can be, so that readers of files written per input stay fast.
+    std::snprintf(g_folder, sizeof g_folder, "%s/qax-fuzz-XXXXXX", access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp");
     if (!mkdtemp(g_folder) || chdir(g_folder) != 0)
         std::abort();
     std::atexit(RemoveFolder);
@@ -39,6 +42,11 @@ void StartEngineServices() {
     g_fileSystem = new CFileSystem("Data", folder + "/qax");
     scripts::g_interpreter = new scripts::InterpreterState();
     scripts::g_valuePool = new scripts::CValuePool();
+}
+
+void PutDataFile(const std::string& name, const std::uint8_t* data, std::size_t size) {
+    std::ofstream out(std::string(g_folder) + "/Data/" + name, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
 }
 
 std::unique_ptr<CMemoryStream> InputStream(const std::uint8_t* data, std::size_t size,

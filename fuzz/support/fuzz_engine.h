@@ -14,6 +14,9 @@ namespace fuzz {
 // Sets the services up once per process; later calls do nothing.
 void StartEngineServices();
 
+// Writes the input as a file of the data folder, for readers that open files by name.
+void PutDataFile(const std::string& name, const std::uint8_t* data, std::size_t size);
+
 // A memory stream holding the input, at position 0, under a name for messages.
 std::unique_ptr<CMemoryStream> InputStream(const std::uint8_t* data, std::size_t size,
                                            const std::string& name);

@@ -1,6 +1,7 @@
 #include "app/vantrell_app.h"
 
 #include "app/script_mouse_caller.h"
+#include "audio/audio.h"
 #include "core/core.h"
 #include "objects/objects.h"
 #include "platform/os/clock.h"
@@ -101,7 +102,7 @@ bool CVantrellApp::Init(const std::string& scriptName, int argumentCount,
     game::StartObjects();
     abstractModel::StartWorld(
         [](const char* name, abstractModel::ObjectMaker make) { game::g_classTable->Register(name, make); });
-    // audio: none at start-up (the scripts' audio player object makes the player)
+    Audio::StartAudio(); // no player yet: the scripts' audio player object makes it
     BeginGame(scriptName, argumentCount, arguments, firstIsScript, restarted);
     return true;
 }
@@ -111,7 +112,7 @@ CVantrellApp::~CVantrellApp() {
     game::StopObjects();
     game::StopGameServices();
     abstractModel::ShutdownWorld();
-    // audio: its shutdown goes here
+    Audio::StopAudio();
     g_timeUtils->Clear();
     scripts::StopScripts();
     g_console->SwitchToWindow(m_mainWindow, m_outputBox, m_inputBox);
@@ -286,6 +287,7 @@ void CVantrellApp::OnIdle() {
             if (e.HasTrace())
                 g_console->Print(e.GetTrace(), false, true);
         }
+        Audio::ProcessNotifications();
         game::g_keyboard->ExpireBufferedKeys();
         if (renderer->IsRenderingEnabled()) {
             renderer->RenderFrame();

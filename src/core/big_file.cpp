@@ -41,15 +41,21 @@ bool Read32(CStream* s, std::uint32_t& v) {
     return true;
 }
 
+// Every write of a pack is checked: a pack cut short by a full disk must not pass for whole.
+void WriteAll(CStream* s, const void* data, std::uint32_t count) {
+    if (count > 0 && s->Write(data, count) != count)
+        throw CFileSysException("CBigFile::Save::Cannot write " + s->GetName() + ".");
+}
+
 void Write32(CStream* s, std::uint32_t v) {
     unsigned char b[4];
     Put32(b, v);
-    s->Write(b, 4);
+    WriteAll(s, b, 4);
 }
 
 void Write16(CStream* s, std::uint16_t v) {
     unsigned char b[2] = {static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8)};
-    s->Write(b, 2);
+    WriteAll(s, b, 2);
 }
 
 } // namespace
@@ -225,7 +231,17 @@ std::unique_ptr<CMemoryStream> CBigFile::Compress(CStream* source, bool forced) 
 
 void CBigFile::Save(CStream* output) {
     m_output = output;
-    output->Write("VBIG", 4);
+    try {
+        SaveTo(output);
+    } catch (...) {
+        m_output = nullptr;
+        throw;
+    }
+    m_output = nullptr;
+}
+
+void CBigFile::SaveTo(CStream* output) {
+    WriteAll(output, "VBIG", 4);
     Write16(output, kVersion);
     for (int i = 0; i < 3; ++i)
         Write32(output, 0);
@@ -237,7 +253,7 @@ void CBigFile::Save(CStream* output) {
                 file.record->unpackedSize = file.source->GetSize();
                 file.record->storedSize = packed->GetSize();
                 file.record->offset = output->Tell();
-                output->Write(packed->GetBuffer(), packed->GetSize());
+                WriteAll(output, packed->GetBuffer(), packed->GetSize());
                 stored = true;
             } catch (const CCantCompressException&) {
             }
@@ -247,6 +263,8 @@ void CBigFile::Save(CStream* output) {
             file.record->storedSize = file.source->GetSize();
             file.record->offset = output->Tell();
             output->CopyFrom(file.source, 0);
+            if (output->Tell() - file.record->offset != file.record->storedSize)
+                throw CFileSysException("CBigFile::Save::Cannot write " + output->GetName() + ".");
         }
     }
     std::uint32_t indexOffset = output->Tell();
@@ -256,10 +274,10 @@ void CBigFile::Save(CStream* output) {
         Write32(&index, e.second.storedSize);
         Write32(&index, e.second.unpackedSize);
         Write16(&index, static_cast<std::uint16_t>(e.first.size()));
-        index.Write(e.first.data(), static_cast<std::uint32_t>(e.first.size()));
+        WriteAll(&index, e.first.data(), static_cast<std::uint32_t>(e.first.size()));
     }
     std::unique_ptr<CMemoryStream> packedIndex = Compress(&index, true);
-    output->Write(packedIndex->GetBuffer(), packedIndex->GetSize());
+    WriteAll(output, packedIndex->GetBuffer(), packedIndex->GetSize());
     output->Seek(6, 0);
     Write32(output, indexOffset);
     Write32(output, packedIndex->GetSize());
@@ -267,9 +285,8 @@ void CBigFile::Save(CStream* output) {
     output->Seek(0, 2);
     for (const auto& [key, value] : m_metadata) {
         Write32(output, static_cast<std::uint32_t>(key.size()));
-        output->Write(key.data(), static_cast<std::uint32_t>(key.size()));
+        WriteAll(output, key.data(), static_cast<std::uint32_t>(key.size()));
         Write32(output, static_cast<std::uint32_t>(value.size()));
-        output->Write(value.data(), static_cast<std::uint32_t>(value.size()));
+        WriteAll(output, value.data(), static_cast<std::uint32_t>(value.size()));
     }
-    m_output = nullptr;
 }

@@ -35,6 +35,7 @@ public:
 
     // Queues a file; the source stays the caller's and must live until Save returns.
     void AddFile(CStream* source, const std::string& name, bool compress);
+    // Writes the pack; a write that does not put all its bytes throws CFileSysException.
     void Save(CStream* output);
     // zlib level 9. Unless forced, a result above 0.95 times the size throws
     // CCantCompressException.
@@ -53,6 +54,7 @@ private:
     };
 
     void ReadIndex();
+    void SaveTo(CStream* output);
 
     std::string m_name;
     std::unique_ptr<CStream> m_pack;

@@ -25,6 +25,7 @@
 #include "core/mouse_script_caller.h"
 #include "core/our_object.h"
 #include "core/parser.h"
+#include "core/replacing_file.h"
 #include "core/resource_bundle.h"
 #include "core/settings_table.h"
 #include "core/stream.h"

@@ -4,6 +4,7 @@
 #include "core/exceptions.h"
 #include "core/file_system.h"
 #include "core/parser.h"
+#include "core/replacing_file.h"
 #include "core/resource_bundle.h"
 #include "core/string_helpers.h"
 #include "platform/os/message_box.h"
@@ -15,7 +16,6 @@ namespace config {
 namespace {
 
 const char kSpaces[] = " \t\r\n\v\f";
-const char kTempName[] = "qax-qv.ini.tmp";
 
 std::string Trim(const std::string& text) {
     std::size_t first = text.find_first_not_of(kSpaces);
@@ -114,29 +114,17 @@ void CFileConfig::parseLine(const std::string& line) {
 }
 
 void CFileConfig::save() {
-    std::unique_ptr<CStream> stream;
+    // The file is replaced only when all of it was written, so a full disk keeps the old one.
     try {
-        stream = g_fileSystem->OpenFile(kTempName, 0);
+        std::unique_ptr<CReplacingFile> file = g_fileSystem->CreateReplacing(kFileName);
+        for (const auto& [key, value] : m_values) {
+            std::string line = FormatText("%s=%s\r\n", key.c_str(), value.c_str());
+            file->Write(line.data(), static_cast<std::uint32_t>(line.size()));
+        }
+        file->Commit();
     } catch (const CFileSysException& e) {
         g_console->Print("Failed to save configuration file qax-qv.ini. Error:" + e.GetMessage(), true, true);
-        return;
     }
-    bool written = true;
-    for (const auto& [key, value] : m_values) {
-        std::string line = FormatText("%s=%s\r\n", key.c_str(), value.c_str());
-        if (stream->Write(line.data(), static_cast<std::uint32_t>(line.size())) != line.size())
-            written = false;
-    }
-    stream.reset();
-    if (!written) {
-        g_console->Print(
-            "Failed to save configuration file qax-qv.ini. Error:CFileConfig::save::Cannot write " +
-                std::string(kTempName),
-            true, true);
-        g_fileSystem->DeleteFile(kTempName);
-        return;
-    }
-    g_fileSystem->RenameFile(kTempName, kFileName);
 }
 
 std::string& CFileConfig::findOrThrow(const std::string& key) {

@@ -4,6 +4,7 @@
 #include "core/console.h"
 #include "core/exceptions.h"
 #include "core/file_stream.h"
+#include "core/replacing_file.h"
 #include "core/string_helpers.h"
 #include "platform/os/files.h"
 #include "platform/os/paths.h"
@@ -242,6 +243,10 @@ void CFileSystem::FindFiles(const std::string& mask, std::vector<std::string>& r
                 result.push_back(name);
         }
     }
+}
+
+std::unique_ptr<CReplacingFile> CFileSystem::CreateReplacing(const std::string& name) {
+    return std::make_unique<CReplacingFile>(GetRootPath(true) + name, name);
 }
 
 void CFileSystem::RenameFile(const std::string& from, const std::string& to) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 class CBigFile;
+class CReplacingFile;
 
 class CFileSystem : public COurObject {
 public:
@@ -39,6 +40,10 @@ public:
     // Modes 0 create, 1 read, 2 write, 3 read and write. Only reading looks in the packs.
     std::unique_ptr<CStream> OpenFile(const std::string& name, int mode);
     std::unique_ptr<CStream> OpenFileForReading(const std::string& name) { return OpenFile(name, 1); }
+
+    // A new file of the data folder that replaces the one of that name only when it is complete
+    // (CReplacingFile::Commit).
+    std::unique_ptr<CReplacingFile> CreateReplacing(const std::string& name);
 
     CBigFile* OpenPack(const std::string& name);
     // OpenPack that logs a failure instead of throwing it.

@@ -172,6 +172,12 @@ bool CParser::OpenInclude(const std::string& name) {
         m_includedFiles = std::make_shared<std::set<std::string>>();
     if (!m_includedFiles->insert(name).second)
         return false;
+    int depth = 1;
+    for (const CParser* parent = m_parent; parent; parent = parent->m_parent)
+        ++depth;
+    if (depth > kMaxIncludeDepth)
+        throw CFileSysException(FormatText("CParser::OpenInclude::Includes nest deeper than %d at %s in %s",
+                                           kMaxIncludeDepth, name.c_str(), m_fileName.c_str()));
     if (!g_fileSystem)
         throw CFileSysException("CFileSystem::OpenFile::File not found. " + name);
     std::unique_ptr<CStream> stream = g_fileSystem->OpenFileForReading(name);

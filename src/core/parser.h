@@ -13,6 +13,9 @@ class CStream;
 
 class CParser : public COurObject {
 public:
+    // The deepest chain of included files a reader follows; a longer one is refused.
+    static constexpr int kMaxIncludeDepth = 16;
+
     // No source yet: attach one with SetSource (the line counter then starts at 1).
     CParser();
     // Reads stream (not owned) under a name used in messages; the line counter starts at 0.

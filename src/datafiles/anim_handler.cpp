@@ -4,6 +4,8 @@
 #include "datafiles/anim_exceptions.h"
 #include "datafiles/anim_keywords.h"
 
+#include <algorithm>
+
 namespace AnimStruct {
 
 namespace {
@@ -30,6 +32,19 @@ CPieceKeyword* pieceAt(CDirectionKeyword* direction, const std::string& path) {
     if (!piece)
         throw CException("CAnimHandler::CreateAnimation::" + path + " is not a piece.");
     return piece;
+}
+
+// The most frames a sheet of a piece under the node holds.
+std::int64_t largestSheet(CDirectory* node) {
+    std::int64_t most = 0;
+    for (const auto& [key, child] : node->GetChildren()) {
+        if (auto* piece = dynamic_cast<CPieceKeyword*>(child))
+            most = std::max(most, static_cast<std::int64_t>(std::max(piece->GetXCount(), 0)) *
+                                      std::max(piece->GetYCount(), 0));
+        if (node->GetLinks().count(key) && node->GetLinks().at(key).empty())
+            most = std::max(most, largestSheet(child));
+    }
+    return most;
 }
 
 // Puts the repeat table's last entry back however the build ends.
@@ -142,6 +157,7 @@ CAnimHandler::CAnimHandler() : m_root(std::make_unique<CDescriptionRoot>()) {
 CAnimHandler::~CAnimHandler() = default;
 
 CRootKeyword* CAnimHandler::load(CStream* stream, bool number) {
+    m_fileName = stream->GetName();
     m_root->LoadFromFile(stream);
     m_entry = nullptr;
     for (auto& [key, child] : m_root->GetChildren()) {
@@ -194,6 +210,13 @@ CAnimation* CAnimHandler::CreateAnimation(const CAnimationRequest& request) {
         LastEntryGuard restore(*rle);
         auto& slots = animation->m_slots;
         const int frames = state->GetFrameCount();
+        // Every frame has a slot, so a frame count must stay within what the direction's sheets
+        // hold (or, before the sheets are built, the frames listed).
+        const std::int64_t held = std::max(static_cast<std::int64_t>(rle->size()), largestSheet(direction));
+        if (frames > held)
+            throw CException("CAnimHandler::CreateAnimation::State " + state->GetName() + " of " + m_fileName +
+                             " has " + std::to_string(frames) + " frames, more than its sheets hold (" +
+                             std::to_string(held) + ").");
         for (int i = 0; i < frames; ++i) {
             slots.push_back(CAnimation::Slot{});
             int source;

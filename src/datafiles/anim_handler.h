@@ -99,6 +99,7 @@ public:
 private:
     std::unique_ptr<CDirectory> m_root;
     CRootKeyword* m_entry = nullptr;
+    std::string m_fileName; // of the description loaded last, for messages
 };
 
 } // namespace AnimStruct

@@ -1,5 +1,6 @@
 #include "datafiles/directory.h"
 
+#include "core/console.h"
 #include "core/file_system.h"
 #include "core/parser.h"
 #include "core/stream.h"
@@ -8,6 +9,7 @@
 #include "datafiles/keyword_text.h"
 #include "scripts/scripts.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -97,6 +99,31 @@ private:
     bool& m_flag;
 };
 
+// Runs an action when the scope ends, also when it throws.
+template <class F> class ScopeExit {
+public:
+    explicit ScopeExit(F action) : m_action(std::move(action)) {}
+    ~ScopeExit() { m_action(); }
+    ScopeExit(const ScopeExit&) = delete;
+    ScopeExit& operator=(const ScopeExit&) = delete;
+
+private:
+    F m_action;
+};
+
+// Points a pointer elsewhere for a scope and back again afterwards.
+template <class T> class ScopedPointer {
+public:
+    ScopedPointer(T*& slot, T* value) : m_slot(slot), m_saved(slot) { m_slot = value; }
+    ~ScopedPointer() { m_slot = m_saved; }
+    ScopedPointer(const ScopedPointer&) = delete;
+    ScopedPointer& operator=(const ScopedPointer&) = delete;
+
+private:
+    T*& m_slot;
+    T* m_saved;
+};
+
 } // namespace
 
 std::vector<std::string> splitPath(const std::string& path) {
@@ -121,15 +148,37 @@ CDirectory::~CDirectory() {
 }
 
 void CDirectory::WriteText(CStream* stream, const std::string& text) {
-    stream->Write(text.data(), static_cast<std::uint32_t>(text.size()));
+    // A save cut short must fail, not leave a tree that reads back with its end missing.
+    if (!text.empty() && stream->Write(text.data(), static_cast<std::uint32_t>(text.size())) != text.size())
+        throw CFileSysException("CDirectory::WriteText::Cannot write " + stream->GetName() + ".");
 }
 
 void CDirectory::resolveFile(const std::string& path) {
     if (!g_fileSystem)
         throw CException("CDirectory::resolveFile::Filesystem is not initialized. Cannot load file.");
+    LoadState local;
+    LoadState& state = m_loadState ? *m_loadState : local;
+    const std::string name = CFileSystem::NormalizePath(TrimText(path));
+    if (std::find(state.files.begin(), state.files.end(), name) != state.files.end())
+        throw CException("CDirectory::resolveFile::" + path + " includes itself.");
+    if (static_cast<int>(state.files.size()) >= CParser::kMaxIncludeDepth)
+        throw CException(FormatText("CDirectory::resolveFile::Includes nest deeper than %d at %s.",
+                                    CParser::kMaxIncludeDepth, path.c_str()));
     std::unique_ptr<CStream> stream = g_fileSystem->OpenFileForReading(path);
     CParser reader(stream.get(), path);
+    state.files.push_back(name);
+    ScopeExit pop([&] { state.files.pop_back(); });
+    ScopedPointer<LoadState> shared(m_loadState, &state);
     LoadFromText(&reader, "#" + path);
+}
+
+void CDirectory::loadBlockInto(CDirectory* node, CParser* reader, LoadState& state) {
+    if (state.depth >= kMaxBlockDepth)
+        throw CException(FormatText("CDirectory::LoadFromText::Blocks nest deeper than %d.", kMaxBlockDepth));
+    ++state.depth;
+    ScopeExit up([&] { --state.depth; });
+    ScopedPointer<LoadState> shared(node->m_loadState, &state);
+    node->LoadFromText(reader, std::string());
 }
 
 void CDirectory::saveBegin(CStream* stream) {
@@ -288,6 +337,10 @@ void CDirectory::removeNode(const std::string& key) {
 }
 
 void CDirectory::LoadFromText(CParser* reader, const std::string&) {
+    LoadState local;
+    LoadState& state = m_loadState ? *m_loadState : local;
+    // Includes read in this block share the reading's state.
+    ScopedPointer<LoadState> shared(m_loadState, &state);
     CDirectory* last = nullptr;
     std::unique_ptr<scripts::CVector> vector;
     while (!reader->IsEOF()) {
@@ -313,7 +366,7 @@ void CDirectory::LoadFromText(CParser* reader, const std::string&) {
             case LINE_OPEN:
                 if (!last)
                     throw CException("CDirectory::LoadFromText::Invalid source syntax. Block without name.");
-                last->LoadFromText(reader, std::string());
+                loadBlockInto(last, reader, state);
                 break;
             case LINE_CLOSE:
                 return;
@@ -345,7 +398,7 @@ void CDirectory::LoadFromText(CParser* reader, const std::string&) {
                 throw CException("CDirectory::LoadFromText::Invalid source syntax. Block without name.");
             element->m_root = m_root;
             element->m_parent = this;
-            element->LoadFromText(reader, std::string());
+            loadBlockInto(element.get(), reader, state);
             vector->pushBack(g_valuePool->newObject(element->toScriptObject()));
             break;
         }
@@ -381,6 +434,9 @@ void CDirectory::LoadFromFile(CStream* stream) {
     static const unsigned char kBinaryTag[4] = {0x00, 0x10, 0x01, 0x11};
     if (got == 4 && std::memcmp(tag, kBinaryTag, 4) == 0) {
         LoadFromBinary(stream);
+        // Binary trees are not read; a file that is one should not pass for an empty text.
+        g_console->Print("CDirectory::LoadFromFile::" + stream->GetName() + " is a binary tree; read as empty.",
+                         true, true);
         return;
     }
     CParser reader;

@@ -84,6 +84,9 @@ public:
 
     static void WriteText(CStream* stream, const std::string& text);
 
+    // The deepest nesting of blocks a text may hold.
+    static constexpr int kMaxBlockDepth = 256;
+
 protected:
     // The indentation level of the save in progress: -1 at the node saved first.
     static int s_saveLevel;
@@ -98,6 +101,16 @@ protected:
     std::int32_t m_refCount = 0;
 
 private:
+    // What one reading of a text shares across its blocks and "#" includes: how deep the
+    // blocks nest and which files are being read, so that deep or circular inputs end with an
+    // error instead of the stack.
+    struct LoadState {
+        int depth = 0;
+        std::vector<std::string> files;
+    };
+    void loadBlockInto(CDirectory* node, CParser* reader, LoadState& state);
+
+    LoadState* m_loadState = nullptr;
     bool m_destroying = false;
     bool m_walking = false;
 };

@@ -2,6 +2,7 @@
 
 #include "core/file_stream.h"
 #include "core/file_system.h"
+#include "core/replacing_file.h"
 #include "datafiles/anim_exceptions.h"
 #include "datafiles/anim_keywords.h"
 #include "datafiles/sprite_sheet_incremental.h"
@@ -262,9 +263,11 @@ void CPieceKeyword::Build(const std::string& path) {
 
     print("Saving to " + path + "tga");
     {
-        CFileStream out(".\\" + path + "tga", plat::os::kFileCreate);
+        // The sheet replaces the previous one only when all of it was written.
+        CReplacingFile out(".\\" + path + "tga", path + "tga");
         Image::CTargaFile file;
         file.save(out, *sheet);
+        out.Commit();
     }
     print(".\n");
 

@@ -151,7 +151,7 @@ void CTargaFile::checkSize(CStream& stream, std::uint32_t width, std::uint32_t h
     const std::uint64_t bytesPerPixel = static_cast<std::uint64_t>(m_image->GetBytesPerPixel());
     // A raw pixel takes its bytes in the file; a run packet of one byte and one pixel gives at
     // most 128 of them.
-    const std::uint64_t most = runLength ? left / (1 + bytesPerPixel) * 128 + 128 : left / bytesPerPixel;
+    const std::uint64_t most = runLength ? left / (1 + bytesPerPixel) * 128 : left / bytesPerPixel;
     if (width > kMaxSide || height > kMaxSide || static_cast<std::uint64_t>(width) * height > most)
         throw CException(FormatText("CTargaFile::load::Image of %ux%u pixels in %s is larger than %d on a "
                                     "side or than its data can hold.",

@@ -82,6 +82,9 @@ CGraphicImpl::~CGraphicImpl() {
         m_window->Destroy();
         m_window = nullptr;
     }
+    // Windows opened after this one (the console's) get the system pointer back.
+    if (m_systemCursorHidden)
+        plat::window::ShowSystemCursor(true);
     m_clipStack.clear();
     if (g_inputRendererTarget == this)
         g_inputRendererTarget = nullptr;
@@ -105,6 +108,7 @@ void CGraphicImpl::SetOverlayText(bool* visible, std::string* textB, std::string
 
 void CGraphicImpl::ReadConfiguration() {
     m_settings = ReadGraphicSettings(*config::g_config);
+    m_formSettings = MakeFormSettings(m_settings);
 }
 
 int CGraphicImpl::Init(unsigned short largeIcon, unsigned short smallIcon) {
@@ -171,8 +175,12 @@ std::intptr_t CGraphicImpl::HandleWindowMessage(plat::window::Window&, std::uint
         plat::window::PostQuitMessage(0);
         return 0;
     case WM_SETCURSOR:
-        if (m_visible && m_ready && m_device)
+        // The device draws the cursor; the system's pointer would show over it.
+        if (m_visible && m_ready && m_device) {
+            plat::window::ShowSystemCursor(false);
+            m_systemCursorHidden = true;
             m_device->ShowCursor(true);
+        }
         return 1;
     case WM_EXITSIZEMOVE:
         Resize();

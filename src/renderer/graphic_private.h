@@ -85,7 +85,7 @@ public:
     bool IsScissorTesting() const override { return m_settings.scissorTesting; }
     bool AreCompressedTextures() const override { return m_settings.compressedTextures; }
     std::uint32_t GetDblClickDelay() const override { return m_settings.dblClickDelay; }
-    const FormSettings& GetFormSettings() const override { return m_settings.forms; }
+    const FormSettings& GetFormSettings() const override { return m_formSettings; }
 
     // Camera and picking.
     void SetCameraTarget(float x, float y, float z) override;
@@ -223,12 +223,14 @@ private:
     // The settings, read once by Init; the device may turn scissor testing and compressed
     // textures off.
     GraphicSettings m_settings;
+    FormSettings m_formSettings;
 
     // Window and device.
     plat::window::Window* m_window = nullptr;
     bool m_visible = false;
     bool m_active = false;
     bool m_ready = false;
+    bool m_systemCursorHidden = false;
     plat::gfx::Direct3D* m_d3d = nullptr;
     plat::gfx::Device* m_device = nullptr;
     plat::gfx::Sprite* m_sprite = nullptr;

@@ -95,6 +95,10 @@ void CTextureSets::ExpandFolderPattern(const std::vector<std::string>& component
         folders.push_back(path);
         return;
     }
+    // Each wildcard level multiplies the folders: a few of them over a large data folder would
+    // list it without end, so the expansion stops at a bound.
+    if (folders.size() >= kMostFolders)
+        return;
     const std::string& c = components[index];
     if (c == "*" || c == "**") {
         std::vector<std::string> found;
@@ -112,6 +116,11 @@ void CTextureSets::ExpandFolderPattern(const std::vector<std::string>& component
 std::vector<std::string> CTextureSets::ResolveTextureSetLines(const std::vector<std::string>& lines) {
     std::vector<std::string> names;
     for (const std::string& line : lines) {
+        // No file name holds a zero byte; the rest of such a line would name some other folder.
+        if (line.find('\0') != std::string::npos) {
+            Log("Texture set line with a zero byte skipped");
+            continue;
+        }
         if (line[0] == ':') {
             std::string prefix = line.substr(1);
             std::replace(prefix.begin(), prefix.end(), '/', '\\');
@@ -135,6 +144,9 @@ std::vector<std::string> CTextureSets::ResolveTextureSetLines(const std::vector<
         }
         std::vector<std::string> folders;
         ExpandFolderPattern(components, 0, std::string(), folders);
+        if (folders.size() >= kMostFolders)
+            Log(FormatText("Texture set line '%s' matches more than %zu folders; the rest are left out", line.c_str(),
+                           kMostFolders));
         for (const std::string& folder : folders) {
             std::vector<std::string> found;
             if (!g_fileSystem)

@@ -29,6 +29,9 @@ public:
     static std::vector<std::string> ResolveTextureSetLines(const std::vector<std::string>& lines);
 
 private:
+    // The most folders one line's pattern expands to.
+    static constexpr std::size_t kMostFolders = 4096;
+
     static void ExpandFolderPattern(const std::vector<std::string>& components, std::size_t index,
                                     const std::string& path, std::vector<std::string>& folders);
     void LoadPendingTextures(TextureSet& set, std::uint32_t limitMs);

@@ -338,6 +338,7 @@ public:
     void collectConstants(ExpressionSet& set) override;
     void replaceChild(CExpression* newChild, CExpression* oldChild) override;
     void setOwner(CExecutable* owner) override;
+    CExpression* getObject() const { return m_object; }
 
 private:
     CExpression* m_object;

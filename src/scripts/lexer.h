@@ -87,6 +87,8 @@ struct Token {
 
 class CLexAn {
 public:
+    // Owns the source once the constructor has succeeded (its first character may already fail
+    // on an include that cannot be opened; the source then stays the caller's).
     explicit CLexAn(CInputSource* source);
     virtual ~CLexAn();
     virtual const char* GetClassName() const { return "scripts::CLexAn"; }

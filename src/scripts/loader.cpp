@@ -49,9 +49,13 @@ void ClearLoadedScripts() {
 }
 
 CValue* EvaluateExpression(const std::string& text, CContext* context) {
-    CSynAn parser(new CInputSource(text));
-    std::unique_ptr<CExpression> expression(parser.parseExpression(true));
+    std::unique_ptr<CExpression> expression(CompileExpression(text));
     return expression->evaluate(context);
+}
+
+CExpression* CompileExpression(const std::string& text) {
+    CSynAn parser(new CInputSource(text));
+    return parser.parseExpression(true);
 }
 
 void ShutdownScripts() {

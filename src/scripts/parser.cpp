@@ -81,7 +81,21 @@ const char* OperatorText(int id, bool& assignment) {
 
 } // namespace
 
-CSynAn::CSynAn(CInputSource* source) : m_lexer(new CLexAn(source)) {
+namespace {
+
+// The lexer owns its source once it is made; until then the source is the parser's to free.
+CLexAn* MakeLexer(CInputSource* source) {
+    try {
+        return new CLexAn(source);
+    } catch (...) {
+        delete source;
+        throw;
+    }
+}
+
+} // namespace
+
+CSynAn::CSynAn(CInputSource* source) : m_lexer(MakeLexer(source)) {
     try {
         advance();
     } catch (...) {

@@ -17,6 +17,7 @@ class CListValue;
 
 class CSynAn {
 public:
+    // Takes the source over, also when the constructor fails.
     explicit CSynAn(CInputSource* source);
     virtual ~CSynAn();
     virtual const char* GetClassName() const { return "scripts::CSynAn"; }

@@ -9,6 +9,21 @@
 
 namespace scripts {
 
+namespace {
+// The class-wide properties; none while no interpreter is set up, when objects (such as those a
+// data file's reader makes) have only their own.
+CTextHashMap<CValue*>* ClassWide() {
+    return g_interpreter ? &g_interpreter->classWideProperties : nullptr;
+}
+
+// Method tables and class-wide properties are the interpreter's: using them needs one.
+InterpreterState& Interpreter() {
+    if (!g_interpreter)
+        throw CScriptException("No script interpreter is set up");
+    return *g_interpreter;
+}
+} // namespace
+
 void ShutdownScriptObjects() {
     if (!g_interpreter)
         return;
@@ -42,12 +57,12 @@ std::string CScriptObject::classKey(const std::string& lowerName) const {
 
 void CScriptObject::addProperty(const std::string& name, CValue* value, bool notify, bool classWide) {
     std::string key = ToLower(name);
-    auto& shared = g_interpreter->classWideProperties;
+    CTextHashMap<CValue*>* shared = ClassWide();
     std::string sharedKey = classKey(key);
-    if (m_properties.count(key) || shared.count(sharedKey))
+    if (m_properties.count(key) || (shared && shared->count(sharedKey)))
         throw CScriptException("Property name " + name + " already exists.");
     if (classWide) {
-        shared.emplace(std::move(sharedKey), value);
+        Interpreter().classWideProperties.emplace(std::move(sharedKey), value);
         return;
     }
     auto it = m_properties.emplace(key, PropertyEntry{value, notify}).first;
@@ -59,10 +74,11 @@ CValue* CScriptObject::getProperty(const std::string& name) const {
     auto it = m_properties.find(key);
     if (it != m_properties.end() && it->second.value)
         return g_valuePool->clone(it->second.value);
-    auto& shared = g_interpreter->classWideProperties;
-    auto sit = shared.find(classKey(key));
-    if (sit != shared.end() && sit->second)
-        return g_valuePool->clone(sit->second);
+    if (CTextHashMap<CValue*>* shared = ClassWide()) {
+        auto sit = shared->find(classKey(key));
+        if (sit != shared->end() && sit->second)
+            return g_valuePool->clone(sit->second);
+    }
     throw CScriptException("Can't read property. " + name + " doesn't exists.");
 }
 
@@ -98,7 +114,8 @@ void CScriptObject::setProperty(const std::string& name, CValue* value) {
 
 bool CScriptObject::hasProperty(const std::string& name) const {
     std::string key = ToLower(name);
-    return m_properties.count(key) || g_interpreter->classWideProperties.count(classKey(key));
+    CTextHashMap<CValue*>* shared = ClassWide();
+    return m_properties.count(key) || (shared && shared->count(classKey(key)));
 }
 
 std::vector<std::string>* CScriptObject::getPropertyNames() const {
@@ -107,9 +124,10 @@ std::vector<std::string>* CScriptObject::getPropertyNames() const {
         names->push_back(key);
     std::string prefix = GetClassName();
     prefix += '.';
-    for (auto& [key, value] : g_interpreter->classWideProperties)
-        if (key.size() > prefix.size() && key.compare(0, prefix.size(), prefix) == 0)
-            names->push_back(key.substr(prefix.size()));
+    if (CTextHashMap<CValue*>* shared = ClassWide())
+        for (auto& [key, value] : *shared)
+            if (key.size() > prefix.size() && key.compare(0, prefix.size(), prefix) == 0)
+                names->push_back(key.substr(prefix.size()));
     return names;
 }
 
@@ -121,7 +139,7 @@ void CScriptObject::registerMethod(const std::string& name, int id) {
 void CScriptObject::buildMethodTables() {
     if (m_methodNames)
         return;
-    auto& registry = g_interpreter->methodTables;
+    auto& registry = Interpreter().methodTables;
     auto it = registry.find(GetClassName());
     if (it == registry.end()) {
         auto tables = std::make_unique<MethodTables>();

@@ -13,6 +13,7 @@
 #include "scripts/loader.h"
 #include "scripts/map.h"
 #include "scripts/namespace.h"
+#include "scripts/script_command.h"
 #include "scripts/script_exception.h"
 #include "scripts/script_object.h"
 #include "scripts/statement.h"

@@ -150,6 +150,7 @@ CValue* OnFrame(ValueList*) {
         if (e.HasTrace())
             g_console->Print(e.GetTrace(), false, true);
     }
+    RunAfterFrameCallsHook();
     g_keyboard->ExpireBufferedKeys();
     return nullptr;
 }

@@ -9,6 +9,17 @@
 
 namespace game {
 
+AfterFrameCallsHook g_afterFrameCallsHook = nullptr;
+
+void SetAfterFrameCallsHook(AfterFrameCallsHook hook) {
+    g_afterFrameCallsHook = hook;
+}
+
+void RunAfterFrameCallsHook() {
+    if (g_afterFrameCallsHook)
+        g_afterFrameCallsHook();
+}
+
 namespace {
 
 struct Registry {

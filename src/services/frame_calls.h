@@ -24,6 +24,12 @@ void RunFrameCalls();
 // At shutdown: lets go of every frame call the registry holds.
 void DestroyFrameCalls();
 
+// What "onFrame" runs after the frame calls, as the idle step does: the audio's notification
+// handling, which the audio installs (it stands above the game services). None by default.
+using AfterFrameCallsHook = void (*)();
+void SetAfterFrameCallsHook(AfterFrameCallsHook hook);
+void RunAfterFrameCallsHook();
+
 // The requests of CFrameCall.
 void StartFrameCall(CFrameCall* call);
 void StopFrameCall(CFrameCall* call);

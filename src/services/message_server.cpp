@@ -72,7 +72,7 @@ CMessage* CServer::popMessage(std::uint16_t type) {
             if (it != m_queues.end() && !it->second.empty()) {
                 body = std::move(it->second.front());
                 it->second.pop_front();
-                m_queuedBytes -= body.size();
+                m_queuedBytes -= body.size() + kQueuedBodyOverhead;
                 found = true;
             }
         }
@@ -118,12 +118,13 @@ bool CServer::boundAddress(std::uint32_t& address, std::uint16_t& port) const {
 
 void CServer::pushMessage(std::uint16_t type, const char* body, std::size_t length) {
     std::lock_guard lock(m_mutex);
-    if (m_queuedBytes + length > kQueueLimit) {
+    const std::size_t cost = length + kQueuedBodyOverhead;
+    if (m_queuedBytes + cost > kQueueLimit) {
         ++m_droppedFull;
         return;
     }
     m_queues[type].emplace_back(body, length);
-    m_queuedBytes += length;
+    m_queuedBytes += cost;
 }
 
 void CServer::countDropped(DropReason reason) {

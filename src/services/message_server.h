@@ -18,8 +18,10 @@ namespace server {
 class CServerListenerThread;
 
 constexpr int kDefaultBufferSize = 256000;
-// What the queues hold together while scripts do not take their messages.
+// What the queues hold together while scripts do not take their messages: the bodies, each
+// counted with what keeping it costs besides, so that a flood of tiny bodies is bounded too.
 constexpr std::size_t kQueueLimit = std::size_t{16} << 20;
+constexpr std::size_t kQueuedBodyOverhead = 64;
 
 class CServer : public COurObject {
 public:

@@ -4,6 +4,7 @@
 #include "scripts/scripts.h"
 #include "services/game_command_table.h"
 #include "services/message_server.h"
+#include "services/script_debugger.h"
 
 namespace game {
 
@@ -59,6 +60,18 @@ CValue* StartServer(ValueList* args) {
     return nullptr;
 }
 
+CValue* StartDebugger(ValueList* args) {
+    const int count = ArgCount(args);
+    if (count < 2 || count > 3)
+        throw scripts::CScriptException(
+            FormatText("Invalid parameter count for command startDebugger expected  2 or 3 found:%i", count));
+    const int port = (*args)[0]->toInt();
+    const bool wait = (*args)[1]->toBool();
+    const int bufferSize = count == 3 ? (*args)[2]->toInt() : server::kDefaultBufferSize;
+    CScriptDebugger::Script(port, wait, bufferSize);
+    return nullptr;
+}
+
 CValue* ReceiveMessage(ValueList* args) {
     server::CServer* s = server::GetServer();
     if (!s->isConnected())
@@ -73,6 +86,7 @@ const GameCommand kCommands[] = {
     {"invokeParams", CMD_INVOKE_PARAMS, 2, &InvokeParams},
     {"getAddres", CMD_GET_ADDRES, 1, &GetAddres},
     {"startServer", CMD_START_SERVER, -1, &StartServer},
+    {"startDebugger", CMD_START_DEBUGGER, -1, &StartDebugger},
     {"receiveMessage", CMD_RECEIVE_MESSAGE, 1, &ReceiveMessage},
 };
 

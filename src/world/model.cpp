@@ -56,7 +56,7 @@ CField* Neighbour(const CModel& model, const CField& field, int direction) {
 }
 
 // Gives the field a link in every empty slot, then points each link at its neighbour with the
-// builder's type, or deletes it where the neighbour lies outside the grid.
+// builder's type, or empties the slot where the neighbour lies outside the grid.
 void LinkField(CModel& model, CField& field, const LinkTypes& types) {
     for (int d = 0; d < kLinkCount; ++d) {
         if (!field.links[d]) {

@@ -1,10 +1,15 @@
 #include "core/big_file.h"
 #include "core/exceptions.h"
 #include "core/memory_stream.h"
+#include "core/replacing_file.h"
+#include "data_folder.h"
 #include "pack_bytes.h"
+#include "platform/os/write_fault.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <map>
 
@@ -275,4 +280,69 @@ TEST(BigFile, CompressKeepsExactlyNinetyFivePercent) {
         EXPECT_EQ(CBigFile::Compress(source.get(), true)->GetSize(), static_cast<std::uint32_t>(packed));
     }
     EXPECT_TRUE(sawAbove);
+}
+
+// A pack written to a disk that fills up at any of its writes fails with the reason and leaves
+// the previous pack as it was, with no temporary file beside it.
+TEST(BigFile, APackCutShortAtAnyWriteKeepsThePreviousPack) {
+    DataFolder data;
+    data.Put("game.vbg", "previous pack");
+    auto text = MemoryOf(std::string(3000, 't'));
+    auto small = MemoryOf("0123456789");
+    int writes = 0;
+    {
+        // Count the writes of a whole save first.
+        plat::os::WriteFault never(1 << 30, plat::os::WriteFault::kFailedWrite);
+        CBigFile pack;
+        pack.AddFile(text.get(), "a/text.txt", true);
+        pack.AddFile(small.get(), "small.txt", false);
+        pack.GetMetadata()["key"] = "value";
+        auto file = data.Fs().CreateReplacing("other.vbg");
+        pack.Save(file.get());
+        file->Commit();
+        writes = never.GetWrites();
+    }
+    ASSERT_GT(writes, 5);
+    for (int nth = 1; nth <= writes; ++nth) {
+        for (auto kind : {plat::os::WriteFault::kShortWrite, plat::os::WriteFault::kFailedWrite}) {
+            CBigFile pack;
+            pack.AddFile(text.get(), "a/text.txt", true);
+            pack.AddFile(small.get(), "small.txt", false);
+            pack.GetMetadata()["key"] = "value";
+            plat::os::WriteFault full(nth, kind);
+            try {
+                auto file = data.Fs().CreateReplacing("game.vbg");
+                pack.Save(file.get());
+                file->Commit();
+                ADD_FAILURE() << "write " << nth << " failed unnoticed";
+            } catch (const CFileSysException& e) {
+                EXPECT_NE(e.GetMessage().find("There is not enough space on the disk."), std::string::npos)
+                    << e.GetMessage();
+            }
+            EXPECT_EQ(data.Get("game.vbg"), "previous pack");
+            EXPECT_FALSE(std::filesystem::exists(data.Path() / "Data" / "game.vbg.tmp"));
+        }
+    }
+}
+
+// Every write of the writer is checked, whatever the stream.
+TEST(BigFile, AStreamThatTakesNoMoreBytesFailsTheSave) {
+    class CFullStream : public CMemoryStream {
+    public:
+        std::uint32_t Write(const void* buffer, std::uint32_t count) override {
+            std::uint32_t room = GetSize() >= 40 ? 0 : std::min<std::uint32_t>(count, 40 - GetSize());
+            return room ? CMemoryStream::Write(buffer, room) : 0;
+        }
+    };
+    auto text = MemoryOf(std::string(300, 'x'));
+    CBigFile pack;
+    pack.AddFile(text.get(), "x.txt", false);
+    CFullStream out;
+    out.SetName("out.vbg");
+    try {
+        pack.Save(&out);
+        ADD_FAILURE();
+    } catch (const CFileSysException& e) {
+        EXPECT_EQ(e.GetMessage(), "CBigFile::Save::Cannot write out.vbg.");
+    }
 }

@@ -3,6 +3,7 @@
 #include "core/file_config.h"
 #include "core/resource_bundle.h"
 #include "data_folder.h"
+#include "platform/os/write_fault.h"
 #include "support/log_lines.h"
 
 #include <gtest/gtest.h>
@@ -149,17 +150,55 @@ TEST(FileConfig, SafeModeReadsTheSafeFileAndWritesItOutAtOnce) {
     EXPECT_TRUE(LoggedLast("Safe mode failed."));
 }
 
-TEST(FileConfig, AFailedSaveIsLoggedAndLeavesTheOldFile) {
-    DataFolder data;
-    WithBundle bundle(data);
-    data.Put("qax-qv.ini", "Width=800\r\n");
-    {
-        CFileConfig cfg(false);
-        cfg.setInt("width", 1);
-        // The temporary file cannot be made: a folder is in its place.
-        std::filesystem::create_directories(data.Path() / "Data" / "qax-qv.ini.tmp");
+// Each way a save can fail logs one line with the reason, leaves the previous file byte for
+// byte and no temporary file: the temporary file cannot be made, the disk fills up during a
+// write (short or failed), and the file cannot take the target's place.
+TEST(FileConfig, AFailedSaveIsLoggedOnceAndLeavesTheOldFile) {
+    enum Fault { kFolderInTheWay, kShortWrite, kFailedWrite, kTargetIsAFolder };
+    const std::pair<Fault, const char*> cases[] = {
+        {kFolderInTheWay, "Error:CFileStream::openFile::Cannot create file qax-qv.ini.tmp error 5 "
+                          "(Access is denied.)"},
+        {kShortWrite, "Error:CReplacingFile::Write::Cannot write qax-qv.ini error 112 (There is not enough "
+                      "space on the disk.)"},
+        {kFailedWrite, "Error:CReplacingFile::Write::Cannot write qax-qv.ini error 112 (There is not enough "
+                       "space on the disk.)"},
+        {kTargetIsAFolder, "Error:CReplacingFile::Commit::Cannot replace qax-qv.ini error"},
+    };
+    for (const auto& [fault, message] : cases) {
+        DataFolder data;
+        WithBundle bundle(data);
+        const std::string old = "Width=800\r\nheight=600\r\n";
+        data.Put(fault == kTargetIsAFolder ? "qax-safe.ini" : "qax-qv.ini", old);
+        if (fault == kTargetIsAFolder)
+            std::filesystem::create_directories(data.Path() / "Data" / "qax-qv.ini" / "inside");
+        std::size_t before = g_console->GetLines().size();
+        {
+            std::unique_ptr<plat::os::WriteFault> full; // outlives the configuration, which saves last
+            // Safe mode saves right after loading, the destructor saves again.
+            CFileConfig cfg(fault == kTargetIsAFolder);
+            cfg.setInt("width", 1);
+            if (fault == kFolderInTheWay)
+                std::filesystem::create_directories(data.Path() / "Data" / "qax-qv.ini.tmp");
+            if (fault == kShortWrite || fault == kFailedWrite)
+                full = std::make_unique<plat::os::WriteFault>(
+                    2, fault == kShortWrite ? plat::os::WriteFault::kShortWrite : plat::os::WriteFault::kFailedWrite);
+        }
+        std::vector<std::string> logged(g_console->GetLines().begin() + static_cast<long>(before),
+                                        g_console->GetLines().end());
+        int failures = 0;
+        for (const std::string& line : logged) {
+            EXPECT_EQ(line.find("RenameFile"), std::string::npos) << line;
+            if (line.find("Failed to save configuration file qax-qv.ini. " + std::string(message)) != std::string::npos)
+                ++failures;
+        }
+        EXPECT_EQ(failures, fault == kTargetIsAFolder ? 2 : 1) << message;
+        if (fault == kTargetIsAFolder) {
+            EXPECT_TRUE(std::filesystem::is_directory(data.Path() / "Data" / "qax-qv.ini"));
+        } else {
+            EXPECT_EQ(data.Get("qax-qv.ini"), old) << message;
+        }
+        if (fault != kFolderInTheWay) {
+            EXPECT_FALSE(std::filesystem::exists(data.Path() / "Data" / "qax-qv.ini.tmp")) << message;
+        }
     }
-    EXPECT_TRUE(LoggedLast(
-        "Failed to save configuration file qax-qv.ini. Error:CFileStream::openFile::Cannot create file"));
-    EXPECT_EQ(data.Get("qax-qv.ini"), "Width=800\r\n");
 }

@@ -128,3 +128,31 @@ TEST(Parser, IncludesAreFollowedOnceWithTheirOwnNamesAndLines) {
     }
     EXPECT_EQ(q.ReadLine(), "x");
 }
+
+// A chain of included files is followed 16 files deep; a longer one is refused with its names.
+TEST(Parser, IncludeChainsEndAtTheirLimit) {
+    DataFolder data;
+    for (int i = 0; i < 20; ++i)
+        data.Put("f" + std::to_string(i) + ".txt",
+                 "line" + std::to_string(i) + "\r\n#include f" + std::to_string(i + 1) + ".txt\r\n");
+    data.Put("f16.txt", "last\r\n");
+    auto text = [] { return MemoryOf("#include f1.txt\r\n"); };
+    auto s = text();
+    CParser p(s.get(), "top.txt");
+    std::vector<std::string> lines;
+    while (!p.IsEOF())
+        lines.push_back(p.ReadNonEmptyLine());
+    EXPECT_EQ(lines.size(), 17u); // line1 .. line15, last, EOF
+    EXPECT_EQ(lines[15], "last");
+
+    data.Put("f16.txt", "line16\r\n#include f17.txt\r\n");
+    auto t = text();
+    CParser q(t.get(), "top.txt");
+    try {
+        while (!q.IsEOF())
+            q.ReadNonEmptyLine();
+        ADD_FAILURE() << "no exception";
+    } catch (const CFileSysException& e) {
+        EXPECT_EQ(e.GetMessage(), "CParser::OpenInclude::Includes nest deeper than 16 at f17.txt in f16.txt");
+    }
+}

@@ -173,3 +173,24 @@ TEST_F(AnimTest, FrameRectangleInsideTheSheetGrid) {
 TEST_F(AnimTest, DescriptionWithoutEntryIsRefused) {
     EXPECT_EQ(LoadError("// nothing here\n"), "CAnimHandler::load::No description in anim.txt.");
 }
+
+namespace {
+
+// A frame count beyond what the sheets hold is refused before a slot is made for each frame (two
+// billion frames once took 3 GiB).
+TEST_F(AnimTest, FrameCountsTheSheetsCannotHoldAreRefused) {
+    // body's sheet holds 4 x 2 frames.
+    Load(replaced(kSoldier, "frameCount 4", "frameCount 8"));
+    std::unique_ptr<CAnimation> eight(handler->CreateAnimation(walk({"body", "body.arm"})));
+    EXPECT_EQ(eight->GetSlotCount(), 8u);
+    Load(replaced(kSoldier, "frameCount 4", "frameCount 2000000000"));
+    try {
+        std::unique_ptr<CAnimation> animation(handler->CreateAnimation(walk({"body", "body.arm"})));
+        ADD_FAILURE() << "no error";
+    } catch (const COurException& e) {
+        EXPECT_EQ(e.GetMessage(), "CAnimHandler::CreateAnimation::State walk of anim.txt has 2000000000 "
+                                  "frames, more than its sheets hold (8).");
+    }
+}
+
+} // namespace

@@ -1,3 +1,4 @@
+#include "core/console.h"
 #include "core/data_folder.h"
 #include "datafiles/anim_exceptions.h"
 #include "datafiles/keyword.h"
@@ -196,6 +197,46 @@ TEST_F(KeywordTest, ReadingStopsAtAnUnmatchedCloseAndSkipsBinary) {
                                           "a 1\n",
                                           8));
     EXPECT_FALSE(root->HasChildren());
+    const auto& lines = g_console->GetLines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_NE(lines.back().find("CDirectory::LoadFromFile::test.txt is a binary tree; read as empty."),
+              std::string::npos);
+}
+
+// Inputs made to exhaust the stack end with an error naming the file instead: includes that form
+// a cycle or a chain longer than the text reader follows, blocks nested too deeply.
+TEST_F(KeywordTest, CircularIncludesAndDeepNestingAreRefused) {
+    DataFolder data;
+    data.Put("self.txt", "a 1\r\n#self.txt\r\n");
+    data.Put("ping.txt", "p\r\n{\r\n#pong.txt\r\n}\r\n");
+    data.Put("pong.txt", "q\r\n{\r\n#PING.txt\r\n}\r\n");
+    for (int i = 0; i < 20; ++i)
+        data.Put("chain" + std::to_string(i) + ".txt", "k" + std::to_string(i) + " 1\r\n#chain" +
+                                                           std::to_string(i + 1) + ".txt\r\n");
+    data.Put("chain20.txt", "end 1\r\n");
+    data.Put("chain15.txt", "end 1\r\n");
+    auto nested = [](int depth) {
+        std::string text;
+        for (int i = 0; i < depth; ++i)
+            text += "n" + std::to_string(i) + "\n{\n";
+        for (int i = 0; i < depth; ++i)
+            text += "}\n";
+        return text;
+    };
+    EXPECT_EQ(LoadError<COptiKeyword>("#self.txt\n"),
+              "CDirectory::resolveFile::self.txt includes itself. in file test.txt at line 2");
+    EXPECT_EQ(LoadError<COptiKeyword>("#ping.txt\n"),
+              "CDirectory::resolveFile::PING.txt includes itself. in file test.txt at line 2");
+    EXPECT_EQ(LoadError<COptiKeyword>("#chain0.txt\n"), "<no error>"); // 16 files deep
+    data.Put("chain15.txt", "k15 1\r\n#chain16.txt\r\n");
+    EXPECT_EQ(LoadError<COptiKeyword>("#chain0.txt\n"),
+              "CDirectory::resolveFile::Includes nest deeper than 16 at chain16.txt. in file test.txt at line 2");
+    EXPECT_EQ(LoadError<COptiKeyword>(nested(256)), "<no error>");
+    EXPECT_EQ(LoadError<COptiKeyword>(nested(257)),
+              "CDirectory::LoadFromText::Blocks nest deeper than 256. in file test.txt at line 515");
+    EXPECT_NE(LoadError<COptiKeyword>(nested(30000)).find("Blocks nest deeper than 256."), std::string::npos);
+    EXPECT_NE(LoadError<COptiKeyword>("v\n[\n" + nested(300).replace(0, 3, "") + "]\n").find("Blocks nest deeper"),
+              std::string::npos);
 }
 
 TEST_F(KeywordTest, WritesBlocksAndLeaves) {

@@ -6,9 +6,11 @@
 #include "datafiles/sprite_sheet_builder.h"
 #include "datafiles/sprite_sheet_incremental.h"
 #include "datafiles/targa_file.h"
+#include "platform/os/write_fault.h"
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <unistd.h>
 
 using namespace AnimStruct;
@@ -124,6 +126,11 @@ protected:
     fs::path m_previous;
 };
 
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 const char* const kBodySheet = "soldier\\walk\\direction_0\\body.tga";
 const char* const kArmSheet = "soldier\\walk\\direction_0\\body\\arm.tga";
 
@@ -215,6 +222,27 @@ TEST_F(SpriteSheetTest, ChangedSourceRebuildsItsSheetOnly) {
     EXPECT_NE(out.find("CIncremental::Find::src\\body3.tga cannot be found in .iii file.\n"),
               std::string::npos);
     EXPECT_EQ(Piece("body")->GetXCount() * Piece("body")->GetYCount() >= 4, true);
+}
+
+TEST_F(SpriteSheetTest, ASheetThatCannotBeWrittenWhollyKeepsThePreviousOne) {
+    CIncremental first;
+    Pass(first);
+    const std::string before = readFile("soldier/walk/direction_0/body/arm.tga");
+    CIncremental second;
+    Reload(first, handler->GetRootEntry(), second);
+    writeFrame("src/arm1.tga", {1, 2, 9, 4}, 11);
+    fs::last_write_time("src/arm1.tga", fs::last_write_time("src/arm1.tga") + std::chrono::seconds(5));
+    plat::os::WriteFault full(3, plat::os::WriteFault::kShortWrite);
+    try {
+        Pass(second);
+        ADD_FAILURE() << "the short sheet went unnoticed";
+    } catch (const CFileSysException& e) {
+        EXPECT_NE(e.GetMessage().find("arm.tga error 112 (There is not enough space on the disk.)"),
+                  std::string::npos)
+            << e.GetMessage();
+    }
+    EXPECT_EQ(readFile("soldier/walk/direction_0/body/arm.tga"), before);
+    EXPECT_FALSE(fs::exists("soldier/walk/direction_0/body/arm.tga.tmp"));
 }
 
 TEST_F(SpriteSheetTest, PieceNewToTheRecordIsBuilt) {

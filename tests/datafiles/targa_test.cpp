@@ -571,3 +571,55 @@ TEST_F(TargaFromOtherTool, ReadsTheSamePixelsAsAnIndependentDecoder) {
         stbi_image_free(reference);
     }
 }
+
+// A header whose size is above 16384 on a side, or above what the rest of the file can encode, is
+// refused before the pixel buffer is made (a 16-byte header once made the reader take 2 GiB).
+TEST(TargaLoad, SizesTheDataCannotHoldAreRefusedFromTheHeader) {
+    struct Case {
+        std::uint8_t type;
+        std::uint16_t width, height;
+        std::size_t dataBytes;
+        bool loads;
+    };
+    const Case cases[] = {
+        {10, 65535, 65535, 4, false}, // run-length: 5 bytes give at most 128 pixels
+        {10, 20000, 1, 1000, false},  // above the limit on a side
+        {10, 128, 2, 10, true},       // two run packets of 128 pixels
+        {10, 129, 2, 10, false},
+        {1, 100, 100, 9999, false}, // colour-mapped raw: one byte per pixel
+        {1, 100, 100, 10000, true},
+    };
+    for (const Case& c : cases) {
+        Header h;
+        h.type = c.type;
+        h.width = c.width;
+        h.height = c.height;
+        if (c.type == 1) {
+            h.mapType = 1;
+            h.mapLength = 2;
+            h.entrySize = 32;
+            h.depth = 8;
+        }
+        Bytes b = headerBytes(h);
+        if (c.type == 1)
+            append(b, Bytes(8, 0xFF));
+        for (std::size_t i = 0; i < c.dataBytes; ++i)
+            b.push_back(i % 5 == 0 ? 0xFF : 0x01);
+        auto s = streamOf(b);
+        s->SetName("big.tga");
+        Image::CTargaFile file;
+        std::string message = "<loaded>";
+        try {
+            file.load(*s);
+        } catch (const Image::CException& e) {
+            message = e.GetMessage();
+        }
+        if (c.loads) {
+            EXPECT_EQ(message, "<loaded>") << c.width << "x" << c.height;
+        } else {
+            EXPECT_EQ(message, "CTargaFile::load::Image of " + std::to_string(c.width) + "x" +
+                                   std::to_string(c.height) +
+                                   " pixels in big.tga is larger than 16384 on a side or than its data can hold.");
+        }
+    }
+}

@@ -253,6 +253,26 @@ TEST_F(GraphicDevice, MinimisedWindowSkipsFrames) {
                                  plat::window::WA_ACTIVE, 0);
 }
 
+TEST_F(GraphicDevice, TheCursorMessageHidesTheSystemPointerAndShowsTheDevicesCursor) {
+    ASSERT_EQ(Frame(), 0);
+    plat::window::ShowSystemCursor(true);
+    graphic->GetDevice()->ShowCursor(false);
+    EXPECT_EQ(graphic->HandleWindowMessage(*graphic->GetWindowHandle(), plat::window::WM_SETCURSOR, 0, 0), 1);
+    EXPECT_FALSE(plat::window::IsSystemCursorShown());
+    int x = 0, y = 0;
+    bool shown = false;
+    graphic->GetDevice()->GetCursorState(x, y, shown);
+    EXPECT_TRUE(shown);
+    // Minimised, the message changes nothing and still answers that it was handled.
+    plat::window::ShowSystemCursor(true);
+    graphic->HandleWindowMessage(*graphic->GetWindowHandle(), plat::window::WM_SIZE,
+                                 plat::window::SIZE_MINIMIZED, 0);
+    EXPECT_EQ(graphic->HandleWindowMessage(*graphic->GetWindowHandle(), plat::window::WM_SETCURSOR, 0, 0), 1);
+    EXPECT_TRUE(plat::window::IsSystemCursorShown());
+    graphic->HandleWindowMessage(*graphic->GetWindowHandle(), plat::window::WM_SIZE,
+                                 plat::window::SIZE_RESTORED, 0);
+}
+
 TEST_F(GraphicDevice, ListsTheWindowedModeLast) {
     int count = graphic->ListGraphicModes(nullptr);
     ASSERT_GE(count, 1);

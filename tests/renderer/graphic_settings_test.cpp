@@ -2,6 +2,8 @@
 
 #include "renderer/graphic_settings.h"
 
+#include "renderer/graphic.h"
+
 using graphic::GraphicSettings;
 using graphic::ReadGraphicSettings;
 
@@ -47,38 +49,35 @@ TEST(GraphicSettings, EveryKeyIsReadOnceWithItsKind) {
     EXPECT_TRUE(s.scissorTesting);
     EXPECT_TRUE(s.compressedTextures);
     EXPECT_EQ(s.dblClickDelay, 400u);
-    EXPECT_EQ(s.forms.tooltipDelay, 700.0f);
-    EXPECT_EQ(s.forms.tooltipFontColor, 4294967295u);
-    EXPECT_EQ(s.forms.subtitleFont, "sub.vfn");
-    EXPECT_EQ(s.forms.subtitleFontSize, 21.0f);
-    EXPECT_EQ(s.forms.btnRepeatSlowCount, 5u);
-    EXPECT_EQ(s.forms.defaultClickSound, "sounds\\click.wav");
+    const graphic::FormSettings f = graphic::MakeFormSettings(s);
+    EXPECT_EQ(f.tooltipDelay, 700.0f);
+    EXPECT_EQ(f.tooltipFontColor, 4294967295u);
+    EXPECT_EQ(f.subtitleFont, "sub.vfn");
+    EXPECT_EQ(f.subtitleFontSize, 21.0f);
+    EXPECT_EQ(f.btnRepeatSlowCount, 5u);
+    EXPECT_EQ(f.defaultClickSound, "sounds\\click.wav");
 
-    std::size_t count = 0;
-    const graphic::SettingRow* rows = graphic::GraphicSettingRows(count);
-    ASSERT_EQ(config.reads.size(), count);
-    for (std::size_t i = 0; i < count; ++i)
-        EXPECT_EQ(config.reads[ToLower(rows[i].key)], 1) << rows[i].key;
+    ASSERT_EQ(config.reads.size(), std::size(graphic::kGraphicSettings));
+    for (const auto& row : graphic::kGraphicSettings)
+        EXPECT_EQ(config.reads[ToLower(row.key)], 1) << row.key;
 }
 
 TEST(GraphicSettings, AbsentOptionalKeysTakeTheirDefaults) {
     CountingConfig config;
     FillRendererConfig(config, 320, 240);
-    const GraphicSettings s = ReadGraphicSettings(config);
-    EXPECT_EQ(s.forms.subtitleFont, "arialBlack11_17.vfn");
-    EXPECT_EQ(s.forms.subtitleFontSize, 32.0f);
+    const graphic::FormSettings f = graphic::MakeFormSettings(ReadGraphicSettings(config));
+    EXPECT_EQ(f.subtitleFont, "arialBlack11_17.vfn");
+    EXPECT_EQ(f.subtitleFontSize, 32.0f);
     EXPECT_EQ(config.reads.count("subtitlefont"), 0u);
 }
 
 TEST(GraphicSettings, AMissingRequiredKeyIsTheConfigurationsError) {
-    std::size_t count = 0;
-    const graphic::SettingRow* rows = graphic::GraphicSettingRows(count);
-    for (std::size_t i = 0; i < count; ++i) {
-        if (rows[i].fallback)
+    for (const auto& row : graphic::kGraphicSettings) {
+        if (row.missing == config::Missing::KeepsDefault)
             continue;
         MemoryConfig config;
         FillRendererConfig(config, 320, 240);
-        config.values.erase(ToLower(rows[i].key));
-        EXPECT_THROW(ReadGraphicSettings(config), config::CNotFoundException) << rows[i].key;
+        config.values.erase(ToLower(row.key));
+        EXPECT_THROW(ReadGraphicSettings(config), config::CNotFoundException) << row.key;
     }
 }

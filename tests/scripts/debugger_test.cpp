@@ -65,6 +65,17 @@ TEST_F(DebuggerTest, StatementMapKeepsTheRightmostStatementOfALine) {
     EXPECT_EQ(lines[3].statement->getOwner()->getName(), "init");
 }
 
+TEST_F(DebuggerTest, BlocksAndDeclarationGroupsAreNotInTheStatementMap) {
+    // A breakpoint there would never stop: only the statements inside run the hook.
+    runner.Load(
+        "init()\r\n{\r\n  int\r\n    a = 1,\r\n    b = 2;\r\n  if (a)\r\n  {\r\n    a = 3;\r\n  }\r\n}\r\n");
+    auto& lines = scripts::g_interpreter->statementMap["test.vscr"];
+    std::vector<int> recorded;
+    for (auto& [line, entry] : lines)
+        recorded.push_back(line);
+    EXPECT_EQ(recorded, (std::vector<int>{4, 5, 6, 8}));
+}
+
 TEST_F(DebuggerTest, FramesAndNamespaces) {
     runner.Load(
         "int g = 1;\r\nouter() { int x = 2; return inner(x); }\r\ninner(y) { return GETSTACKTRACE(); }");

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace {
 
 TEST(InterpreterStateTest, ASecondPassStartsAfreshAndRunsTheSameScripts) {
@@ -32,6 +34,31 @@ init() {
     EXPECT_FALSE(scripts::IsScriptLoaded("test.vscr"));
     EXPECT_EQ(runner.Run(script), first);
     EXPECT_EQ(first, (std::vector<std::string>{"false", "55", "57", "59"}));
+}
+
+// Readers of data files make script objects with no interpreter set up: their own properties
+// work, while what belongs to the interpreter (class-wide properties, method tables) says so.
+TEST(InterpreterStateTest, ObjectsMadeWithoutAnInterpreterKeepTheirOwnProperties) {
+    ASSERT_EQ(scripts::g_interpreter, nullptr);
+    scripts::CScriptObject object;
+    object.addProperty("Level", new scripts::CIntValue(1), false, false);
+    EXPECT_TRUE(object.hasProperty("level"));
+    EXPECT_FALSE(object.hasProperty("wide"));
+    std::unique_ptr<std::vector<std::string>> names(object.getPropertyNames());
+    EXPECT_EQ(*names, std::vector<std::string>{"level"});
+    scripts::ValueHolder wide(new scripts::CIntValue(2));
+    auto errorOf = [](auto action) {
+        try {
+            action();
+        } catch (const scripts::CScriptException& e) {
+            return e.GetMessage();
+        }
+        return std::string("<no error>");
+    };
+    EXPECT_EQ(errorOf([&] { object.addProperty("wide", wide.get(), false, true); }),
+              "No script interpreter is set up");
+    EXPECT_EQ(errorOf([&] { object.invokeByName("getClassName", nullptr); }),
+              "No script interpreter is set up");
 }
 
 } // namespace

@@ -1,4 +1,7 @@
 // Tokens, grammar, operator precedence, constant folding and syntax error texts.
+#include "core/data_folder.h"
+#include "core/exceptions.h"
+#include "core/memory_stream.h"
 #include "script_runner.h"
 #include "scripts/expression.h"
 #include "scripts/input_source.h"
@@ -224,6 +227,26 @@ TEST(ParserErrorTest, ConstantFoldingFailsAtCompileTime) {
     }
     test::ScriptRunner runner;
     EXPECT_EQ(runner.RunError("f(a) { return a / 0; }"), "<no error>");
+}
+
+} // namespace
+
+namespace {
+
+// A script whose first token is behind an include that cannot be opened fails with the file
+// system's message, and nothing of its reading is left behind (the leak checker sees it).
+TEST(ScriptSource, AFailedIncludeBeforeTheFirstTokenFreesTheSource) {
+    DataFolder data;
+    auto stream = std::make_unique<CMemoryStream>();
+    const std::string text = "// first line\r\n#include missing.vscr\r\ninit() { }\r\n";
+    stream->Write(text.data(), static_cast<std::uint32_t>(text.size()));
+    stream->Seek(0, 0);
+    try {
+        scripts::CSynAn parser(new scripts::CInputSource(stream.get(), "first.vscr"));
+        ADD_FAILURE() << "no error";
+    } catch (const CFileSysException& e) {
+        EXPECT_EQ(e.GetMessage(), "CFileSystem::OpenFile::File not found. missing.vscr");
+    }
 }
 
 } // namespace

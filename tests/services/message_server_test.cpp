@@ -246,7 +246,7 @@ TEST_F(MessageServerTest, FullQueuesDropWhatComesUntilScriptsTakeMessages) {
     Connect(client);
     const std::string body = std::string("5\0k\0\x02", 5) + std::string(249994, 'q') + '\0';
     ASSERT_EQ(body.size(), 250000u);
-    const int fit = static_cast<int>(server::kQueueLimit / body.size());
+    const int fit = static_cast<int>(server::kQueueLimit / (body.size() + server::kQueuedBodyOverhead));
     for (int i = 0; i < fit + 2; ++i)
         ASSERT_TRUE(client.SendBody(body));
     client.Close();

@@ -5,7 +5,9 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <csignal>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <fstream>
 #include <sstream>
 #include <sys/wait.h>
@@ -96,6 +98,11 @@ int EngineRun::Spawn(const std::vector<std::string>& arguments, const std::strin
         unsetenv("WAYLAND_DISPLAY");
         setenv("XDG_RUNTIME_DIR", m_runtime.c_str(), 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
+        if (m_fileSizeLimit > 0) {
+            signal(SIGXFSZ, SIG_IGN);
+            struct rlimit limit = {m_fileSizeLimit, m_fileSizeLimit};
+            setrlimit(RLIMIT_FSIZE, &limit);
+        }
         std::vector<std::string> args{"./qax"};
         args.insert(args.end(), arguments.begin(), arguments.end());
         std::vector<char*> argv;

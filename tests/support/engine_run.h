@@ -3,6 +3,7 @@
 // runtime folder (so parallel runs do not refuse each other as second instances), and a time
 // limit. The results are the exit code, the log without time stamps and what the run wrote.
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -48,6 +49,10 @@ public:
     // The sample game's settings as lines of key=value (LF line ends).
     static std::string StandardConfig();
 
+    // Limits the size of every file the engine writes, as a disk with that much room would: a
+    // write beyond it fails (the process is not stopped for it). 0 is no limit.
+    void SetFileSizeLimit(std::uint64_t bytes) { m_fileSizeLimit = bytes; }
+
     // Starts the engine with the arguments and waits for it to end (killed after the limit).
     EngineResult Run(const std::vector<std::string>& arguments = {},
                      std::chrono::milliseconds limit = std::chrono::seconds(60));
@@ -79,6 +84,7 @@ private:
     std::filesystem::path m_folder;
     std::filesystem::path m_runtime;
     int m_pid = -1;
+    std::uint64_t m_fileSizeLimit = 0;
 };
 
 // Whether the log holds a line equal to `line`.

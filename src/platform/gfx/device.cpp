@@ -382,9 +382,13 @@ void Device::ReleaseContext() {
 void Device::QueueDelete(unsigned kind, unsigned name) {
     std::lock_guard lock(m_deleteMutex);
     m_deletes.emplace_back(kind, name);
+    m_deletesQueued.store(true, std::memory_order_release);
 }
 
 void Device::FlushDeletes() {
+    // Every draw comes here; most find nothing queued.
+    if (!m_deletesQueued.exchange(false, std::memory_order_acquire))
+        return;
     std::vector<std::pair<unsigned, unsigned>> list;
     {
         std::lock_guard lock(m_deleteMutex);
@@ -541,7 +545,9 @@ void Device::SetDefaultStates() {
     SafeRelease(m_vs);
     SafeRelease(m_ps);
     m_fvf = 0;
-    m_transforms.clear();
+    m_transforms.fill(math::MatrixIdentity());
+    m_world = math::MatrixIdentity();
+    m_otherTransforms.clear();
     m_lights.clear();
     m_lightEnabled.clear();
     RefreshActiveLights();
@@ -1025,10 +1031,29 @@ HRESULT Device::GetTexture(unsigned stage, Texture** texture) {
     return S_OK;
 }
 
+math::Matrix& Device::TransformSlot(std::uint32_t type) {
+    if (type < m_transforms.size())
+        return m_transforms[type];
+    if (type == TS_WORLD)
+        return m_world;
+    auto [it, added] = m_otherTransforms.try_emplace(type, math::MatrixIdentity());
+    return it->second;
+}
+
+const math::Matrix& Device::Transform(std::uint32_t type) const {
+    static const math::Matrix kIdentity = math::MatrixIdentity();
+    if (type < m_transforms.size())
+        return m_transforms[type];
+    if (type == TS_WORLD)
+        return m_world;
+    auto it = m_otherTransforms.find(type);
+    return it == m_otherTransforms.end() ? kIdentity : it->second;
+}
+
 HRESULT Device::SetTransform(std::uint32_t type, const math::Matrix* matrix) {
     if (!matrix)
         return ERR_INVALIDCALL;
-    m_transforms[type] = *matrix;
+    TransformSlot(type) = *matrix;
     if (type == TS_WORLD)
         ++m_worldGeneration; // the common per-object change uploads only what depends on it
     else
@@ -1039,8 +1064,7 @@ HRESULT Device::SetTransform(std::uint32_t type, const math::Matrix* matrix) {
 HRESULT Device::GetTransform(std::uint32_t type, math::Matrix* matrix) const {
     if (!matrix)
         return ERR_INVALIDCALL;
-    auto it = m_transforms.find(type);
-    *matrix = it == m_transforms.end() ? math::MatrixIdentity() : it->second;
+    *matrix = Transform(type);
     return S_OK;
 }
 
@@ -1049,7 +1073,7 @@ HRESULT Device::MultiplyTransform(std::uint32_t type, const math::Matrix* matrix
         return ERR_INVALIDCALL;
     math::Matrix m;
     GetTransform(type, &m);
-    m_transforms[type] = *matrix * m;
+    TransformSlot(type) = *matrix * m;
     ++m_uniformGeneration;
     return S_OK;
 }
@@ -1308,6 +1332,7 @@ bool Device::SetupVertexInput(int, const void* userVertices, unsigned userStride
                               bool& pretransformed) {
     const std::vector<VertexElement>& elements = CurrentElements();
     bool enabled[16] = {};
+    VertexBuffer* bound = nullptr;
     pretransformed = false;
     if (userVertices) {
         glBindBuffer(GL_ARRAY_BUFFER, m_streamBuffer);
@@ -1328,7 +1353,10 @@ bool Device::SetupVertexInput(int, const void* userVertices, unsigned userStride
             const StreamSource& s = m_streams[e.stream < m_streams.size() ? e.stream : 0];
             if (!s.buffer)
                 continue;
-            s.buffer->Bind(GL_ARRAY_BUFFER);
+            if (s.buffer != bound) {
+                s.buffer->Bind(GL_ARRAY_BUFFER);
+                bound = s.buffer;
+            }
             stride = s.stride;
             offset += s.offset;
         }
@@ -1463,17 +1491,25 @@ void Device::InvalidateBindings() {
 }
 
 void Device::ApplySamplersAndTextures(unsigned units) {
+    // Unit 0 is the active one outside the draw path; another is made active only when needed.
+    unsigned active = 0;
+    auto activate = [&](unsigned unit) {
+        if (active != unit) {
+            glActiveTexture(GL_TEXTURE0 + unit);
+            active = unit;
+        }
+    };
     for (unsigned i = 0; i < units; ++i) {
         Texture* t = m_textures[i];
         unsigned name = t ? t->GlName() : m_whiteTexture;
         if (!t || !t->NeedsUpload()) {
             if (m_boundTextures[i] != name) {
-                glActiveTexture(GL_TEXTURE0 + i);
+                activate(i);
                 glBindTexture(GL_TEXTURE_2D, name);
                 m_boundTextures[i] = name;
             }
         } else {
-            glActiveTexture(GL_TEXTURE0 + i);
+            activate(i);
             m_boundTextures[i] = t->Bind();
         }
         GLuint sampler = m_glSamplers[i];
@@ -1511,7 +1547,7 @@ void Device::ApplySamplersAndTextures(unsigned units) {
             m_boundSamplers[i] = sampler;
         }
     }
-    glActiveTexture(GL_TEXTURE0);
+    activate(0);
 }
 
 void Device::UploadUniforms(GlProgram& p, bool pretransformed, bool) {
@@ -1520,12 +1556,10 @@ void Device::UploadUniforms(GlProgram& p, bool pretransformed, bool) {
         return;
     p.generation = m_uniformGeneration;
     p.worldGeneration = m_worldGeneration;
-    math::Matrix world, view, proj;
-    GetTransform(TS_WORLD, &world);
-    GetTransform(TS_VIEW, &view);
-    GetTransform(TS_PROJECTION, &proj);
+    const math::Matrix& view = Transform(TS_VIEW);
+    const math::Matrix& proj = Transform(TS_PROJECTION);
     // World and view go as one product: one matrix less per vertex.
-    const math::Matrix wv = world * view;
+    const math::Matrix wv = m_world * view;
     if (p.worldView >= 0)
         glUniformMatrix4fv(p.worldView, 1, GL_TRUE, wv.Data());
     if (all && p.proj >= 0)
@@ -1545,11 +1579,8 @@ void Device::UploadUniforms(GlProgram& p, bool pretransformed, bool) {
         return;
     if (p.texMatrix >= 0) {
         float mats[16 * 8];
-        for (unsigned i = 0; i < 8; ++i) {
-            math::Matrix t;
-            GetTransform(TS_TEXTURE0 + i, &t);
-            std::memcpy(mats + 16 * i, t.Data(), sizeof(float) * 16);
-        }
+        for (unsigned i = 0; i < 8; ++i)
+            std::memcpy(mats + 16 * i, Transform(TS_TEXTURE0 + i).Data(), sizeof(float) * 16);
         glUniformMatrix4fv(p.texMatrix, 8, GL_TRUE, mats);
     }
     auto color = [](int loc, const ColorValue& c) {

@@ -9,6 +9,7 @@
 #include "platform/gfx/types.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -194,6 +195,8 @@ private:
                           bool& pretransformed);
     void ApplyRasterState();
     void RefreshActiveLights();
+    math::Matrix& TransformSlot(std::uint32_t type);
+    const math::Matrix& Transform(std::uint32_t type) const;
     void ApplySamplersAndTextures(unsigned units);
 
 public:
@@ -231,7 +234,11 @@ private:
 
     DeviceState m_state;
     std::array<Texture*, kMaxSamplers> m_textures{};
-    std::map<std::uint32_t, math::Matrix> m_transforms;
+    // View, projection and the texture transforms by type; the world matrix; any other world
+    // matrix by its index.
+    std::array<math::Matrix, TS_TEXTURE0 + 8> m_transforms;
+    math::Matrix m_world;
+    std::map<std::uint32_t, math::Matrix> m_otherTransforms;
     std::map<unsigned, Light> m_lights;
     std::map<unsigned, bool> m_lightEnabled;
     // The first eight enabled lights by index, as the generated programs are made for them.
@@ -273,6 +280,7 @@ private:
 
     std::mutex m_deleteMutex;
     std::vector<std::pair<unsigned, unsigned>> m_deletes;
+    std::atomic<bool> m_deletesQueued{false};
 
     // Cursor.
     std::vector<std::uint32_t> m_cursorPixels;

@@ -534,6 +534,19 @@ HRESULT Effect::Create(Device* device, const void* data, std::size_t size, Effec
     return S_OK;
 }
 
+HRESULT CheckEffectText(const void* data, std::size_t size, EffectInclude* include, std::string* messages) {
+    if (!data && size > 0)
+        return ERR_INVALIDCALL;
+    std::string text;
+    if (!ExpandIncludes(std::string(static_cast<const char*>(data), size), include, 0, text, messages))
+        return ERR_INVALIDDATA;
+    std::string shared;
+    std::vector<std::unique_ptr<Effect::Parameter>> parameters;
+    std::vector<std::unique_ptr<Effect::Technique>> techniques;
+    EffectParser parser(text, messages);
+    return parser.ParseFile(shared, parameters, techniques) ? S_OK : ERR_INVALIDDATA;
+}
+
 bool Effect::Parse(const std::string& text, std::string* messages) {
     EffectParser parser(text, messages);
     if (!parser.ParseFile(m_shared, m_parameters, m_techniques))

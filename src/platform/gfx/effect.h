@@ -66,6 +66,10 @@ struct ParameterDesc {
 HRESULT PreprocessShader(const void* data, std::size_t size, EffectInclude* include, std::string* code,
                          std::string* messages);
 
+// Reads an effect file as Effect::Create does, without a device and without compiling its
+// stages: S_OK when it would be accepted, ERR_INVALIDDATA with the reason in messages otherwise.
+HRESULT CheckEffectText(const void* data, std::size_t size, EffectInclude* include, std::string* messages);
+
 class Effect : public Unknown {
 public:
     // Parse errors fail the creation; compiler messages of the passes come back in messages

@@ -12,6 +12,15 @@ namespace plat::gfx {
 
 namespace {
 
+// A name followed by a number. (Written out rather than as literal + string, which GCC 12 warns
+// about wrongly when optimising.)
+std::string Numbered(const char* name, unsigned number, const char* suffix = "") {
+    std::string text(name);
+    text += std::to_string(number);
+    text += suffix;
+    return text;
+}
+
 const char* kVertexPrelude = R"(#version 330 core
 layout(location = 0) in vec4 aPosition;
 layout(location = 1) in vec3 aNormal;
@@ -80,7 +89,7 @@ std::string ArgExpr(std::uint8_t arg, int stage) {
         base = "cur";
         break;
     case TA_TEXTURE:
-        base = "t" + std::to_string(stage);
+        base = Numbered("t", unsigned(stage));
         break;
     case TA_TFACTOR:
         base = "uTFactor";
@@ -92,7 +101,7 @@ std::string ArgExpr(std::uint8_t arg, int stage) {
         base = "tmp";
         break;
     case TA_CONSTANT:
-        base = "uStageConst[" + std::to_string(stage) + "]";
+        base = Numbered("uStageConst[", unsigned(stage), "]");
         break;
     default:
         base = "cur";
@@ -107,7 +116,7 @@ std::string ArgExpr(std::uint8_t arg, int stage) {
 
 std::string OpExpr(std::uint8_t op, const std::string& a0, const std::string& a1, const std::string& a2,
                    int stage) {
-    std::string t = "t" + std::to_string(stage);
+    std::string t = Numbered("t", unsigned(stage));
     switch (op) {
     case TOP_SELECTARG1:
         return a1;
@@ -184,7 +193,7 @@ uniform vec4 uViewportPx;
     if (lights) {
         // Sized to the lights in use: the whole uniform block goes to the GPU whenever the world
         // matrix changes, so unused entries would cost on every draw.
-        const std::string n = "[" + std::to_string(lights) + "]";
+        const std::string n = Numbered("[", lights, "]");
         c += "uniform vec4 uLightDiffuse" + n + ", uLightSpecular" + n + ", uLightAmbient" + n + ";\n";
         c += "uniform vec3 uLightPos" + n + ", uLightDir" + n + ";\n";
         c += "uniform vec4 uLightAtten" + n + ";\n";
@@ -290,7 +299,7 @@ uniform vec4 uViewportPx;
             in = "vec4(reflect(normalize(V), normalize(N)), 1.0)";
         } else {
             unsigned size = set < 8 ? s.texSize[set] : 0;
-            std::string a = "aTexCoord" + std::to_string(set < 8 ? set : 0);
+            std::string a = Numbered("aTexCoord", set < 8 ? set : 0);
             switch (size) {
             case 1:
                 in = "vec4(" + a + ".x, 1.0, 0.0, 0.0)";

@@ -105,11 +105,14 @@ bool ReadDdsInfo(const void* data, std::size_t size, ImageInfo* info, std::strin
     std::uint32_t caps2 = U32(h + 108);
     if (caps2 & (DDSCAPS2_CUBEMAP | DDSCAPS2_VOLUME))
         return Fail(error, "cube and volume DDS files are not supported");
-    if (width == 0 || height == 0 || width > 16384 || height > 16384)
+    if (width == 0 || height == 0 || width > kMaxImageSide || height > kMaxImageSide)
         return Fail(error, "bad DDS size");
     Format format = FormatFromPixelFormat(h + 72);
     if (format == FMT_UNKNOWN)
         return Fail(error, "unsupported DDS pixel format");
+    // The first level must be in the file, so that nothing is sized for pixels that are not there.
+    if (LevelBytes(format, width, height) > size - 128)
+        return Fail(error, "DDS file is truncated");
     unsigned full = 1;
     for (unsigned w = width, hh = height; w > 1 || hh > 1; w = w > 1 ? w / 2 : 1, hh = hh > 1 ? hh / 2 : 1)
         ++full;

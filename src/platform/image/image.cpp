@@ -1,6 +1,7 @@
 #include "platform/image/image.h"
 
 #include "platform/image/dds.h"
+#include "platform/os/files.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,6 +9,7 @@
 #include <fstream>
 
 #define STB_IMAGE_IMPLEMENTATION
+#define STBI_MAX_DIMENSIONS 16384
 #define STBI_NO_HDR
 #define STBI_NO_PIC
 #define STBI_NO_PNM
@@ -44,6 +46,64 @@ FileFormat Sniff(const std::uint8_t* p, std::size_t size) {
     return IFF_TGA; // no signature: stb_image recognises it by its header
 }
 
+// The most pixels a file of this kind and size can decode to, with room to spare for real files:
+// a run-length Targa packet of two bytes gives up to 128 pixels, a BMP holds at least one bit per
+// pixel, a PNG inflates at most 1032-fold with down to one bit per pixel, and a JPEG needs some
+// bits for every block of 8 x 8 pixels. A header claiming more describes data that is not there
+// (decoders would still make and fill the whole image, which takes gigabytes and seconds).
+std::uint64_t MostPixels(FileFormat kind, std::size_t size) {
+    const std::uint64_t bytes = size;
+    switch (kind) {
+    case IFF_PNG:
+        return bytes * 1032 * 8;
+    case IFF_JPG:
+        return bytes * 1024;
+    case IFF_BMP:
+        return bytes * 8;
+    default:
+        return bytes * 64 + 128;
+    }
+}
+
+// Whether every Huffman table of a JPEG file holds at most 256 codes. The stb_image of this
+// system writes past its tables for more, so such files are refused before they reach it. The
+// walk follows the markers and skips the entropy-coded data of each scan.
+bool JpegTablesFit(const std::uint8_t* p, std::size_t size) {
+    std::size_t at = 2; // after the start-of-image marker
+    while (at + 4 <= size) {
+        if (p[at] != 0xff) {
+            ++at; // entropy-coded data
+            continue;
+        }
+        const std::uint8_t marker = p[at + 1];
+        if (marker == 0xff || marker == 0x00 || marker == 0x01 || (marker >= 0xd0 && marker <= 0xd8)) {
+            at += marker == 0xff ? 1 : 2; // fill byte, stuffed zero or marker without length
+            continue;
+        }
+        if (marker == 0xd9)
+            return true;
+        const std::size_t length = (std::size_t(p[at + 2]) << 8) | p[at + 3];
+        const std::size_t end = std::min(size, at + 2 + length);
+        if (marker == 0xc4) {
+            for (std::size_t t = at + 4; t + 17 <= end;) {
+                unsigned codes = 0;
+                for (int i = 1; i <= 16; ++i)
+                    codes += p[t + i];
+                if (codes > 256)
+                    return false;
+                t += 17 + codes;
+            }
+        }
+        at = end;
+    }
+    return true;
+}
+
+bool SizeFits(FileFormat kind, unsigned width, unsigned height, std::size_t size) {
+    return width <= kMaxImageSide && height <= kMaxImageSide &&
+           std::uint64_t(width) * height <= MostPixels(kind, size);
+}
+
 void AppendBytes(void* context, void* data, int size) {
     auto* out = static_cast<std::vector<std::uint8_t>*>(context);
     auto* p = static_cast<std::uint8_t*>(data);
@@ -71,6 +131,8 @@ bool GetImageInfo(const void* data, std::size_t size, ImageInfo* info) {
     int w = 0, h = 0, comp = 0;
     if (size > 0x7fffffff || !stbi_info_from_memory(p, int(size), &w, &h, &comp))
         return false;
+    if (!SizeFits(Sniff(p, size), unsigned(w), unsigned(h), size))
+        return false;
     info->width = unsigned(w);
     info->height = unsigned(h);
     info->depth = 1;
@@ -90,8 +152,17 @@ bool LoadImage(const void* data, std::size_t size, Image* image, ImageInfo* info
             return false;
         return ReadDds(data, size, image, error);
     }
+    int w0 = 0, h0 = 0, c0 = 0;
+    const auto* bytes = static_cast<const stbi_uc*>(data);
+    if (size <= 0x7fffffff && stbi_info_from_memory(bytes, int(size), &w0, &h0, &c0) &&
+        !SizeFits(Sniff(bytes, size), unsigned(w0), unsigned(h0), size))
+        return Fail(error, "image of " + std::to_string(w0) + "x" + std::to_string(h0) + " pixels is larger than " +
+                               std::to_string(kMaxImageSide) + " on a side or than its " + std::to_string(size) +
+                               " bytes can hold");
     if (!GetImageInfo(data, size, &inf))
         return Fail(error, "unknown image format");
+    if (inf.fileFormat == IFF_JPG && !JpegTablesFit(bytes, size))
+        return Fail(error, "cannot decode image: a Huffman table of the JPEG file holds more than 256 codes");
     int w = 0, h = 0, comp = 0;
     stbi_uc* rgba = stbi_load_from_memory(static_cast<const stbi_uc*>(data), int(size), &w, &h, &comp, 4);
     if (!rgba)
@@ -120,11 +191,8 @@ bool ReadFile(const std::string& path, std::vector<std::uint8_t>& data) {
 }
 
 bool WriteFile(const std::string& path, const std::vector<std::uint8_t>& data) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out)
-        return false;
-    out.write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
-    return bool(out.flush());
+    int error = 0;
+    return plat::os::WriteFileReplacing(path, data.data(), data.size(), error);
 }
 
 bool LoadImageFile(const std::string& path, Image* image, ImageInfo* info, std::string* error) {

@@ -10,6 +10,10 @@
 
 namespace plat::image {
 
+// The largest side of an image read from a file. Larger ones, and sizes that the file's data
+// cannot hold, are refused from the header before any pixel is decoded.
+constexpr unsigned kMaxImageSide = 16384;
+
 enum FileFormat : std::uint32_t {
     IFF_BMP = 0,
     IFF_JPG = 1,
@@ -59,6 +63,7 @@ bool SaveArgb(FileFormat kind, const std::uint32_t* argb, unsigned width, unsign
               bool keepAlpha, std::vector<std::uint8_t>& out);
 // Writes a whole image with its levels as DDS.
 bool SaveDds(const Image& image, std::vector<std::uint8_t>& out);
+// Replaces the file only when all of the data got there (see plat::os::WriteFileReplacing).
 bool WriteFile(const std::string& path, const std::vector<std::uint8_t>& data);
 bool ReadFile(const std::string& path, std::vector<std::uint8_t>& data);
 

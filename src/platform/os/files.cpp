@@ -1,6 +1,7 @@
 #include "platform/os/files.h"
 
 #include "platform/os/paths.h"
+#include "platform/os/write_fault.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -83,6 +84,9 @@ int ErrorNumberFromErrno(int err) {
     case EBUSY:
     case ETXTBSY:
         return kErrorSharingViolation;
+    case ENOSPC:
+    case EDQUOT:
+        return kErrorDiskFull;
     default:
         return err;
     }
@@ -98,6 +102,8 @@ std::string ErrorText(int error) {
         return "Access is denied.";
     case kErrorSharingViolation:
         return "The process cannot access the file because it is being used by another process.";
+    case kErrorDiskFull:
+        return "There is not enough space on the disk.";
     default:
         return std::strerror(error);
     }
@@ -154,9 +160,27 @@ void CloseFile(int handle) {
         close(handle);
 }
 
+bool FlushFile(int handle, int& error) {
+    if (fsync(handle) != 0) {
+        error = ErrorNumberFromErrno(errno);
+        return false;
+    }
+    error = 0;
+    return true;
+}
+
 std::int64_t ReadFile(int handle, void* buffer, std::uint32_t count) {
     while (true) {
         ssize_t n = read(handle, buffer, count);
+        if (n < 0 && errno == EINTR)
+            continue;
+        return n;
+    }
+}
+
+std::int64_t ReadFileAt(int handle, void* buffer, std::uint32_t count, std::uint64_t offset) {
+    while (true) {
+        ssize_t n = pread(handle, buffer, count, static_cast<off_t>(offset));
         if (n < 0 && errno == EINTR)
             continue;
         return n;
@@ -167,7 +191,14 @@ std::int64_t WriteFile(int handle, const void* buffer, std::uint32_t count) {
     std::uint32_t done = 0;
     const char* p = static_cast<const char*>(buffer);
     while (done < count) {
-        ssize_t n = write(handle, p + done, count - done);
+        std::uint32_t ask = count - done;
+        if (g_writeFault) {
+            std::int64_t admitted = g_writeFault->Admit(ask);
+            if (admitted < 0)
+                return done > 0 ? static_cast<std::int64_t>(done) : -1;
+            ask = static_cast<std::uint32_t>(admitted);
+        }
+        ssize_t n = write(handle, p + done, ask);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -255,6 +286,32 @@ bool RenameReplacing(const std::string& from, const std::string& to, int& error)
     }
     error = 0;
     return true;
+}
+
+bool WriteFileReplacing(const std::string& path, const void* data, std::size_t size, int& error) {
+    const std::string temporary = path + ".tmp";
+    int handle = OpenFile(temporary, kFileCreate, error);
+    if (handle < 0)
+        return false;
+    const char* p = static_cast<const char*>(data);
+    bool written = true;
+    while (size > 0 && written) {
+        std::uint32_t n = size > 0x40000000u ? 0x40000000u : static_cast<std::uint32_t>(size);
+        errno = 0;
+        if (WriteFile(handle, p, n) != n) {
+            error = ErrorNumberFromErrno(errno ? errno : ENOSPC);
+            written = false;
+        }
+        p += n;
+        size -= n;
+    }
+    if (written)
+        written = FlushFile(handle, error);
+    CloseFile(handle);
+    if (written && RenameReplacing(temporary, path, error))
+        return true;
+    RemoveFile(temporary);
+    return false;
 }
 
 bool RemoveFile(const std::string& path) {

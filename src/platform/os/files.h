@@ -16,6 +16,7 @@ constexpr int kErrorFileNotFound = 2;
 constexpr int kErrorPathNotFound = 3;
 constexpr int kErrorAccessDenied = 5;
 constexpr int kErrorSharingViolation = 32;
+constexpr int kErrorDiskFull = 112;
 
 // The error number for an errno value; others than the four above map to themselves.
 int ErrorNumberFromErrno(int err);
@@ -26,9 +27,14 @@ std::string ErrorText(int error);
 // set. A folder is not a file: opening one fails with access denied.
 int OpenFile(const std::string& path, int mode, int& error);
 void CloseFile(int handle);
-// Bytes read or written, -1 on failure.
+// Puts what was written on the disk (the last chance for a full disk to say so).
+bool FlushFile(int handle, int& error);
+// Bytes read or written, -1 on failure. A write that comes up short answers what it put, with
+// errno telling why.
 std::int64_t ReadFile(int handle, void* buffer, std::uint32_t count);
 std::int64_t WriteFile(int handle, const void* buffer, std::uint32_t count);
+// Reads at an offset without moving the handle's position, so threads may share the handle.
+std::int64_t ReadFileAt(int handle, void* buffer, std::uint32_t count, std::uint64_t offset);
 // Seeks from the start (0), the current position (1) or the end (2); the new position, or -1.
 std::int64_t SeekFile(int handle, std::int64_t offset, int origin);
 std::int64_t FileSize(int handle);
@@ -46,6 +52,11 @@ struct FoundItem {
 std::vector<FoundItem> FindItems(const std::string& pathAndPattern);
 // The wildcard rule of FindItems on its own.
 bool MatchesFilePattern(const std::string& name, const std::string& pattern);
+
+// Writes a whole file beside its target (the path followed by ".tmp") and renames it over the
+// target only when every byte and the flush went through. False with error set otherwise; the
+// target then stays as it was and the temporary file is gone.
+bool WriteFileReplacing(const std::string& path, const void* data, std::size_t size, int& error);
 
 // Renames over an existing target in one step. False with error set when it fails.
 bool RenameReplacing(const std::string& from, const std::string& to, int& error);

@@ -200,3 +200,85 @@ TEST_F(ForeignFiles, AreReadTopRowFirst) {
     EXPECT_EQ(info.mipLevels, 4u);
     EXPECT_EQ(img.levels.size(), 4u);
 }
+
+// Headers that claim more pixels than 16384 on a side, or than their data can hold, are refused
+// before anything is decoded; real files of the same kinds still load.
+TEST(ImageFiles, SizesBeyondTheLimitOrTheDataAreRefusedFromTheHeader) {
+    auto tga = [](unsigned type, unsigned width, unsigned height, std::size_t extra) {
+        std::vector<std::uint8_t> f = {0, 0, std::uint8_t(type), 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                       std::uint8_t(width), std::uint8_t(width >> 8), std::uint8_t(height),
+                                       std::uint8_t(height >> 8), 32, 8};
+        f.resize(f.size() + extra, 0x55);
+        return f;
+    };
+    auto png = [](unsigned width, unsigned height) {
+        std::vector<std::uint32_t> pixels(4, 0xff102030u);
+        std::vector<std::uint8_t> f;
+        SaveArgb(IFF_PNG, pixels.data(), 2, 2, FMT_UNKNOWN, true, f);
+        for (int i = 0; i < 4; ++i) { // the IHDR size, checksum not corrected: stb does not check it
+            f[16 + i] = std::uint8_t(width >> (24 - 8 * i));
+            f[20 + i] = std::uint8_t(height >> (24 - 8 * i));
+        }
+        return f;
+    };
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> file;
+        bool loads;
+    };
+    const Case cases[] = {
+        {"raw targa of 4000 x 4000 in 28 bytes", tga(2, 4000, 4000, 10), false},
+        {"run-length targa of 4000 x 4000 in 28 bytes", tga(10, 4000, 4000, 10), false},
+        {"targa of 20000 x 1", tga(2, 20000, 1, 80000), false},
+        {"raw targa of 10 x 10 whole", tga(2, 10, 10, 400), true},
+        {"png of 16000 x 16000 in a few bytes", png(16000, 16000), false},
+        {"png of 2 x 2", png(2, 2), true},
+    };
+    for (const Case& c : cases) {
+        Image image;
+        ImageInfo info;
+        std::string error;
+        EXPECT_EQ(LoadImage(c.file.data(), c.file.size(), &image, nullptr, &error), c.loads) << c.what;
+        EXPECT_EQ(GetImageInfo(c.file.data(), c.file.size(), &info), c.loads) << c.what;
+        if (!c.loads) {
+            EXPECT_TRUE(image.levels.empty()) << c.what;
+        }
+    }
+    Image image;
+    std::string error;
+    std::vector<std::uint8_t> big = tga(2, 4000, 4000, 10);
+    EXPECT_FALSE(LoadImage(big.data(), big.size(), &image, nullptr, &error));
+    EXPECT_EQ(error, "image of 4000x4000 pixels is larger than 16384 on a side or than its 28 bytes can hold");
+
+    // A DDS header of 1024 x 1024 with a few bytes behind it.
+    Image small;
+    small.width = small.height = 4;
+    small.format = FMT_DXT1;
+    small.levels.emplace_back(LevelBytes(FMT_DXT1, 4, 4), std::uint8_t(1));
+    std::vector<std::uint8_t> dds;
+    ASSERT_TRUE(SaveDds(small, dds));
+    for (int i = 0; i < 4; ++i)
+        dds[12 + i] = dds[16 + i] = std::uint8_t(i == 1 ? 4 : 0); // height and width 1024
+    ImageInfo info;
+    EXPECT_FALSE(GetImageInfo(dds.data(), dds.size(), &info));
+    EXPECT_FALSE(LoadImage(dds.data(), dds.size(), &image, nullptr, &error));
+    EXPECT_EQ(error, "DDS file is truncated");
+}
+
+// A JPEG file whose Huffman table claims more than 256 codes (found by fuzzing: the decoder wrote
+// past its table) is refused before decoding.
+TEST(ImageFiles, JpegHuffmanTablesOfMoreThan256CodesAreRefused) {
+    std::vector<std::uint8_t> file;
+    ASSERT_TRUE(ReadFile(std::string(QAX_SOURCE_DIR) + "/fuzz/regressions/stb_image/jpeg-huffman-table-over-256-codes.jpg",
+                         file));
+    Image image;
+    std::string error;
+    EXPECT_FALSE(LoadImage(file.data(), file.size(), &image, nullptr, &error));
+    EXPECT_EQ(error, "cannot decode image: a Huffman table of the JPEG file holds more than 256 codes");
+    // Real JPEG files, plain and progressive, still load.
+    for (const char* name : {"grad.jpg", "grad_progressive.jpg"}) {
+        ASSERT_TRUE(ReadFile(std::string(QAX_SOURCE_DIR) + "/fuzz/seeds/stb_image/" + name, file));
+        EXPECT_TRUE(LoadImage(file.data(), file.size(), &image, nullptr, &error)) << name << ": " << error;
+        EXPECT_EQ(image.width, 6u);
+    }
+}

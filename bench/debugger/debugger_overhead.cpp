@@ -1,0 +1,94 @@
+// Runs the script programs with the remote debugger listening and no client connected, and
+// without a debugger, and prints each time with the ratio: what the statement hook costs a game
+// that a developer left ready for debugging. Processor time, best of several rounds that take
+// turns.
+#include "core/core.h"
+#include "script_programs.h"
+#include "scripts/scripts.h"
+#include "services/message_server.h"
+#include "services/script_debugger.h"
+
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <string>
+
+namespace {
+
+class CBenchWrapper : public scripts::CCommandWrapper {
+public:
+    void registerCommands() override {
+        scripts::g_commandRepository->addCommand(new scripts::CNativeCommand("newMap", 1, 0, this));
+    }
+    scripts::CValue* execute(int, scripts::ValueList*) override {
+        return scripts::g_valuePool->newObject(new scripts::CMap());
+    }
+};
+
+constexpr int kRounds = 5;
+constexpr int kRuns = 3;
+
+double RunScript(std::string& shown) {
+    scripts::CCommandInterface* run = scripts::g_commandRepository->findCommand("run");
+    double best = -1.0;
+    for (int i = 0; i < kRuns; ++i) {
+        const std::clock_t start = std::clock();
+        scripts::ValueHolder result(run->call(nullptr));
+        const double seconds = static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
+        if (best < 0 || seconds < best)
+            best = seconds;
+        shown = result->toString();
+    }
+    return best;
+}
+
+} // namespace
+
+// An argument runs only the programs whose names contain it.
+int main(int argc, char** argv) {
+    for (const bench::Program& p : bench::kPrograms) {
+        if (argc > 1 && !std::strstr(p.name, argv[1]))
+            continue;
+        scripts::g_interpreter = new scripts::InterpreterState();
+        scripts::g_valuePool = new scripts::CValuePool();
+        scripts::g_commandRepository = new scripts::CCommandRepository();
+        scripts::RegisterCommandWrapper(new scripts::CInternalCommandWrapper());
+        scripts::RegisterCommandWrapper(new CBenchWrapper());
+        std::printf("%s\n", p.name);
+        double plain = -1.0, listening = -1.0;
+        std::string plainResult, listeningResult;
+        try {
+            const std::string text = std::string(p.script) + "\r\n";
+            CMemoryStream stream;
+            stream.Write(text.data(), static_cast<std::uint32_t>(text.size()));
+            stream.Seek(0, 0);
+            scripts::LoadScript(&stream, p.name);
+            game::CScriptDebugger* debugger =
+                game::CScriptDebugger::Script(0, false, server::kDefaultBufferSize);
+            for (int round = 0; round < kRounds; ++round) {
+                scripts::g_debugger = nullptr;
+                double t = RunScript(plainResult);
+                plain = plain < 0 || t < plain ? t : plain;
+                scripts::g_debugger = debugger;
+                t = RunScript(listeningResult);
+                listening = listening < 0 || t < listening ? t : listening;
+            }
+        } catch (const COurException& e) {
+            std::printf("    error: %s\n", e.GetMessage().c_str());
+        }
+        if (plain > 0 && listening > 0)
+            std::printf("    none %.4f s, listening %.4f s, ratio %.2f (%s, %s)\n", plain, listening,
+                        listening / plain, plainResult.c_str(), listeningResult.c_str());
+        game::DestroyScriptDebugger();
+        server::DestroyServer();
+        delete scripts::g_commandRepository;
+        scripts::g_commandRepository = nullptr;
+        scripts::ShutdownScripts();
+        scripts::ClearLoadedScripts();
+        delete scripts::g_valuePool;
+        scripts::g_valuePool = nullptr;
+        delete scripts::g_interpreter;
+        scripts::g_interpreter = nullptr;
+    }
+    return 0;
+}

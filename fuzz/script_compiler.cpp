@@ -1,0 +1,38 @@
+// The script compiler: the lexer, the parser and the top level of a script file, compiled and run
+// by a fresh interpreter for each input (built-in commands only, no engine commands).
+// Seeds: data/*.vscr fuzz/seeds/script_compiler/*
+// Reader: src/scripts/lexer.cpp src/scripts/parser.cpp src/scripts/input_source.cpp src/scripts/loader.cpp
+#include "core/core.h"
+#include "scripts/scripts.h"
+#include "support/fuzz_engine.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    fuzz::StartEngineServices();
+    // A whole interpreter of its own for each input, as a new game pass has.
+    scripts::InterpreterState* sharedState = scripts::g_interpreter;
+    scripts::CValuePool* sharedPool = scripts::g_valuePool;
+    scripts::g_interpreter = new scripts::InterpreterState();
+    scripts::g_valuePool = new scripts::CValuePool();
+    scripts::g_commandRepository = new scripts::CCommandRepository();
+    scripts::RegisterCommandWrapper(new scripts::CInternalCommandWrapper());
+    scripts::g_globalContext = new scripts::CContext();
+    scripts::g_globalContext->setNamespace(new scripts::CNamespace());
+    try {
+        scripts::LoadScript(fuzz::InputStream(data, size, "fuzz.vscr").get(), "fuzz.vscr");
+    } catch (const COurException&) {
+    }
+    delete scripts::g_globalContext->getNamespace();
+    scripts::g_globalContext->setNamespace(nullptr);
+    delete scripts::g_commandRepository;
+    scripts::g_commandRepository = nullptr;
+    scripts::ShutdownScripts();
+    scripts::ClearLoadedScripts();
+    scripts::ClearStatementMap();
+    delete scripts::g_valuePool;
+    delete scripts::g_globalContext;
+    scripts::g_globalContext = nullptr;
+    delete scripts::g_interpreter;
+    scripts::g_interpreter = sharedState;
+    scripts::g_valuePool = sharedPool;
+    return 0;
+}
