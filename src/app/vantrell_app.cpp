@@ -103,6 +103,7 @@ bool CVantrellApp::Init(const std::string& scriptName, int argumentCount,
     abstractModel::StartWorld(
         [](const char* name, abstractModel::ObjectMaker make) { game::g_classTable->Register(name, make); });
     Audio::StartAudio(); // no player yet: the scripts' audio player object makes it
+    game::g_clickSoundMaker = &m_clickSounds;
     BeginGame(scriptName, argumentCount, arguments, firstIsScript, restarted);
     return true;
 }
@@ -112,6 +113,8 @@ CVantrellApp::~CVantrellApp() {
     game::StopObjects();
     game::StopGameServices();
     abstractModel::ShutdownWorld();
+    if (game::g_clickSoundMaker == &m_clickSounds)
+        game::g_clickSoundMaker = nullptr;
     Audio::StopAudio();
     g_timeUtils->Clear();
     scripts::StopScripts();
@@ -217,7 +220,7 @@ void CVantrellApp::BeginGame(const std::string& scriptName, int argumentCount,
 // The game ends first, while every subsystem still stands: the scripts let go of their values.
 void CVantrellApp::EndGame() {
     scripts::EndScripts();
-    // form listeners: ClearFormListeners goes here
+    game::ClearFormListeners();
 }
 
 void CVantrellApp::RunStartScript(const std::string& scriptName) {

@@ -1,6 +1,7 @@
 #pragma once
 // The application of one pass of the entry point: it builds the engine's services in a fixed
 // order, runs the main loop with its idle step, and tears everything down again.
+#include "app/click_sound_maker.h"
 #include "renderer/graphic.h"
 
 #include <cstdint>
@@ -45,6 +46,7 @@ private:
     plat::window::Window* m_outputBox = nullptr;
     plat::window::Window* m_inputBox = nullptr;
     bool m_active = true;
+    CAudioClickSoundMaker m_clickSounds;
 };
 
 // The application of the running pass.

@@ -112,13 +112,15 @@ int CForm::RenderToTexture(float width, float height, std::uint32_t clearColor, 
         multisampled ? present.multiSampleQuality : 0, !multisampled, &target);
     if (gfx::Failed(made) || !target) {
         if (made == gfx::ERR_NOTAVAILABLE)
-            g_console->Print("graphic::CForm::RenderToTexture - could not create render target - this device does "
-                             "not support the queried multisample type",
-                             false, true);
+            g_console->Print(
+                "graphic::CForm::RenderToTexture - could not create render target - this device does "
+                "not support the queried multisample type",
+                false, true);
         else
-            g_console->Print("graphic::CForm::RenderToTexture - could not create render target - The method call "
-                             "is invalid. For example, a method's parameter may have an invalid value.",
-                             false, true);
+            g_console->Print(
+                "graphic::CForm::RenderToTexture - could not create render target - The method call "
+                "is invalid. For example, a method's parameter may have an invalid value.",
+                false, true);
         // Nobody can name the texture: it goes with the failure.
         g_textureManager->DeleteTexture(name);
         return kRenderToTextureFailed;
@@ -157,7 +159,8 @@ int CForm::RenderToTexture(float width, float height, std::uint32_t clearColor, 
             if (gfx::Succeeded(level->LockRect(&to, nullptr, 0))) {
                 if (gfx::Succeeded(target->LockRect(&from, nullptr, 0))) {
                     for (unsigned row = 0; row < desc.height; ++row)
-                        std::memcpy(static_cast<std::uint8_t*>(to.bits) + static_cast<std::size_t>(row) * to.pitch,
+                        std::memcpy(static_cast<std::uint8_t*>(to.bits) +
+                                        static_cast<std::size_t>(row) * to.pitch,
                                     static_cast<const std::uint8_t*>(from.bits) +
                                         static_cast<std::size_t>(row) * from.pitch,
                                     static_cast<std::size_t>(desc.width) * 4);

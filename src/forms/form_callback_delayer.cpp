@@ -86,7 +86,8 @@ void CFormCallbackDelayer::RemoveListener(const CFormCallbackObject* listener) {
     if (!s_instance)
         return;
     auto& q = s_instance->m_queue;
-    q.erase(std::remove_if(q.begin(), q.end(), [&](const FormCallbackRecord& r) { return r.listener == listener; }),
+    q.erase(std::remove_if(q.begin(), q.end(),
+                           [&](const FormCallbackRecord& r) { return r.listener == listener; }),
             q.end());
 }
 

@@ -92,8 +92,8 @@ public:
     int SetParent(CFormObjectBase* parent);
     bool IsAncestorOf(const CFormObjectBase* widget) const;
 
-    CFormObjectImage* CreateImage(const std::string& name, const std::string& texture, const std::int32_t* rect,
-                                  float x, float y, float width, float height);
+    CFormObjectImage* CreateImage(const std::string& name, const std::string& texture,
+                                  const std::int32_t* rect, float x, float y, float width, float height);
     CFormObjectLabel* CreateLabel(const std::string& name, const std::string& text, const std::string& font,
                                   float size, int alignment, float x, float y, float width, float wrapWidth);
     CFormObjectLabel* CreateLabel(const std::string& name, const std::string& text, const std::string& font,
@@ -106,11 +106,11 @@ public:
     CFormObjectButton* CreateButton(const std::string& name, CFormCallbackObject* listener,
                                     const std::string& normal, const std::string& pressed, float x, float y,
                                     float width, float height);
-    CFormObjectIndicator* CreateIndicator(const std::string& name, const std::string& texture, float x, float y,
-                                          float width, float height);
+    CFormObjectIndicator* CreateIndicator(const std::string& name, const std::string& texture, float x,
+                                          float y, float width, float height);
     CFormObjectGradualImage* CreateGradualImage(const std::string& name, const std::string* textures,
-                                                const float* portions, int count, float x, float y, float width,
-                                                float height);
+                                                const float* portions, int count, float x, float y,
+                                                float width, float height);
     CFormObjectScroller* CreateScroller(const std::string& name, const std::string& first,
                                         const std::string& middle, const std::string& last, bool vertical,
                                         float x, float y, float width, float height);

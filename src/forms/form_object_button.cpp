@@ -73,7 +73,8 @@ void CFormObjectButton::SetStateColors(std::uint32_t normal, std::uint32_t over,
     m_colors[3] = disabled;
 }
 
-void CFormObjectButton::SetCaption(const std::string& text, const std::string& font, float size, bool centred) {
+void CFormObjectButton::SetCaption(const std::string& text, const std::string& font, float size,
+                                   bool centred) {
     if (m_caption)
         DeleteChild(m_caption);
     m_caption = nullptr;
@@ -106,8 +107,8 @@ void CFormObjectButton::SetRepeat(bool on) {
     m_repeat = on;
     if (on) {
         if (!m_relay)
-            m_relay = std::make_unique<CTimeEventRelayer<CFormObjectButton>>(this, &CFormObjectButton::OnRepeatStart,
-                                                                             &CFormObjectButton::OnRepeatTick);
+            m_relay = std::make_unique<CTimeEventRelayer<CFormObjectButton>>(
+                this, &CFormObjectButton::OnRepeatStart, &CFormObjectButton::OnRepeatTick);
     } else {
         RemoveRepeatTimers();
         m_relay.reset();
@@ -174,7 +175,8 @@ void CFormObjectButton::Render(plat::gfx::Sprite* sprite) {
     if (m_caption)
         m_caption->SetColor(m_colors[state]);
     if (plat::gfx::Texture* t = m_textures[state].texture; t && m_textureSize.x != 0 && m_textureSize.y != 0)
-        DrawTransformed(sprite, t, nullptr, {m_pixelSize.x / m_textureSize.x, m_pixelSize.y / m_textureSize.y}, 0,
+        DrawTransformed(sprite, t, nullptr,
+                        {m_pixelSize.x / m_textureSize.x, m_pixelSize.y / m_textureSize.y}, 0,
                         GetAbsolutePixelPosition(), 0xFFFFFFFFu);
     CFormObjectControlable::Render(sprite);
 }

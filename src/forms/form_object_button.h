@@ -26,7 +26,8 @@ public:
 
     int SetStateTextures(const std::string& normal, const std::string& over, const std::string& pressed,
                          const std::string& disabled);
-    void SetStateColors(std::uint32_t normal, std::uint32_t over, std::uint32_t pressed, std::uint32_t disabled);
+    void SetStateColors(std::uint32_t normal, std::uint32_t over, std::uint32_t pressed,
+                        std::uint32_t disabled);
     void SetCaption(const std::string& text, const std::string& font, float size, bool centred);
     void SetToggleMode(bool on);
     void SetDisabled(bool disabled);

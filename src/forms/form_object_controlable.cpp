@@ -292,8 +292,8 @@ void CFormObjectControlable::ForgetListener(const CFormCallbackObject* listener)
 }
 
 void CFormObjectControlable::RemoveQueuedCallbacks() {
-    for (CFormCallbackObject* l :
-         {m_onClick, m_onDblClick, m_onKey, m_onDeactivate, m_onMouseOver, m_onMouseOut, m_onHold, m_onChange})
+    for (CFormCallbackObject* l : {m_onClick, m_onDblClick, m_onKey, m_onDeactivate, m_onMouseOver,
+                                   m_onMouseOut, m_onHold, m_onChange})
         if (l)
             CFormCallbackDelayer::RemoveTarget(l, this);
 }
@@ -307,8 +307,8 @@ void CFormObjectControlable::SetTooltip(const std::string& text) {
 
 void CFormObjectControlable::StartTooltipTimer() {
     CForm* tooltip = GetTooltipForm();
-    if (m_tooltip.empty() || (tooltip && tooltip->IsVisible()) || m_tooltipTimer != -1 ||
-        !g_timeUtils || !g_graphic)
+    if (m_tooltip.empty() || (tooltip && tooltip->IsVisible()) || m_tooltipTimer != -1 || !g_timeUtils ||
+        !g_graphic)
         return;
     m_tooltipTimer =
         g_timeUtils->AddTimer(static_cast<std::uint32_t>(g_graphic->GetFormSettings().tooltipDelay), this);
@@ -326,9 +326,8 @@ bool CFormObjectControlable::OnTimer(event::CEvent*) {
         if (!tooltip)
             return true;
         m_tooltipHandle = tooltip->GetHandle();
-        if (CFormObjectLabel* label =
-                tooltip->CreateLabel(m_name + "-tooltip-label", m_tooltip, s.tooltipFont,
-                                           s.tooltipFontSize, 4, 4))
+        if (CFormObjectLabel* label = tooltip->CreateLabel(m_name + "-tooltip-label", m_tooltip,
+                                                           s.tooltipFont, s.tooltipFontSize, 4, 4))
             label->SetColor(s.tooltipFontColor);
     } else if (tooltip->IsVisible()) {
         HideTooltip();

@@ -36,7 +36,9 @@ public:
     bool IsDragable() const { return m_dragable; }
     void EndDrag(bool cancel);
     bool BeginDrag();
-    static bool PassesKey(std::uint32_t scanCode) { return scanCode == 1 || scanCode == 15 || scanCode == 41; }
+    static bool PassesKey(std::uint32_t scanCode) {
+        return scanCode == 1 || scanCode == 15 || scanCode == 41;
+    }
 
     void Render(plat::gfx::Sprite* sprite) override;
     void UpdateLayout() override;

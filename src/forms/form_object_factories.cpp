@@ -55,8 +55,8 @@ CFormObjectButton* CFormObjectBase::CreateButton(const std::string& name, CFormC
 }
 
 CFormObjectButton* CFormObjectBase::CreateButton(const std::string& name, CFormCallbackObject* listener,
-                                                 const std::string& normal, const std::string& pressed, float x,
-                                                 float y, float width, float height) {
+                                                 const std::string& normal, const std::string& pressed,
+                                                 float x, float y, float width, float height) {
     return CreateButton(name, listener, normal, "", pressed, "", "", "", 0, false, x, y, width, height);
 }
 
@@ -74,9 +74,10 @@ CFormObjectIndicator* CFormObjectBase::CreateIndicator(const std::string& name, 
     return indicator;
 }
 
-CFormObjectGradualImage* CFormObjectBase::CreateGradualImage(const std::string& name, const std::string* textures,
-                                                             const float* portions, int count, float x, float y,
-                                                             float width, float height) {
+CFormObjectGradualImage* CFormObjectBase::CreateGradualImage(const std::string& name,
+                                                             const std::string* textures,
+                                                             const float* portions, int count, float x,
+                                                             float y, float width, float height) {
     auto* gradual = new CFormObjectGradualImage(name, this);
     Adopt(gradual);
     gradual->SetPosition(x, y);
@@ -91,7 +92,8 @@ CFormObjectGradualImage* CFormObjectBase::CreateGradualImage(const std::string& 
 
 CFormObjectScroller* CFormObjectBase::CreateScroller(const std::string& name, const std::string& first,
                                                      const std::string& middle, const std::string& last,
-                                                     bool vertical, float x, float y, float width, float height) {
+                                                     bool vertical, float x, float y, float width,
+                                                     float height) {
     auto* scroller = new CFormObjectScroller(name, this);
     Adopt(scroller);
     if (scroller->SetImages(first, middle, last, !vertical) != 0) {

@@ -132,7 +132,8 @@ void CFormObjectFrameable::UpdateLayout() {
     CFormObjectBase::UpdateLayout();
     m_columns = m_cornerSize.x != 0 ? static_cast<unsigned>(std::floor(m_pixelSize.x / m_cornerSize.x)) : 0;
     m_rows = m_cornerSize.y != 0 ? static_cast<unsigned>(std::floor(m_pixelSize.y / m_cornerSize.y)) : 0;
-    m_tileSize.x = m_cornerSize.x + (m_columns ? (m_pixelSize.x - m_cornerSize.x * m_columns) / m_columns : 0);
+    m_tileSize.x =
+        m_cornerSize.x + (m_columns ? (m_pixelSize.x - m_cornerSize.x * m_columns) / m_columns : 0);
     m_tileSize.y = m_cornerSize.y + (m_rows ? (m_pixelSize.y - m_cornerSize.y * m_rows) / m_rows : 0);
     m_tileSizeVirtual = {PixelToVirtualX(m_tileSize.x), PixelToVirtualY(m_tileSize.y)};
     m_innerSize = {m_pixelSize.x - 2 * m_tileSize.x, m_pixelSize.y - 2 * m_tileSize.y};
@@ -150,7 +151,8 @@ void CFormObjectFrameable::RenderFrame(gfx::Sprite* sprite) {
         const Vector2 scale{tile.x / m_cornerSize.x, tile.y / m_cornerSize.y};
         for (unsigned r = 0; r < m_rows; ++r) {
             for (unsigned c = 0; c < m_columns; ++c) {
-                const Vector2 p{corner.x + static_cast<float>(c) * tile.x, corner.y + static_cast<float>(r) * tile.y};
+                const Vector2 p{corner.x + static_cast<float>(c) * tile.x,
+                                corner.y + static_cast<float>(r) * tile.y};
                 const bool first = c == 0, last = c == m_columns - 1;
                 gfx::Texture* texture = m_edge;
                 float angle = 0;
@@ -182,8 +184,8 @@ void CFormObjectFrameable::RenderFrame(gfx::Sprite* sprite) {
         }
     }
     if (m_hasBack && m_stretchBack && m_back && m_backSize.x != 0 && m_backSize.y != 0)
-        DrawTransformed(sprite, m_back, nullptr, {m_innerSize.x / m_backSize.x, m_innerSize.y / m_backSize.y}, 0,
-                        corner + tile, m_color);
+        DrawTransformed(sprite, m_back, nullptr, {m_innerSize.x / m_backSize.x, m_innerSize.y / m_backSize.y},
+                        0, corner + tile, m_color);
 }
 
 void CFormObjectFrameable::Render(gfx::Sprite* sprite) {

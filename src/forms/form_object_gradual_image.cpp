@@ -30,8 +30,8 @@ int CFormObjectGradualImage::AddImage(std::uint16_t index, const std::string& te
     auto* image = new CFormObjectImage(m_name + texture, this);
     if (image->SetImage(texture, nullptr) != 0) {
         if (g_console)
-            g_console->Print("CFormObjectGradualImage::AddImage - there was error during creation of image", false,
-                             true);
+            g_console->Print("CFormObjectGradualImage::AddImage - there was error during creation of image",
+                             false, true);
         delete image;
         return kGradualImageFailed;
     }

@@ -36,5 +36,4 @@ private:
     int m_mode = 2;
 };
 
-
 } // namespace graphic

@@ -87,8 +87,8 @@ void CFormObjectScroller::ReleaseTextures() {
     m_first = m_last = nullptr;
 }
 
-int CFormObjectScroller::SetImages(const std::string& first, const std::string& middle, const std::string& last,
-                                   bool horizontal) {
+int CFormObjectScroller::SetImages(const std::string& first, const std::string& middle,
+                                   const std::string& last, bool horizontal) {
     ReleaseTextures();
     m_horizontal = horizontal;
     if (int r = SetImage(middle, nullptr); r != 0)
@@ -125,21 +125,25 @@ void CFormObjectScroller::Render(plat::gfx::Sprite* sprite) {
     if (!m_visible)
         return;
     const plat::math::Vector2 at = GetAbsolutePixelPosition();
-    if (m_first && m_last && m_texture && m_textureSize.x != 0 && m_textureSize.y != 0 && m_imageSize.x != 0 &&
-        m_imageSize.y != 0) {
+    if (m_first && m_last && m_texture && m_textureSize.x != 0 && m_textureSize.y != 0 &&
+        m_imageSize.x != 0 && m_imageSize.y != 0) {
         const plat::math::Vector2 firstSize = m_first->GetPixelSize(), lastSize = m_last->GetPixelSize();
         if (m_horizontal) {
             const float t = m_imageSize.x / m_imageSize.y * m_pixelSize.y;
-            const int count = t > 0 ? static_cast<int>(std::ceil((m_pixelSize.x - firstSize.x - lastSize.x) / t)) : 0;
+            const int count =
+                t > 0 ? static_cast<int>(std::ceil((m_pixelSize.x - firstSize.x - lastSize.x) / t)) : 0;
             for (int k = 0; k < count; ++k)
-                DrawTransformed(sprite, m_texture, nullptr, {t / m_textureSize.x, m_pixelSize.y / m_textureSize.y},
-                                0, {at.x + firstSize.x + static_cast<float>(k) * t, at.y}, m_color);
+                DrawTransformed(sprite, m_texture, nullptr,
+                                {t / m_textureSize.x, m_pixelSize.y / m_textureSize.y}, 0,
+                                {at.x + firstSize.x + static_cast<float>(k) * t, at.y}, m_color);
         } else {
             const float t = m_imageSize.y / m_imageSize.x * m_pixelSize.x;
-            const int count = t > 0 ? static_cast<int>(std::ceil((m_pixelSize.y - firstSize.y - lastSize.y) / t)) : 0;
+            const int count =
+                t > 0 ? static_cast<int>(std::ceil((m_pixelSize.y - firstSize.y - lastSize.y) / t)) : 0;
             for (int k = 0; k < count; ++k)
-                DrawTransformed(sprite, m_texture, nullptr, {m_pixelSize.x / m_textureSize.x, t / m_textureSize.y},
-                                0, {at.x, at.y + firstSize.y + static_cast<float>(k) * t}, m_color);
+                DrawTransformed(sprite, m_texture, nullptr,
+                                {m_pixelSize.x / m_textureSize.x, t / m_textureSize.y}, 0,
+                                {at.x, at.y + firstSize.y + static_cast<float>(k) * t}, m_color);
         }
     }
     if (m_first)

@@ -51,7 +51,8 @@ public:
     void Render(plat::gfx::Sprite* sprite) override;
     void UpdateLayout() override;
 
-    int SetImages(const std::string& first, const std::string& middle, const std::string& last, bool horizontal);
+    int SetImages(const std::string& first, const std::string& middle, const std::string& last,
+                  bool horizontal);
     CFormObjectImage* GetFirstImage() const { return m_first; }
     CFormObjectImage* GetLastImage() const { return m_last; }
 

@@ -110,7 +110,8 @@ float CFormObjectLabel::GetTextWidth() const {
     CBitmapFont* font = SizedFont();
     if (!font)
         return 0;
-    return m_wrapWidth != 0 ? font->GetLineWidth(m_text, CBitmapFont::kWidestLine) : font->GetTextWidth(m_text);
+    return m_wrapWidth != 0 ? font->GetLineWidth(m_text, CBitmapFont::kWidestLine)
+                            : font->GetTextWidth(m_text);
 }
 
 float CFormObjectLabel::GetCharWidth(int index) const {
@@ -144,8 +145,8 @@ int CFormObjectLabel::CharIndexAt(float x) const {
 void CFormObjectLabel::Render(plat::gfx::Sprite* sprite) {
     if (!m_visible)
         return;
-    if (CBitmapFont* font = SizedFont(); font && m_screenSize && m_designSize && m_screenSize[0] != 0 &&
-                                         m_screenSize[1] != 0) {
+    if (CBitmapFont* font = SizedFont();
+        font && m_screenSize && m_designSize && m_screenSize[0] != 0 && m_screenSize[1] != 0) {
         const plat::math::Vector2 p = GetAbsolutePixelPosition();
         font->DrawText(sprite, m_text, p.x / (m_screenSize[0] / m_designSize[0]),
                        p.y / (m_screenSize[1] / m_designSize[1]), m_size.x, m_fontSize, m_color, m_lineWidths,

@@ -3,8 +3,7 @@
 // of an owner, so that one object can keep two timers apart.
 #include "core/event.h"
 
-template <class T>
-class CTimeEventRelayer : public event::CEventHandler {
+template <class T> class CTimeEventRelayer : public event::CEventHandler {
 public:
     using Binding = bool (T::*)();
 

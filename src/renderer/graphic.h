@@ -10,6 +10,7 @@
 #include "core/input_renderer_target.h"
 #include "forms/form_callback_delayer.h"
 #include "forms/form_double_click.h"
+#include "forms/forms.h"
 #include "platform/gfx/device.h"
 #include "platform/math/matrix.h"
 #include "platform/math/plane.h"
@@ -182,6 +183,8 @@ public:
     virtual int DeleteForm(CForm* form) = 0;
     virtual void DeleteDeferredForms() = 0;
     virtual const std::list<CForm*>& GetForms() const = 0;
+    // Forms taken out of the list during a dispatch, deleted at the start of the next frame.
+    virtual const std::list<CForm*>& GetDeferredForms() const = 0;
     virtual std::size_t GetDeferredFormCount() const = 0;
     virtual int PushScissorRect(int x, int y, int width, int height) = 0;
     virtual void PopScissorRect() = 0;
@@ -210,7 +213,7 @@ public:
     virtual CBitmapFont* GetDefaultFont() const = 0;
 
     // Design size in which forms and fonts are laid out, and the screen size they scale to.
-    virtual const int* GetDesignSize() const = 0;
+    virtual const float* GetDesignSize() const = 0;
     virtual const float* GetScreenSize() const = 0;
 
 protected:

@@ -143,6 +143,7 @@ public:
     void DeleteDeferredForms() override;
     const std::list<CForm*>& GetForms() const override { return m_forms; }
     std::size_t GetDeferredFormCount() const override { return m_deferredForms.size(); }
+    const std::list<CForm*>& GetDeferredForms() const override { return m_deferredForms; }
     int PushScissorRect(int x, int y, int width, int height) override;
     void PopScissorRect() override;
     void SetCurs(const std::string& name, int hotX, int hotY) override;
@@ -172,7 +173,7 @@ public:
 
     CBitmapFont* GetDefaultFont() const override { return m_defaultFont; }
 
-    const int* GetDesignSize() const override { return m_designSize; }
+    const float* GetDesignSize() const override { return m_designSizeF; }
     const float* GetScreenSize() const override { return m_screenSize; }
 
 private:

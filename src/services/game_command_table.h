@@ -28,6 +28,8 @@ enum GameCommandId {
     CMD_CREATE_3D_VECTOR = 18,
     CMD_BOOTPRINT = 19,
     CMD_TEST_GLOBAL_VARIABLE = 20,
+    CMD_CREATE_FORM = 22,
+    CMD_DELETE_FORM = 23,
     CMD_KEY_PRESSED_BUFFERED = 21,
     CMD_INVOKE = 25,
     CMD_INVOKE_PARAMS = 26,
@@ -56,6 +58,7 @@ enum GameCommandId {
     CMD_SET_PRINT_STATUS = 55,
     CMD_FSTR = 56,
     CMD_UPDATE_DECALS = 57,
+    CMD_STOP_DRAGGING = 62,
     CMD_SET_CURSOR = 64,
     CMD_SHOW_DEBUG_AXIS = 70,
     CMD_SET_BACKGROUND = 71,
@@ -65,6 +68,7 @@ enum GameCommandId {
     CMD_SAVE_SCREEN_TO_FILE = 80,
     CMD_SET_CONSOLE_VISIBLE = 82,
     CMD_CLEAR_MOUSE_CLICKED = 87,
+    CMD_START_DRAG = 88,
     CMD_FILE_EXISTS = 89,
     CMD_TEST_COMMAND = 91,
     CMD_SET_BACKGROUND_COLOR = 93,
@@ -114,5 +118,6 @@ std::span<const GameCommand> FileCommands();
 std::span<const GameCommand> DumpCommands();
 std::span<const GameCommand> FormatCommands();
 std::span<const GameCommand> ScriptControlCommands();
+std::span<const GameCommand> FormCommands();
 
 } // namespace game
