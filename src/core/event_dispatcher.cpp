@@ -75,6 +75,7 @@ void CEventDispatcher::Dispatch(CEvent& event) {
     if (event.number >= kEventSlotCount)
         return;
     ++m_dispatchDepth;
+    ++m_dispatchSerial;
     try {
         // The lists are not changed while they are walked: changes wait for the end of the
         // outermost dispatch, only the active flags may flip.

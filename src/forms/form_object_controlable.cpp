@@ -114,13 +114,16 @@ bool CFormObjectControlable::OnMouseDown(event::CEvent* event) {
     if (!m_visible || ButtonOf(event) != 1)
         return true;
     if (m_hover) {
-        g_formDoubleClick = false;
+        const std::uint64_t serial = event::g_eventDispatcher ? event::g_eventDispatcher->GetDispatchSerial() : 0;
+        if (serial == 0 || serial != g_formDoubleClickDispatch)
+            g_formDoubleClick = false;
         m_pressed = true;
         m_focused = true;
         const std::uint32_t now = CTimeUtils::GetTime();
         if (m_onDblClick && now - m_lastClickTime < (g_graphic ? g_graphic->GetDblClickDelay() : 0)) {
             Queue(FORM_CALLBACK_DBLCLICK, m_onDblClick);
             g_formDoubleClick = true;
+            g_formDoubleClickDispatch = serial;
             m_lastClickTime = 0;
         }
         return m_letMouseGo;
