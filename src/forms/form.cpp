@@ -127,7 +127,21 @@ int CForm::RenderToTexture(float width, float height, std::uint32_t clearColor, 
     }
     gfx::Surface* kept = nullptr;
     device->GetRenderTarget(0, &kept);
+    plat::math::Viewport keptViewport;
+    device->GetViewport(&keptViewport);
+    gfx::Rect keptScissor;
+    device->GetScissorRect(&keptScissor);
+    // A depth buffer of the target's size: one of the back buffer's size would cut the drawing
+    // down to the back buffer's area.
+    gfx::Surface* keptDepth = nullptr;
+    device->GetDepthStencilSurface(&keptDepth);
+    gfx::Surface* depth = nullptr;
+    device->CreateDepthStencilSurface(desc.width, desc.height, plat::image::FMT_D24S8,
+                                      multisampled ? present.multiSampleType : gfx::MULTISAMPLE_NONE,
+                                      multisampled ? present.multiSampleQuality : 0, true, &depth);
     device->SetRenderTarget(0, target);
+    if (depth)
+        device->SetDepthStencilSurface(depth);
 
     const float ownSize[2] = {m_size.x, m_size.y};
     const float textureSize[2] = {static_cast<float>(desc.width), static_cast<float>(desc.height)};
@@ -172,7 +186,12 @@ int CForm::RenderToTexture(float width, float height, std::uint32_t clearColor, 
         level->Release();
     }
     device->SetRenderTarget(0, kept);
+    device->SetDepthStencilSurface(keptDepth);
+    device->SetViewport(&keptViewport);
+    device->SetScissorRect(&keptScissor);
     gfx::SafeRelease(kept);
+    gfx::SafeRelease(keptDepth);
+    gfx::SafeRelease(depth);
     target->Release();
     if (textureName)
         *textureName = name;

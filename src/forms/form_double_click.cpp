@@ -3,4 +3,4 @@
 namespace graphic {
 bool g_formDoubleClick = false;
 std::uint64_t g_formDoubleClickDispatch = 0;
-}
+} // namespace graphic

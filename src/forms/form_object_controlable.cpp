@@ -114,7 +114,8 @@ bool CFormObjectControlable::OnMouseDown(event::CEvent* event) {
     if (!m_visible || ButtonOf(event) != 1)
         return true;
     if (m_hover) {
-        const std::uint64_t serial = event::g_eventDispatcher ? event::g_eventDispatcher->GetDispatchSerial() : 0;
+        const std::uint64_t serial =
+            event::g_eventDispatcher ? event::g_eventDispatcher->GetDispatchSerial() : 0;
         if (serial == 0 || serial != g_formDoubleClickDispatch)
             g_formDoubleClick = false;
         m_pressed = true;

@@ -1,7 +1,7 @@
+#include "core/mouse.h"
 #include "forms/drag_manager.h"
 #include "forms/form_object_button.h"
 #include "forms/form_object_image.h"
-#include "core/mouse.h"
 #include "forms_fixture.h"
 
 using graphic::CForm;

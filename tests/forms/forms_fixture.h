@@ -26,7 +26,9 @@ public:
         heard.push_back("drag" + std::to_string(phase) + "@" + std::to_string(int(x + 0.5f)) + "," +
                         std::to_string(int(y + 0.5f)));
     }
-    void Note(const char* what, graphic::CFormObjectBase* s) { heard.push_back(std::string(what) + ":" + s->GetName()); }
+    void Note(const char* what, graphic::CFormObjectBase* s) {
+        heard.push_back(std::string(what) + ":" + s->GetName());
+    }
     std::vector<std::string> Take() { return std::exchange(heard, {}); }
     std::vector<std::string> heard;
 };
