@@ -97,6 +97,7 @@ bool CVantrellApp::Init(const std::string& scriptName, int argumentCount,
     StartInput(graphic::g_graphic->GetWindowHandle(), static_cast<std::uint32_t>(width),
                static_cast<std::uint32_t>(height));
     ConnectInput();
+    m_playback = CInputPlayback::FromEnvironment();
     scripts::StartScripts();
     game::StartGameServices();
     game::StartObjects();
@@ -250,6 +251,8 @@ int CVantrellApp::Run() {
 }
 
 void CVantrellApp::OnIdle() {
+    if (m_playback)
+        m_playback->Step();
     graphic::CGraphic* renderer = graphic::g_graphic;
     TInputMouse* mouse = g_input ? g_input->GetMouse() : nullptr;
     TInputKey* keyboard = g_input ? g_input->GetKeyboard() : nullptr;
