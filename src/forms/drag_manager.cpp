@@ -22,10 +22,7 @@ CDragManager::~CDragManager() {
 namespace {
 
 plat::math::Vector2 ClientOrigin() {
-    if (!g_graphic)
-        return {};
-    const plat::window::Rect client = g_graphic->GetClientRect();
-    return {static_cast<float>(client.left), static_cast<float>(client.top)};
+    return CFormObjectControlable::ClientOrigin();
 }
 
 plat::math::Vector2 CursorPosition() {

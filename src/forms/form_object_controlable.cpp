@@ -58,19 +58,14 @@ plat::math::Vector2 CFormObjectControlable::CursorInClient() {
     if (g_input && g_input->GetMouse())
         c = {static_cast<float>(g_input->GetMouse()->GetCursorX()),
              static_cast<float>(g_input->GetMouse()->GetCursorY())};
-    if (g_graphic) {
-        const plat::window::Rect client = g_graphic->GetClientRect();
-        c = c - plat::math::Vector2{static_cast<float>(client.left), static_cast<float>(client.top)};
-    }
-    return c;
+    return c - ClientOrigin();
 }
 
 plat::math::Vector2 CFormObjectControlable::LocalPosition(std::int32_t x, std::int32_t y) const {
     float px = static_cast<float>(x), py = static_cast<float>(y);
-    if (m_windowed && g_graphic) {
-        const plat::window::Rect client = g_graphic->GetClientRect();
-        px -= static_cast<float>(client.left);
-        py -= static_cast<float>(client.top);
+    if (m_windowed) {
+        px -= ClientOrigin().x;
+        py -= ClientOrigin().y;
     }
     const plat::math::Vector2 corner = GetAbsolutePixelPosition();
     return {PixelToVirtualX(px - corner.x), PixelToVirtualY(py - corner.y)};

@@ -86,6 +86,11 @@ public:
     CFormCallbackObject* GetOnClick() const { return m_onClick; }
     CFormCallbackObject* GetOnDrag() const { return m_onDrag; }
 
+    // The top-left corner of the window's client area in the mouse device's coordinates. The
+    // device keeps its cursor in an area of the window's size from (0, 0): client-relative, so
+    // the corner is the origin wherever the window is.
+    static plat::math::Vector2 ClientOrigin() { return {0, 0}; }
+
 protected:
     // The cursor position of the mouse device, made relative to the window's client area.
     static plat::math::Vector2 CursorInClient();

@@ -13,8 +13,8 @@ class FormInput : public FormsSuite {
 protected:
     // The resting cursor of the absent mouse device (the screen's origin) in client design units.
     static plat::math::Vector2 ClientCursor() {
-        const plat::window::Rect client = graphic->GetClientRect();
-        return {-client.left * 1024.0f / kWidth, -client.top * 768.0f / kHeight};
+        const plat::math::Vector2 client = graphic::CFormObjectControlable::ClientOrigin();
+        return {-client.x * 1024.0f / kWidth, -client.y * 768.0f / kHeight};
     }
     static std::string DragAt(int phase) {
         const plat::math::Vector2 c = ClientCursor();

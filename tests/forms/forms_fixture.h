@@ -71,11 +71,10 @@ protected:
         event::CEvent e(nullptr, nullptr, number, data, size, true);
         event::g_eventDispatcher->Dispatch(e);
     }
-    // The cursor at a point in design units; cursor events are in screen pixels, so a windowed
-    // renderer's client corner is added.
+    // The cursor at a point in design units, in the mouse device's coordinates.
     static void Move(float x, float y) {
-        const plat::window::Rect client = graphic->GetClientRect();
-        std::int32_t p[2] = {Px(x) + client.left, Py(y) + client.top};
+        const plat::math::Vector2 client = graphic::CFormObjectControlable::ClientOrigin();
+        std::int32_t p[2] = {Px(x) + int(client.x), Py(y) + int(client.y)};
         Send(event::EVENT_CURSOR_MOVE, p, sizeof p);
     }
     static void Press(std::uint8_t button = 1) { Send(event::EVENT_MOUSE_DOWN, &button, 1); }

@@ -1,0 +1,76 @@
+// Forms made by scripts, clicked through recorded input.
+#include "support/engine_run.h"
+#include "support/log_lines.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+using qaxtest::EngineResult;
+using qaxtest::EngineRun;
+
+namespace {
+
+// Runs the game with the input lines played back.
+EngineResult RunWithInput(EngineRun& run, const std::string& input) {
+    run.WriteText("input.txt", input);
+    const std::string path = (run.Folder() / "input.txt").string();
+    setenv("QAX_INPUT_PLAYBACK", path.c_str(), 1);
+    EngineResult r = run.Run();
+    unsetenv("QAX_INPUT_PLAYBACK");
+    return r;
+}
+
+TEST(EngineForms, ThePlaybackFileIsReadAndItsBadLinesReported) {
+    EngineRun run;
+    run.WriteGame("int frames = 0;\n"
+                  "frame()\n{\n  frames++;\n  if (frames == 10)\n  {\n    exit(0);\n  }\n}\n"
+                  "init()\n{\n  createObject(\"CFrameCall\", \"frame\").start();\n}\n");
+    EngineResult r = RunWithInput(run, "0 move 10 10\n# a comment\n\n100 button 0 down\nnonsense\n"
+                                       "200 key 300 down\n300 wheel -120\n");
+    ASSERT_FALSE(r.timedOut);
+    EXPECT_EQ(r.exitCode, 0) << run.ReadFile("console.txt");
+    EXPECT_EQ(qaxtest::LinesStartingWith(r.log, "Input playback: "),
+              (std::vector<std::string>{"Input playback: line 5 not understood",
+                                        "Input playback: line 6 not understood"}));
+}
+
+TEST(EngineForms, WrappersOfDeletedWidgetsFailAndFormCommandsCheckTheirArguments) {
+    EngineRun run;
+    run.WriteGame("try(code)\n{\n  print(code);\n}\n"
+                  "init()\n{\n"
+                  "  object f = createForm(\"f\", \"\", \"\", \"\", 100, 50, 300, 200);\n"
+                  "  object l = f.createlabel(\"caption\", \"Hi\", \"font.vfn\", 17, 10, 10);\n"
+                  "  object again = f.findsubobject(\"CAPTION\");\n"
+                  "  print(\"found \" + again.getid());\n"
+                  "  print(\"parent \" + again.getparent().getid());\n"
+                  "  print(\"top parent null \" + (f.getparent() == null));\n"
+                  "  print(\"no image \" + (f.createimage(\"x\", \"\", 0, 0, 1, 1) == null));\n"
+                  "  print(\"missing form \" + (createForm(\"g\", \"nothere.dds\", \"\", \"\", 0, 0, 1, 1) == null));\n"
+                  "  print(\"drag map \" + startDrag(createObject(\"CMap\")));\n"
+                  "  stopDragging();\n"
+                  "  deleteForm(null);\n"
+                  "  f.deletesubobject(\"caption\");\n"
+                  "  print(\"deleted child\");\n"
+                  "  print(l.getid());\n"
+                  "}\n");
+    EngineResult r = run.Run();
+    ASSERT_FALSE(r.timedOut);
+    // The last line's error ends the pass: the log is kept as a crash copy.
+    EXPECT_NE(r.exitCode, 0);
+    ASSERT_FALSE(run.CrashCopies().empty());
+    const std::string log = run.ReadFile(run.CrashCopies()[0]);
+    r.log = EngineRun::StripStamps(log);
+    EXPECT_TRUE(qaxtest::LogHas(r.log, "found caption")) << log;
+    EXPECT_TRUE(qaxtest::LogHas(r.log, "parent f")) << log;
+    EXPECT_TRUE(qaxtest::LogHas(r.log, "top parent null true")) << log;
+    EXPECT_TRUE(qaxtest::LogHas(r.log, "no image true")) << log;
+    EXPECT_TRUE(qaxtest::LogHas(r.log, "missing form true")) << log;
+    EXPECT_TRUE(qaxtest::LogHas(r.log, "drag map false")) << log;
+    EXPECT_TRUE(qaxtest::LogHas(r.log, "deleted child")) << log;
+    auto from = qaxtest::LinesFrom(r.log, "deleted child");
+    ASSERT_GE(from.size(), 2u) << log;
+    EXPECT_EQ(from[1], "Form was destroyed.");
+}
+
+} // namespace
