@@ -1,7 +1,8 @@
 // Animation descriptions: characters, states, directions, pieces and their order tables, read
 // and numbered, then an animation of every part of the first direction built from them.
 // Seeds: data/sprites/*/*.txt tests/datafiles/anim_fixture.h
-// Reader: src/datafiles/anim_keywords.cpp src/datafiles/anim_order_keywords.cpp src/datafiles/anim_handler.cpp
+// Reader: src/datafiles/anim_keywords.cpp src/datafiles/anim_order_keywords.cpp
+// src/datafiles/anim_handler.cpp
 #include "core/core.h"
 #include "datafiles/datafiles.h"
 #include "support/fuzz_engine.h"

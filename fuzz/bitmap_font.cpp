@@ -1,8 +1,8 @@
 // Bitmap font descriptions: the texture line and the glyph rectangles, measured afterwards.
 // Seeds: data/font.vfn
 // Reader: src/forms/bitmap_font.cpp
-#include "core/core.h"
 #include "forms/bitmap_font.h"
+#include "core/core.h"
 #include "support/fuzz_engine.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

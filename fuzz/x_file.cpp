@@ -1,9 +1,10 @@
 // X files in text, binary and compressed form, and the meshes they hold, which are written
 // back as binary X files.
 // Seeds: tests/data/xfiles/*.x tests/data/xfiles/*.X
-// Reader: src/platform/mesh/x_file.cpp src/platform/mesh/x_tokenizer.cpp src/platform/mesh/x_template.cpp src/platform/mesh/mszip.cpp src/platform/mesh/x_mesh_loader.cpp
-#include "platform/mesh/mesh.h"
+// Reader: src/platform/mesh/x_file.cpp src/platform/mesh/x_tokenizer.cpp src/platform/mesh/x_template.cpp
+// src/platform/mesh/mszip.cpp src/platform/mesh/x_mesh_loader.cpp
 #include "platform/mesh/x_file.h"
+#include "platform/mesh/mesh.h"
 #include "platform/mesh/x_file_error.h"
 #include "platform/mesh/x_mesh_loader.h"
 #include "platform/mesh/x_mesh_writer.h"

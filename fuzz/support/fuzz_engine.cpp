@@ -3,8 +3,8 @@
 #include "core/core.h"
 #include "scripts/scripts.h"
 
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -30,7 +30,8 @@ void StartEngineServices() {
     if (g_fileSystem)
         return;
     // In memory where it can be, so that readers of files written per input stay fast.
-    std::snprintf(g_folder, sizeof g_folder, "%s/qax-fuzz-XXXXXX", access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp");
+    std::snprintf(g_folder, sizeof g_folder, "%s/qax-fuzz-XXXXXX",
+                  access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp");
     if (!mkdtemp(g_folder) || chdir(g_folder) != 0)
         std::abort();
     std::atexit(RemoveFolder);

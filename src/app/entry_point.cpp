@@ -11,6 +11,7 @@
 #include "platform/os/random.h"
 #include "platform/window/message_queue.h"
 #include "scripts/scripts.h"
+#include "services/services.h"
 
 #include <string>
 #include <vector>
@@ -117,6 +118,8 @@ int RunEntryPoint() {
     TakeClockZeroPoint();
     plat::os::Srand(static_cast<std::uint32_t>(plat::os::TimeOfDaySeconds()));
 
+    // The units of every pass are listed in one set, which a restart does not empty.
+    game::StartAllocatedUnits();
     int code = 0;
     bool restarted = false;
     do {
@@ -124,6 +127,7 @@ int RunEntryPoint() {
         restarted = true;
         plat::window::ResetQueue();
     } while (code == 100);
+    game::StopAllocatedUnits();
 
     if (code != 0) {
         Log("Exiting with error");

@@ -92,6 +92,13 @@ void CData::loadFromStream(CStream* source, plat::sound::Loader* loader) {
     load(m_bytes.get(), loader);
 }
 
+void CData::loadShared(std::unique_ptr<CMemoryStream> bytes, plat::sound::Loader* loader) {
+    unloadSegment();
+    m_bytes = std::move(bytes);
+    m_bytes->Seek(0, 0);
+    load(m_bytes.get(), loader);
+}
+
 void CData::load(CMemoryStream* bytes, plat::sound::Loader* loader) {
     m_size = bytes->GetSize();
     std::shared_ptr<plat::sound::Segment> segment;

@@ -82,6 +82,8 @@ public:
     void SetLoopParams(const LoopParams& p) { m_loopParams = p; }
     int GetRefCount() const { return m_refCount; }
     CMemoryStream* GetBytes() const { return m_bytes.get(); }
+    // Loads from a stream over another data's bytes, which the two then share.
+    void loadShared(std::unique_ptr<CMemoryStream> bytes, plat::sound::Loader* loader);
     plat::sound::Segment* GetSegment() const { return m_segment.get(); }
     const std::shared_ptr<plat::sound::Segment>& GetSegmentRef() const { return m_segment; }
     // The playbacks in the order of their states.

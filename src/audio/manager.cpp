@@ -129,8 +129,8 @@ CData* CManager::cloneData(CData* source, const LoopParams& params) {
     data->SetManager(this);
     try {
         std::unique_ptr<CStream> clone = source->GetBytes()->Clone();
-        clone->Seek(0, 0);
-        data->loadFromStream(clone.get(), m_loader);
+        data->loadShared(std::unique_ptr<CMemoryStream>(static_cast<CMemoryStream*>(clone.release())),
+                         m_loader);
     } catch (...) {
         data->SetManager(nullptr);
         m_player->Release();

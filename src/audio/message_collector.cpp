@@ -88,11 +88,19 @@ void CThreadedMessageCollector::Stop() {
 }
 
 void CThreadedMessageCollector::Collect() {
-    m_front->clear();
-    if (!m_mutex)
+    if (!m_mutex) {
+        m_front->clear(); // stopped: nothing is handed over any more
         return;
+    }
+    // What a handler's error left unhandled comes first, so that no end or abort is lost.
     std::lock_guard lock(*m_mutex);
-    std::swap(m_back, m_front);
+    if (m_front->empty()) {
+        std::swap(m_back, m_front);
+        return;
+    }
+    for (NotificationRecord& r : *m_back)
+        m_front->push_back(std::move(r));
+    m_back->clear();
 }
 
 NotificationRecord CThreadedMessageCollector::Pop() {

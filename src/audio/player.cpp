@@ -230,8 +230,14 @@ void CPlayer::RemovePlayback(plat::sound::SegmentState* state) {
 }
 
 void CPlayer::ProcessMessages() {
-    if (!m_collector)
+    // A nested call would empty the queue this one is working through.
+    if (!m_collector || m_processing)
         return;
+    m_processing = true;
+    struct Done {
+        bool& flag;
+        ~Done() { flag = false; }
+    } done{m_processing};
     m_collector->Collect();
     while (!m_collector->IsEmpty()) {
         // The record's reference on the state goes when it does, also when a handler throws.

@@ -86,6 +86,7 @@ private:
     int m_refCount = 1;
     std::unique_ptr<CThreadedMessageCollector> m_collector;
     bool m_working = false;
+    bool m_processing = false; // a handler's script may pump again; that call does nothing
     std::unique_ptr<CManager> m_manager;
     std::unique_ptr<CEventSender> m_eventSender;
     CDebugLog m_log;

@@ -231,7 +231,7 @@ void CAudioSound::onPropertySet(const std::string& name, CValue* value) {
 }
 
 void CAudioSound::loadFile(const std::string& name) {
-    Audio::CData* data = Audio::g_audioPlayer->GetManager()->getData(name);
+    Audio::CData* data = m_sound->GetPlayer()->GetManager()->getData(name);
     try {
         m_sound->setData(data);
     } catch (...) {
@@ -250,7 +250,7 @@ CMusic::CMusic(const std::string& initFunction) : CAudioSound(new Audio::CSound(
 }
 
 void CMusic::loadFile(const std::string& name) {
-    Audio::CStreamedData* data = Audio::LoadMusic(name);
+    Audio::CStreamedData* data = Audio::LoadMusic(name, GetEngineSound()->GetPlayer());
     try {
         GetEngineSound()->setData(data);
     } catch (...) {

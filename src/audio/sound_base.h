@@ -40,6 +40,7 @@ public:
     // True when the sound was deleted.
     bool Release();
     int GetPathUses() const { return m_pathUses; }
+    IAudioPlayer* GetPlayer() const { return m_player; }
     const std::shared_ptr<plat::sound::AudioPath>& GetAudioPath() const { return m_audioPath; }
     const LoopParams& GetLoopParams() const { return m_loopParams; }
 

@@ -47,16 +47,16 @@ bool CStreamedData::Release() {
     return true;
 }
 
-CStreamedData* LoadMusic(const std::string& name) {
+CStreamedData* LoadMusic(const std::string& name, IAudioPlayer* player) {
     std::unique_ptr<CStream> file = CMusicFileStream::Open(name);
     auto raw = std::make_unique<COggToRawStream>(std::move(file), 16, true);
     const int channels = raw->GetChannels();
     const long rate = raw->GetSampleRate();
     const std::int64_t total = raw->GetTotalFrames();
     auto wave = std::make_unique<CRawToWavStream>(std::move(raw), static_cast<int>(rate), 16, channels, true);
-    auto* data = new CStreamedData(g_audioPlayer);
+    auto* data = new CStreamedData(player);
     try {
-        data->load(std::move(wave), g_audioPlayer->GetLoader());
+        data->load(std::move(wave), player->GetLoader());
     } catch (...) {
         delete data;
         throw;

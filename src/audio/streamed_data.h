@@ -25,8 +25,8 @@ private:
     CAdapterToIStream* m_adapter = nullptr;
 };
 
-// Opens a music file and decodes it into a wave stream: the data with one reference for the
-// caller. The file's errors and CVorbisException leave.
-CStreamedData* LoadMusic(const std::string& name);
+// Opens a music file and decodes it into a wave stream for the player: the data with one
+// reference for the caller. The file's errors and CVorbisException leave.
+CStreamedData* LoadMusic(const std::string& name, IAudioPlayer* player);
 
 } // namespace Audio

@@ -13,7 +13,8 @@ CReplacingFile::CReplacingFile(const std::string& path, const std::string& name)
     m_handle = plat::os::OpenFile(m_temporary, plat::os::kFileCreate, error);
     if (m_handle < 0)
         throw CFileSysException(FormatText("CFileStream::openFile::Cannot create file %s error %d (%s)",
-                                           (name + ".tmp").c_str(), error, plat::os::ErrorText(error).c_str()));
+                                           (name + ".tmp").c_str(), error,
+                                           plat::os::ErrorText(error).c_str()));
 }
 
 CReplacingFile::~CReplacingFile() {

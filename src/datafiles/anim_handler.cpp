@@ -214,9 +214,9 @@ CAnimation* CAnimHandler::CreateAnimation(const CAnimationRequest& request) {
         // hold (or, before the sheets are built, the frames listed).
         const std::int64_t held = std::max(static_cast<std::int64_t>(rle->size()), largestSheet(direction));
         if (frames > held)
-            throw CException("CAnimHandler::CreateAnimation::State " + state->GetName() + " of " + m_fileName +
-                             " has " + std::to_string(frames) + " frames, more than its sheets hold (" +
-                             std::to_string(held) + ").");
+            throw CException("CAnimHandler::CreateAnimation::State " + state->GetName() + " of " +
+                             m_fileName + " has " + std::to_string(frames) +
+                             " frames, more than its sheets hold (" + std::to_string(held) + ").");
         for (int i = 0; i < frames; ++i) {
             slots.push_back(CAnimation::Slot{});
             int source;

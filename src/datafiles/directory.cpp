@@ -189,6 +189,10 @@ void CDirectory::saveBegin(CStream* stream) {
 
 void CDirectory::saveMiddle(CStream* stream) {
     SaveLevelGuard level(s_saveLevel);
+    // A tree nested deeper than a text may be is not written: it would not read back, and its
+    // indentation alone would grow with the square of its depth.
+    if (s_saveLevel >= kMaxBlockDepth)
+        throw CException(FormatText("CDirectory::saveMiddle::Blocks nest deeper than %d.", kMaxBlockDepth));
     auto className = m_children.find("classname");
     if (className != m_children.end() && className->second->GetValue() &&
         className->second->GetValue()->toString() == "CVector") {
@@ -435,7 +439,8 @@ void CDirectory::LoadFromFile(CStream* stream) {
     if (got == 4 && std::memcmp(tag, kBinaryTag, 4) == 0) {
         LoadFromBinary(stream);
         // Binary trees are not read; a file that is one should not pass for an empty text.
-        g_console->Print("CDirectory::LoadFromFile::" + stream->GetName() + " is a binary tree; read as empty.",
+        g_console->Print("CDirectory::LoadFromFile::" + stream->GetName() +
+                             " is a binary tree; read as empty.",
                          true, true);
         return;
     }

@@ -5,7 +5,8 @@
 // and lights, the forms list with its clip stack, cursor and background, and the settings it read
 // at start-up. Its state and the code behind it are the renderer's own (renderer/graphic_private.h,
 // which only src/renderer includes). The services the library offers beside it (texture, font and
-// mesh lookup, fog of war, decals, lights, the form callback queue) come with this header.
+// mesh lookup, fog of war, decals, instancing batches, lights, the form callback queue) come
+// with this header.
 #include "core/graphic_console_target.h"
 #include "core/input_renderer_target.h"
 #include "forms/form_callback_delayer.h"
@@ -19,10 +20,15 @@
 #include "renderer/fog_of_war.h"
 #include "renderer/font_manager.h"
 #include "renderer/graphic_mode.h"
+#include "renderer/instancing.h"
 #include "renderer/light.h"
 #include "renderer/mesh_cache.h"
 #include "renderer/render_group.h"
 #include "renderer/texture_manager.h"
+#include "scene/gr_object_billboard.h"
+#include "scene/gr_object_multi_billboard.h"
+#include "scene/gr_object_triangles.h"
+#include "scene/gr_object_wireframe.h"
 
 #include <cstdint>
 #include <list>
@@ -92,6 +98,9 @@ public:
     virtual int GetScreenWidth() const = 0;
     virtual int GetScreenHeight() const = 0;
     virtual bool SupportsDXT1() = 0;
+    // Whether full-screen X8R8G8B8 back buffers take multisampling of that type (1 non-maskable,
+    // 2 to 15 samples).
+    virtual bool SupportsMultiSampleType(std::uint32_t type) = 0;
     virtual void GetDeviceCaps(plat::gfx::Caps* caps) = 0;
     virtual plat::window::Rect GetClientRect() const = 0;
     virtual void SetInputMouse(TInput* input) = 0;
@@ -164,7 +173,8 @@ public:
     virtual const plat::math::Matrix& GetViewMatrix() const = 0;
     virtual const plat::math::Matrix& GetProjectionMatrix() const = 0;
     virtual const plat::math::Viewport& GetViewport() const = 0;
-    // The six planes of the view frustum (normals inwards) and its eight corners.
+    // The view frustum: its eight corners, then its six planes (normals inwards).
+    virtual const Frustum& GetFrustum() const = 0;
     virtual const plat::math::Plane* GetFrustumPlanes() const = 0;
     virtual const plat::math::Vector3* GetFrustumCorners() const = 0;
     virtual bool HasCameraChanged() const = 0;
@@ -208,6 +218,27 @@ public:
     virtual unsigned GetLightCount() const = 0;
     virtual CLight* GetLight(unsigned index) const = 0;
     virtual CSceneMembership* GetScene() const = 0;
+
+    // Scene objects made on the device and filed in the group of that number (GroupId); null
+    // when the object cannot be made, and then nothing is filed. The arrays stay the caller's.
+    virtual CGrObjectTriangles* CreateTrianglesObject(int group, const MeshVertex* vertices, int vertexCount,
+                                                      const std::uint16_t* indices, int triangleCount,
+                                                      const std::string& textureName,
+                                                      bool computeNormals) = 0;
+    virtual CGrObjectTriangles* CreateColoredTrianglesObject(int group, const ColoredMeshVertex* vertices,
+                                                             int vertexCount, const std::uint16_t* indices,
+                                                             int triangleCount,
+                                                             const std::string& textureName,
+                                                             bool computeNormals) = 0;
+    // Turned to the camera by the facing mode before it is filed.
+    virtual CGrObjectBillBoard* CreateBillBoard(int group, float sizeX, float sizeY,
+                                                const std::string& textureName, std::uint16_t columns,
+                                                std::uint16_t rows, bool centred, int facingMode) = 0;
+    virtual CGrObjectMultiBillBoard* CreateMultiBillBoard(int group, int pixelsPerUnitX, int pixelsPerUnitY,
+                                                          int gridColumns, int gridRows, int facingMode) = 0;
+    // Always filed in the after-fog alpha group.
+    virtual CGrObjectWireframe* CreateWireframe(float x0, float y0, float z0, float x1, float y1, float z1,
+                                                std::uint32_t color) = 0;
 
     // The 17-pixel "font.vfn" of the overlay and statistics texts.
     virtual CBitmapFont* GetDefaultFont() const = 0;

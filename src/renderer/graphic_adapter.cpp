@@ -35,6 +35,11 @@ gfx::HRESULT CGraphicImpl::AdapterCheckMultiSample(gfx::Format format, bool wind
                  : gfx::ERR_INVALIDCALL;
 }
 
+bool CGraphicImpl::SupportsMultiSampleType(std::uint32_t type) {
+    return CreateDirect3D() &&
+           gfx::Succeeded(AdapterCheckMultiSample(plat::image::FMT_X8R8G8B8, false, type, nullptr));
+}
+
 gfx::HRESULT CGraphicImpl::AdapterDisplayMode(gfx::DisplayMode* mode) const {
     return m_d3d ? m_d3d->GetAdapterDisplayMode(0, mode) : gfx::ERR_INVALIDCALL;
 }

@@ -130,14 +130,9 @@ void CGraphicImpl::UpdateFrustum() {
     // A singular matrix (the eye on the target) leaves the previous inverse, as documented.
     math::MatrixInverse(&inverse, nullptr, m_view * m_projection);
     for (int i = 0; i < 8; ++i)
-        m_frustumCorners[i] = math::Vec3TransformCoord(clip[i], inverse);
-    const Vector3* c = m_frustumCorners;
-    m_frustumPlanes[0] = math::PlaneFromPoints(c[0], c[1], c[2]);
-    m_frustumPlanes[1] = math::PlaneFromPoints(c[6], c[7], c[5]);
-    m_frustumPlanes[2] = math::PlaneFromPoints(c[2], c[6], c[4]);
-    m_frustumPlanes[3] = math::PlaneFromPoints(c[7], c[3], c[5]);
-    m_frustumPlanes[4] = math::PlaneFromPoints(c[2], c[3], c[6]);
-    m_frustumPlanes[5] = math::PlaneFromPoints(c[1], c[0], c[4]);
+        m_frustum.corners[i] = math::Vec3TransformCoord(clip[i], inverse);
+    // Near, far, left, right, top, bottom.
+    ComputeBoxPlanes(m_frustum.corners, m_frustum.planes);
 }
 
 void CGraphicImpl::SetShaderTransforms(const math::Matrix& world) {

@@ -13,6 +13,8 @@
 #include "renderer/texture_manager.h"
 #include "renderer/texture_set.h"
 
+#include <memory>
+
 namespace graphic {
 
 namespace {
@@ -92,6 +94,64 @@ void CGraphicImpl::SetAfterFogAGroupZBuffer(bool on) {
 
 void CGraphicImpl::GenerateBatches() {
     m_scene->GenerateBatches();
+}
+
+CGrObjectTriangles* CGraphicImpl::CreateTrianglesObject(int group, const MeshVertex* vertices,
+                                                        int vertexCount, const std::uint16_t* indices,
+                                                        int triangleCount, const std::string& textureName,
+                                                        bool computeNormals) {
+    auto object = std::make_unique<CGrObjectTriangles>();
+    if (object->CreateMesh(m_device, vertices, vertexCount, indices, triangleCount, textureName,
+                           computeNormals) != 0)
+        return nullptr;
+    AddObjectToGroup(group, object.get());
+    return object.release();
+}
+
+CGrObjectTriangles* CGraphicImpl::CreateColoredTrianglesObject(int group, const ColoredMeshVertex* vertices,
+                                                               int vertexCount, const std::uint16_t* indices,
+                                                               int triangleCount,
+                                                               const std::string& textureName,
+                                                               bool computeNormals) {
+    auto object = std::make_unique<CGrObjectTriangles>();
+    if (object->CreateColoredMesh(m_device, vertices, vertexCount, indices, triangleCount, textureName,
+                                  computeNormals) != 0)
+        return nullptr;
+    AddObjectToGroup(group, object.get());
+    return object.release();
+}
+
+CGrObjectBillBoard* CGraphicImpl::CreateBillBoard(int group, float sizeX, float sizeY,
+                                                  const std::string& textureName, std::uint16_t columns,
+                                                  std::uint16_t rows, bool centred, int facingMode) {
+    auto object = std::make_unique<CGrObjectBillBoard>();
+    if (object->Init(m_device, sizeX, sizeY, textureName, columns, rows, centred) != 0)
+        return nullptr;
+    object->SetFacingMode(facingMode);
+    object->FaceCamera(m_eye, m_lookAt);
+    AddObjectToGroup(group, object.get());
+    return object.release();
+}
+
+CGrObjectMultiBillBoard* CGraphicImpl::CreateMultiBillBoard(int group, int pixelsPerUnitX, int pixelsPerUnitY,
+                                                            int gridColumns, int gridRows, int facingMode) {
+    auto object = std::make_unique<CGrObjectMultiBillBoard>();
+    if (object->Init(m_device, pixelsPerUnitX, pixelsPerUnitY, gridColumns, gridRows) != 0)
+        return nullptr;
+    object->SetFacingMode(facingMode);
+    object->FaceCamera(m_eye, m_lookAt);
+    AddObjectToGroup(group, object.get());
+    return object.release();
+}
+
+CGrObjectWireframe* CGraphicImpl::CreateWireframe(float x0, float y0, float z0, float x1, float y1, float z1,
+                                                  std::uint32_t color) {
+    auto object = std::make_unique<CGrObjectWireframe>();
+    if (object->CreateLine(m_device, x0, y0, z0, x1, y1, z1, color) != 0)
+        return nullptr;
+    if (CGroupBase* group = m_scene->GetGroup(GROUP_AFTER_FOG_A))
+        group->AddObject(object.get(), nullptr, nullptr);
+    return object.release();
 }
 
 CLight* CGraphicImpl::CreateLight() {

@@ -54,6 +54,7 @@ public:
     int GetScreenWidth() const override { return static_cast<int>(m_backBufferDesc.width); }
     int GetScreenHeight() const override { return static_cast<int>(m_backBufferDesc.height); }
     bool SupportsDXT1() override;
+    bool SupportsMultiSampleType(std::uint32_t type) override;
     void GetDeviceCaps(plat::gfx::Caps* caps) override;
     plat::window::Rect GetClientRect() const override;
     void SetInputMouse(TInput* input) override { m_input = input; }
@@ -124,8 +125,9 @@ public:
     const plat::math::Matrix& GetViewMatrix() const override { return m_view; }
     const plat::math::Matrix& GetProjectionMatrix() const override { return m_projection; }
     const plat::math::Viewport& GetViewport() const override { return m_viewport; }
-    const plat::math::Plane* GetFrustumPlanes() const override { return m_frustumPlanes; }
-    const plat::math::Vector3* GetFrustumCorners() const override { return m_frustumCorners; }
+    const Frustum& GetFrustum() const override { return m_frustum; }
+    const plat::math::Plane* GetFrustumPlanes() const override { return m_frustum.planes; }
+    const plat::math::Vector3* GetFrustumCorners() const override { return m_frustum.corners; }
     bool HasCameraChanged() const override { return m_cameraChanged != 0; }
 
     // Textures, forwarded to the texture manager.
@@ -170,6 +172,20 @@ public:
     unsigned GetLightCount() const override;
     CLight* GetLight(unsigned index) const override;
     CSceneMembership* GetScene() const override { return m_scene; }
+    CGrObjectTriangles* CreateTrianglesObject(int group, const MeshVertex* vertices, int vertexCount,
+                                              const std::uint16_t* indices, int triangleCount,
+                                              const std::string& textureName, bool computeNormals) override;
+    CGrObjectTriangles* CreateColoredTrianglesObject(int group, const ColoredMeshVertex* vertices,
+                                                     int vertexCount, const std::uint16_t* indices,
+                                                     int triangleCount, const std::string& textureName,
+                                                     bool computeNormals) override;
+    CGrObjectBillBoard* CreateBillBoard(int group, float sizeX, float sizeY, const std::string& textureName,
+                                        std::uint16_t columns, std::uint16_t rows, bool centred,
+                                        int facingMode) override;
+    CGrObjectMultiBillBoard* CreateMultiBillBoard(int group, int pixelsPerUnitX, int pixelsPerUnitY,
+                                                  int gridColumns, int gridRows, int facingMode) override;
+    CGrObjectWireframe* CreateWireframe(float x0, float y0, float z0, float x1, float y1, float z1,
+                                        std::uint32_t color) override;
 
     CBitmapFont* GetDefaultFont() const override { return m_defaultFont; }
 
@@ -272,8 +288,7 @@ private:
     float m_horizontalFov = 0, m_verticalFov = 0;
     plat::math::Matrix m_view, m_projection;
     plat::math::Viewport m_viewport;
-    plat::math::Vector3 m_frustumCorners[8];
-    plat::math::Plane m_frustumPlanes[6];
+    Frustum m_frustum;
     plat::math::Vector3 m_sortDirection;
     std::int32_t m_cameraChanged = 0;
 

@@ -70,7 +70,7 @@ int CGroupTree::RemoveObject(CGroupableObject* object) {
 
 void CGroupTree::RenderGroup(plat::gfx::Device* device, bool refreshVisibility, const Vector3& eye,
                              const Vector3& target, bool forceSort) {
-    const plat::math::Plane* frustum = g_graphic ? g_graphic->GetFrustumPlanes() : nullptr;
+    const Frustum* frustum = g_graphic ? &g_graphic->GetFrustum() : nullptr;
     for (CGroupBase* cell : m_cells) {
         if (!cell)
             continue;

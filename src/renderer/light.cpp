@@ -228,8 +228,8 @@ bool CLight::IlluminatesPoint(const Vector3& p) const {
 }
 
 bool CLight::IlluminatesObject(CGrObjectBase* object) const {
-    if (object->m_worldMatrixDirty)
-        object->UpdateWorldMatrix();
+    if (object->m_boundsDirty)
+        object->UpdateBounds();
     Vector3 lo = object->GetLocalBoxMin(), hi = object->GetLocalBoxMax();
     for (int i = 0; i < 8; ++i) {
         Vector3 corner{(i & 1) ? hi.x : lo.x, (i & 2) ? hi.y : lo.y, (i & 4) ? hi.z : lo.z};

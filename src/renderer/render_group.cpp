@@ -35,19 +35,9 @@ GroupId ValidateGroupId(int id) {
 }
 
 int RemoveFromAllGroups(CGroupableObject* object) {
-    std::vector<CGroupableObject*> groups = object->GetGroups();
-    if (groups.empty())
+    if (object->GetGroups().empty())
         return kNotInGroup;
-    int result = 0;
-    for (CGroupableObject* group : groups) {
-        auto* g = dynamic_cast<CGroupBase*>(group);
-        if (!g || g->RemoveObject(object) != 0) {
-            // Never leave a dangling entry behind.
-            object->RemoveGroup(group);
-            result = kNotInGroup;
-        }
-    }
-    return result;
+    return object->RemoveObjectFromGroups();
 }
 
 Vector3 CurrentSortDirection() {
@@ -67,7 +57,7 @@ CGroupBase::~CGroupBase() {
         member->RemoveGroup(this);
         // A member also filed elsewhere must not stay listed there once deleted.
         if (!member->GetGroups().empty())
-            RemoveFromAllGroups(member);
+            member->RemoveObjectFromGroups();
         delete member;
     }
 }
@@ -215,7 +205,7 @@ bool CGroupBase::UpdateObjectBounds(CGroupableObject* member) {
     return handedOn;
 }
 
-void CGroupBase::UpdateVisibility(const plat::math::Plane* frustum) {
+void CGroupBase::UpdateVisibility(const Frustum* frustum) {
     if (m_boundsDirty) {
         m_boxMin = {kGroupHuge, kGroupHuge, kGroupHuge};
         m_boxMax = {-kGroupHuge, -kGroupHuge, -kGroupHuge};
@@ -229,14 +219,7 @@ void CGroupBase::UpdateVisibility(const plat::math::Plane* frustum) {
     }
     if (m_planesDirty) {
         SetBox(m_boxMin, m_boxMax);
-        const Vector3* c = m_corners;
-        using plat::math::PlaneFromPoints;
-        m_planes[0] = PlaneFromPoints(c[0], c[1], c[2]);
-        m_planes[1] = PlaneFromPoints(c[6], c[7], c[5]);
-        m_planes[2] = PlaneFromPoints(c[2], c[6], c[4]);
-        m_planes[3] = PlaneFromPoints(c[7], c[3], c[5]);
-        m_planes[4] = PlaneFromPoints(c[2], c[3], c[6]);
-        m_planes[5] = PlaneFromPoints(c[1], c[0], c[4]);
+        ComputeBoxPlanes(m_corners, m_planes);
         m_planesDirty = false;
     }
     if (frustum)
@@ -247,7 +230,7 @@ void CGroupBase::PrepareObject(CGroupableObject* object, bool refreshVisibility,
                                const Vector3& target) {
     if (object->m_changed || refreshVisibility) {
         if (g_graphic)
-            object->UpdateVisibility(g_graphic->GetFrustumPlanes());
+            object->UpdateVisibility(&g_graphic->GetFrustum());
         const int type = object->GetType();
         if (type == OBJECT_BILLBOARD || type == OBJECT_MULTI_BILLBOARD)
             object->FaceCamera(eye, target);

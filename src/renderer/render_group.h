@@ -24,34 +24,13 @@ enum GroupId : int {
 };
 GroupId ValidateGroupId(int id);
 
-// The object types the groups look at.
-enum ObjectType : int {
-    OBJECT_BILLBOARD = 3,
-    OBJECT_MULTI_BILLBOARD = 4,
-    OBJECT_XFILE = 6,
-    OBJECT_XFILE_FRAME = 7,
-    OBJECT_PARTICLE_SYSTEM = 9,
-    OBJECT_PARTICLE_SYSTEM_INT = 10,
-};
-
-// Type codes of the groups (above 100).
-enum GroupType : int {
-    TYPE_GROUP_BASE = 101,
-    TYPE_GROUP_ALPHA = 102,
-    TYPE_GROUP_ALPHA_XFILE_PARTS = 103,
-    TYPE_GROUP_SHADOWS = 104,
-    TYPE_GROUP_PARTICLES = 106,
-    TYPE_GROUP_GAME_CURSORS = 107,
-    TYPE_GROUP_TREE = 108,
-    TYPE_GROUP_AFTER_FOG = 109,
-    TYPE_GROUP_AFTER_FOG_A = 110,
-    TYPE_GROUP_DECALS = 111,
-};
+// The kind codes (objects and groups) come with the groupable base.
+using ObjectType = GrObjectType;
+using GroupType = GrObjectType;
 
 constexpr int kGroupBadMember = 59;
 constexpr int kGroupNotMember = 60;
 constexpr int kGroupBothNeighbours = 101;
-constexpr int kNotInGroup = 71;
 constexpr float kGroupHuge = 1e20f;
 
 class CGroupTree;
@@ -65,7 +44,7 @@ public:
 
     int GetType() override { return TYPE_GROUP_BASE; }
     plat::math::Vector3 GetPosition() override { return {}; }
-    void UpdateVisibility(const plat::math::Plane* frustum) override;
+    void UpdateVisibility(const Frustum* frustum) override;
 
     virtual void RenderGroup(plat::gfx::Device* device, bool refreshVisibility,
                              const plat::math::Vector3& eye, const plat::math::Vector3& target,

@@ -48,8 +48,11 @@ CGroupAlphaXFileParts::~CGroupAlphaXFileParts() {
 }
 
 Vector3 CGroupAlphaXFileParts::GetObjectPosition(CGroupableObject* object) {
-    if (object->GetType() == OBJECT_XFILE_FRAME)
-        return object->GetCenter();
+    if (object->GetType() == OBJECT_XFILE_FRAME) {
+        Vector3 center;
+        object->GetCenter(&center);
+        return center;
+    }
     Log("CGroupAlphaXFileParts::GetObjectPosition - invalid object type found, expected CGrObjectXFileFrame");
     return {};
 }

@@ -145,8 +145,8 @@ std::vector<std::string> CTextureSets::ResolveTextureSetLines(const std::vector<
         std::vector<std::string> folders;
         ExpandFolderPattern(components, 0, std::string(), folders);
         if (folders.size() >= kMostFolders)
-            Log(FormatText("Texture set line '%s' matches more than %zu folders; the rest are left out", line.c_str(),
-                           kMostFolders));
+            Log(FormatText("Texture set line '%s' matches more than %zu folders; the rest are left out",
+                           line.c_str(), kMostFolders));
         for (const std::string& folder : folders) {
             std::vector<std::string> found;
             if (!g_fileSystem)

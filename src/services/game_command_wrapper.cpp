@@ -5,7 +5,8 @@ namespace game {
 void CGameCommandWrapper::registerCommands() {
     m_handlers.fill(nullptr);
     for (auto group : {ControlCommands, ScreenCommands, FogCommands, InputCommands, CallCommands,
-                       ScriptControlCommands, FileCommands, DumpCommands, FormatCommands,
+                       ScriptControlCommands, FileCommands, DumpCommands, FormatCommands, TextureCommands,
+                       RendererCommands, VectorCommands, GlobeCommands, ServiceCommands, UnitCommands,
                        FormCommands}) {
         for (const GameCommand& c : group()) {
             auto* command = new scripts::CNativeCommand(c.name, c.id, c.args, this);

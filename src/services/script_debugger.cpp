@@ -16,7 +16,9 @@ constexpr std::int32_t kSpaceBar = 57;
 constexpr std::uint32_t kPollInterval = 1000;
 constexpr std::uint16_t kDebuggerMessageType = 2;
 
-struct DebuggerSettings {
+// Four bytes wide, as a table's number members are: the settings reader is compiled for every
+// kind of member, and GCC's bounds check cannot tell that those of numbers are never used here.
+struct alignas(4) DebuggerSettings {
     // Off: the client's expressions may only read.
     bool remoteCalls = false;
 };

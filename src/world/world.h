@@ -1,6 +1,7 @@
 #pragma once
 // The world model as the other subsystems see it: the field grid with its links and text file,
-// the path finder, the world-object base, and the script faces of the grid and its fields.
+// the path finder, the world-object base, the script faces of the grid and its fields, and the
+// vector helpers.
 // Code outside src/world includes this header only.
 #include "world/abstract_object.h"
 #include "world/field_wrapper.h"
@@ -9,6 +10,7 @@
 #include "world/model_face.h"
 #include "world/model_file.h"
 #include "world/path_finder.h"
+#include "world/vector_helpers.h"
 
 #include <string>
 

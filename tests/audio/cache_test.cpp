@@ -106,6 +106,8 @@ TEST_F(AudioTest, DataForOtherLoopSettingsIsItsOwnAndLetsTheBaseGoUndead) {
     Audio::LoopParams loop{0, 768, 3, false};
     Audio::CData* looped = Manager().getDataWithLoop(loop, "loop.wav");
     EXPECT_EQ(looped->getRepeats(), 3);
+    EXPECT_EQ(looped->GetBytes()->GetBuffer(),
+              Manager().find("loop.wav")->second.begin()->second->GetBytes()->GetBuffer());
     EXPECT_EQ(looped->GetRefCount(), 2);
     EXPECT_FALSE(Manager().isLoaded("loop.wav")); // the base data is undead
     Audio::CData* same = Manager().getDataWithLoop(loop, "loop.wav");

@@ -56,7 +56,7 @@ TEST_F(MusicTest, TenSecondsOfStereoGiveTheWaveHeaderAndLengthOfTenSeconds) {
     EXPECT_EQ(std::memcmp(bytes + 44, pcm, 56), 0);
     EXPECT_EQ(wave.Tell(), 100u);
 
-    Audio::CStreamedData* data = Audio::LoadMusic("music/ten.ogg");
+    Audio::CStreamedData* data = Audio::LoadMusic("music/ten.ogg", m_player);
     EXPECT_EQ(data->getLength(), 15360);
     EXPECT_EQ(data->GetRefCount(), 1);
     EXPECT_TRUE(data->Release());
@@ -90,18 +90,18 @@ TEST_F(MusicTest, TheStreamsRefuseWritesAndHugeSeeks) {
 TEST_F(MusicTest, AFileThatIsNotOggVorbisIsNamedInTheError) {
     m_data.Put("music/bad.ogg", soundtest::Tone(440, 0.1));
     try {
-        Audio::LoadMusic("music/bad.ogg");
+        Audio::LoadMusic("music/bad.ogg", m_player);
         ADD_FAILURE() << "no error";
     } catch (const Audio::CVorbisException& e) {
         EXPECT_EQ(e.GetMessage(), "Source stream is not a ogg vorbis file music/bad.ogg");
     }
-    EXPECT_THROW(Audio::LoadMusic("music/none.ogg"), CFileSysException);
+    EXPECT_THROW(Audio::LoadMusic("music/none.ogg", m_player), CFileSysException);
 }
 
 TEST_F(MusicTest, MusicPlaysToItsLastSampleAndLoopsFromItsStart) {
     m_data.Put("music/piece.ogg", OggTone(1.5, 1000));
     EventRecorder recorder;
-    Audio::CStreamedData* data = Audio::LoadMusic("music/piece.ogg");
+    Audio::CStreamedData* data = Audio::LoadMusic("music/piece.ogg", m_player);
     EXPECT_EQ(data->getLength(), 1536); // whole seconds, as scripts read it
     auto* music = new Audio::CSound(data);
     data->Release();
@@ -117,5 +117,43 @@ TEST_F(MusicTest, MusicPlaysToItsLastSampleAndLoopsFromItsStart) {
     EXPECT_GT(m.Level(70000, 125000), 0.05); // the loop again from the start
     EXPECT_LT(m.Level(134000), 1e-4);        // and then silence
     EXPECT_EQ(recorder.events, (Events{{10, music}, {12, music}, {11, music}}));
+    music->Release();
+}
+
+TEST_F(MusicTest, MusicInAPackIsReadThroughAHandleOfItsOwn) {
+    const std::string ogg = OggTone(0.5, 1000);
+    const std::string notes(200000, 'a'); // compressible, so packed compressed
+    CMemoryStream oggSource, notesSource;
+    oggSource.Write(ogg.data(), static_cast<std::uint32_t>(ogg.size()));
+    notesSource.Write(notes.data(), static_cast<std::uint32_t>(notes.size()));
+    oggSource.Seek(0, 0);
+    notesSource.Seek(0, 0);
+    {
+        CBigFile writer;
+        writer.AddFile(&oggSource, "music\\packed.ogg", true);
+        writer.AddFile(&notesSource, "notes.txt", true);
+        CFileStream out(m_data / "Data/music.vbg", 0);
+        writer.Save(&out);
+    }
+    m_data.Fs().OpenPack("music.vbg");
+    auto readAll = [](CStream& s) {
+        std::string bytes(s.GetSize(), '\0');
+        bytes.resize(s.Read(bytes.data(), static_cast<std::uint32_t>(bytes.size())));
+        return bytes;
+    };
+    std::unique_ptr<Audio::CMusicFileStream> packed = Audio::CMusicFileStream::Open("music/packed.ogg");
+    EXPECT_EQ(readAll(*packed), ogg);
+    std::unique_ptr<Audio::CMusicFileStream> compressed = Audio::CMusicFileStream::Open("notes.txt");
+    compressed->Seek(100, 0);
+    std::unique_ptr<CStream> clone = compressed->Clone();
+    EXPECT_EQ(clone->Tell(), 100u);
+    EXPECT_EQ(readAll(*compressed), notes.substr(100));
+
+    Audio::CStreamedData* data = Audio::LoadMusic("music/packed.ogg", m_player);
+    auto* music = new Audio::CSound(data);
+    data->Release();
+    music->play();
+    soundtest::Mix m = Play(0.6);
+    EXPECT_NEAR(m.Frequency(44100, 2000, 20000), 1000, 2);
     music->Release();
 }

@@ -31,6 +31,8 @@ void RegisterClasses(bool silent) {
 const std::string kScript = R"(onStart(s) { out("start " + s.file); }
 onEnd(s) { out("end " + s.file); }
 onLoop(s) { out("loop " + s.file); }
+pumpAgain(s) { out("pumping"); getGlobalVariable("player").processmessages(); }
+fail(s) { out("failing"); int zero = 0; out(1 / zero); }
 init() {
   createGlobalVariable("player", createObject("CAudioPlayer"));
   createGlobalVariable("a", createObject("CAudioSound"));
@@ -88,6 +90,46 @@ TEST_F(ScriptClassesTest, AFunctionRegisteredForAnEventIsCalledOnceForItsOwnSoun
     EXPECT_EQ(Error("a.register(13, \"onEnd\")"), "Wrong event number.");
     EXPECT_EQ(Error("a.unregister(9)"), "Wrong event number.");
     EXPECT_EQ(Error("a.register(12, \"nothing\")"), "Command not found nothing");
+}
+
+TEST_F(ScriptClassesTest, AHandlerThatPumpsAgainLosesNoEvent) {
+    m_data.Put("a.wav", soundtest::Tone(440, 0.05));
+    Run();
+    Eval("a.register(10, \"pumpAgain\")");
+    Eval("a.register(11, \"onEnd\")");
+    Eval("a.play()");
+    Render(0.2); // start and end wait together
+    Pump();
+    EXPECT_EQ(Lines(), (std::vector<std::string>{"pumping", "end a.wav"}));
+}
+
+TEST_F(ScriptClassesTest, OnFrameHandlesTheNotificationsAsTheIdleStepDoes) {
+    m_data.Put("a.wav", soundtest::Tone(440, 0.05));
+    Run();
+    game::SetAfterFrameCallsHook(&Audio::ProcessNotifications);
+    Eval("a.register(11, \"onEnd\")");
+    Eval("a.play()");
+    Render(0.2);
+    for (int i = 0; i < 2000 && Performance().PendingNotificationCount() > 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(Lines().empty());
+    Eval("onFrame()");
+    EXPECT_EQ(Lines(), (std::vector<std::string>{"end a.wav"}));
+    game::SetAfterFrameCallsHook(nullptr);
+}
+
+TEST_F(ScriptClassesTest, AHandlersErrorLeavesTheRestForTheNextStep) {
+    m_data.Put("a.wav", soundtest::Tone(440, 0.05));
+    Run();
+    Eval("a.register(10, \"fail\")");
+    Eval("a.register(11, \"onEnd\")");
+    Eval("a.play()");
+    Render(0.2);
+    for (int i = 0; i < 2000 && Performance().PendingNotificationCount() > 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_THROW(Audio::g_audioPlayer->ProcessMessages(), scripts::CScriptException);
+    Audio::g_audioPlayer->ProcessMessages();
+    EXPECT_EQ(Lines(), (std::vector<std::string>{"failing", "end a.wav"}));
 }
 
 TEST_F(ScriptClassesTest, SoundObjectsForwardToTheirEngineSounds) {

@@ -180,15 +180,17 @@ TEST(FileConfig, AFailedSaveIsLoggedOnceAndLeavesTheOldFile) {
             if (fault == kFolderInTheWay)
                 std::filesystem::create_directories(data.Path() / "Data" / "qax-qv.ini.tmp");
             if (fault == kShortWrite || fault == kFailedWrite)
-                full = std::make_unique<plat::os::WriteFault>(
-                    2, fault == kShortWrite ? plat::os::WriteFault::kShortWrite : plat::os::WriteFault::kFailedWrite);
+                full = std::make_unique<plat::os::WriteFault>(2, fault == kShortWrite
+                                                                     ? plat::os::WriteFault::kShortWrite
+                                                                     : plat::os::WriteFault::kFailedWrite);
         }
         std::vector<std::string> logged(g_console->GetLines().begin() + static_cast<long>(before),
                                         g_console->GetLines().end());
         int failures = 0;
         for (const std::string& line : logged) {
             EXPECT_EQ(line.find("RenameFile"), std::string::npos) << line;
-            if (line.find("Failed to save configuration file qax-qv.ini. " + std::string(message)) != std::string::npos)
+            if (line.find("Failed to save configuration file qax-qv.ini. " + std::string(message)) !=
+                std::string::npos)
                 ++failures;
         }
         EXPECT_EQ(failures, fault == kTargetIsAFolder ? 2 : 1) << message;

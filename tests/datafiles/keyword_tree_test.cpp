@@ -211,8 +211,8 @@ TEST_F(KeywordTest, CircularIncludesAndDeepNestingAreRefused) {
     data.Put("ping.txt", "p\r\n{\r\n#pong.txt\r\n}\r\n");
     data.Put("pong.txt", "q\r\n{\r\n#PING.txt\r\n}\r\n");
     for (int i = 0; i < 20; ++i)
-        data.Put("chain" + std::to_string(i) + ".txt", "k" + std::to_string(i) + " 1\r\n#chain" +
-                                                           std::to_string(i + 1) + ".txt\r\n");
+        data.Put("chain" + std::to_string(i) + ".txt",
+                 "k" + std::to_string(i) + " 1\r\n#chain" + std::to_string(i + 1) + ".txt\r\n");
     data.Put("chain20.txt", "end 1\r\n");
     data.Put("chain15.txt", "end 1\r\n");
     auto nested = [](int depth) {
@@ -229,14 +229,35 @@ TEST_F(KeywordTest, CircularIncludesAndDeepNestingAreRefused) {
               "CDirectory::resolveFile::PING.txt includes itself. in file test.txt at line 2");
     EXPECT_EQ(LoadError<COptiKeyword>("#chain0.txt\n"), "<no error>"); // 16 files deep
     data.Put("chain15.txt", "k15 1\r\n#chain16.txt\r\n");
-    EXPECT_EQ(LoadError<COptiKeyword>("#chain0.txt\n"),
-              "CDirectory::resolveFile::Includes nest deeper than 16 at chain16.txt. in file test.txt at line 2");
+    EXPECT_EQ(
+        LoadError<COptiKeyword>("#chain0.txt\n"),
+        "CDirectory::resolveFile::Includes nest deeper than 16 at chain16.txt. in file test.txt at line 2");
     EXPECT_EQ(LoadError<COptiKeyword>(nested(256)), "<no error>");
     EXPECT_EQ(LoadError<COptiKeyword>(nested(257)),
               "CDirectory::LoadFromText::Blocks nest deeper than 256. in file test.txt at line 515");
     EXPECT_NE(LoadError<COptiKeyword>(nested(30000)).find("Blocks nest deeper than 256."), std::string::npos);
-    EXPECT_NE(LoadError<COptiKeyword>("v\n[\n" + nested(300).replace(0, 3, "") + "]\n").find("Blocks nest deeper"),
-              std::string::npos);
+    // 256 blocks are written and read back; a tree made one block deeper is not written.
+    Tree deep = Load<COptiKeyword>(nested(256));
+    CDirectory* top = deep->GetSub("n0");
+    CDirectory* last = top;
+    while (last->HasChildren())
+        last = last->GetChildren().begin()->second;
+    auto* leaf = new COptiKeyword();
+    leaf->SetName("leaf");
+    last->addNode("leaf", leaf, ""); // the innermost node becomes the 256th block
+    EXPECT_EQ(LoadError<COptiKeyword>(Saved(top)), "<no error>");
+    auto* below = new COptiKeyword();
+    below->SetName("below");
+    leaf->addNode("below", below, "");
+    try {
+        Saved(top);
+        ADD_FAILURE() << "a tree deeper than 256 blocks was written";
+    } catch (const AnimStruct::CException& e) {
+        EXPECT_EQ(e.GetMessage(), "CDirectory::saveMiddle::Blocks nest deeper than 256.");
+    }
+    EXPECT_NE(
+        LoadError<COptiKeyword>("v\n[\n" + nested(300).replace(0, 3, "") + "]\n").find("Blocks nest deeper"),
+        std::string::npos);
 }
 
 TEST_F(KeywordTest, WritesBlocksAndLeaves) {

@@ -585,8 +585,7 @@ TEST(TargaLoad, SizesTheDataCannotHoldAreRefusedFromTheHeader) {
         {10, 65535, 65535, 4, false}, // run-length: 5 bytes give at most 128 pixels
         {10, 20000, 1, 1000, false},  // above the limit on a side
         {10, 128, 2, 10, true},       // two run packets of 128 pixels
-        {10, 129, 2, 10, false},
-        {1, 100, 100, 9999, false}, // colour-mapped raw: one byte per pixel
+        {10, 129, 2, 10, false},      {1, 100, 100, 9999, false}, // colour-mapped raw: one byte per pixel
         {1, 100, 100, 10000, true},
     };
     for (const Case& c : cases) {
@@ -617,9 +616,10 @@ TEST(TargaLoad, SizesTheDataCannotHoldAreRefusedFromTheHeader) {
         if (c.loads) {
             EXPECT_EQ(message, "<loaded>") << c.width << "x" << c.height;
         } else {
-            EXPECT_EQ(message, "CTargaFile::load::Image of " + std::to_string(c.width) + "x" +
-                                   std::to_string(c.height) +
-                                   " pixels in big.tga is larger than 16384 on a side or than its data can hold.");
+            EXPECT_EQ(message,
+                      "CTargaFile::load::Image of " + std::to_string(c.width) + "x" +
+                          std::to_string(c.height) +
+                          " pixels in big.tga is larger than 16384 on a side or than its data can hold.");
         }
     }
 }

@@ -96,7 +96,7 @@ TEST(EngineAudio, AToneIsHeardAtItsFrequencyAndVolumesScaleIt) {
                    "  createTimedCall(\"done\", 5000, true).start();\n}\n");
     EngineResult result = RunGame(run);
     ASSERT_FALSE(result.timedOut);
-    ASSERT_EQ(result.exitCode, 0) << run.ReadFile("console.txt");
+    ASSERT_EQ(result.exitCode, 0) << run.ReadFile("console.txt") << result.stderrText;
     Recording r = Record(run);
     ASSERT_GT(r.mix.Frames(), r.At(4.8)) << "mix of " << r.mix.Frames() << " frames";
     EXPECT_NEAR(r.mix.Frequency(r.mix.rate, r.At(0.3), r.At(0.8)), 1000, 2);
@@ -139,7 +139,7 @@ TEST(EngineAudio, MusicStreamsLoopsAndStops) {
     run.WriteData("music/long.ogg", tone(1000, 3.0), true);
     EngineResult result = RunGame(run);
     ASSERT_FALSE(result.timedOut);
-    ASSERT_EQ(result.exitCode, 0) << run.ReadFile("console.txt");
+    ASSERT_EQ(result.exitCode, 0) << run.ReadFile("console.txt") << result.stderrText;
     Recording r = Record(run);
     ASSERT_GT(r.mix.Frames(), r.At(5.2));
     for (double t : {0.3, 1.3, 2.3}) { // the piece, then its loop twice from its start
@@ -177,7 +177,7 @@ TEST(EngineAudio, ThreeDimensionalSoundFollowsDistanceSideAndTheListenersAngle) 
                    "  createTimedCall(\"done\", 5500, true).start();\n}\n");
     EngineResult result = RunGame(run);
     ASSERT_FALSE(result.timedOut);
-    ASSERT_EQ(result.exitCode, 0) << run.ReadFile("console.txt");
+    ASSERT_EQ(result.exitCode, 0) << run.ReadFile("console.txt") << result.stderrText;
     Recording r = Record(run);
     ASSERT_GT(r.mix.Frames(), r.At(5.3));
     const double near = r.Level(0.3, 0.8);

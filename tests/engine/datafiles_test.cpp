@@ -35,17 +35,18 @@ TEST(EngineDataFiles, ASaveOnAFullDiskIsAScriptErrorAndKeepsTheOldFile) {
     run.WriteData("errorMessages.dat", "INTERNAL_ERROR_OCCURED_P1=Error {0}\n");
     run.WriteStandardConfig();
     run.WriteData("settings.txt", "settings\r\n{\r\n    volume 3\r\n}\r\n", true);
-    run.WriteData("start.vscr", "init()\n{\n"
-                                "  object c = createObject(\"CScriptConfig\");\n"
-                                "  int i = 0;\n"
-                                "  while (i < 4000) {\n"
-                                "    c.writeValue(\"settings.key\" + i, \"a value long enough to fill the disk\");\n"
-                                "    i = i + 1;\n"
-                                "  }\n"
-                                "  print(\"saving\");\n"
-                                "  c.save(\"settings.txt\");\n"
-                                "  print(\"saved\");\n"
-                                "  exit(0);\n}\n");
+    run.WriteData("start.vscr",
+                  "init()\n{\n"
+                  "  object c = createObject(\"CScriptConfig\");\n"
+                  "  int i = 0;\n"
+                  "  while (i < 4000) {\n"
+                  "    c.writeValue(\"settings.key\" + i, \"a value long enough to fill the disk\");\n"
+                  "    i = i + 1;\n"
+                  "  }\n"
+                  "  print(\"saving\");\n"
+                  "  c.save(\"settings.txt\");\n"
+                  "  print(\"saved\");\n"
+                  "  exit(0);\n}\n");
     run.SetFileSizeLimit(64 * 1024);
     qaxtest::EngineResult r = run.Run();
     // The error ends the pass, so the log is kept as a crash copy.

@@ -2,9 +2,12 @@
 #include "support/log_lines.h"
 
 #include "forms/form.h"
+#include "platform/os/write_fault.h"
 #include "renderer/light.h"
 #include "renderer/render_state_cache.h"
 
+#include <filesystem>
+#include <fstream>
 #include <thread>
 
 using qaxtest::Logged;
@@ -125,6 +128,15 @@ TEST_F(GraphicDevice, DebugAxesDrawInTheirColoursWithout3D) {
     EXPECT_EQ(Pixel(static_cast<int>(p.x), static_cast<int>(p.y)), 0xff000000u);
 }
 
+namespace {
+
+std::string ReadBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+} // namespace
+
 TEST_F(GraphicDevice, ScreenshotsAreWrittenInEachFormat) {
     graphic->SetBackgroundColor(0, 1, 0, 1);
     ASSERT_EQ(Frame(), 0);
@@ -149,6 +161,14 @@ TEST_F(GraphicDevice, ScreenshotsAreWrittenInEachFormat) {
     EXPECT_EQ(image.width, 20u);
     EXPECT_EQ(image.height, 5u);
     EXPECT_EQ(graphic->SaveScreenToFile((folder / "no" / "such" / "x.png").string(), 3, nullptr), 113);
+    // A disk that fills up while the screenshot is written fails it and keeps the previous one.
+    const std::string before = ReadBytes(path);
+    {
+        plat::os::WriteFault full(1, plat::os::WriteFault::kShortWrite);
+        EXPECT_EQ(graphic->SaveScreenToFile(path, 3, nullptr), 113);
+    }
+    EXPECT_EQ(ReadBytes(path), before);
+    EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
     graphic->SetBackgroundColor(0, 0, 0, 1);
 }
 

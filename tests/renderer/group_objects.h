@@ -35,7 +35,7 @@ struct TestObject : graphic::CGroupableObject {
     void RenderByGroup(plat::gfx::Device* device) override { Render(device); }
     bool GetMovedFlag() override { return moved; }
     void ClearMovedFlag() override { moved = false; }
-    plat::math::Vector3 GetCenter() override { return position; }
+    void GetCenter(plat::math::Vector3* center) override { *center = position; }
 
     std::string name;
     int type;

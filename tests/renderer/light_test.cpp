@@ -59,10 +59,18 @@ TEST(Lights, ColourAtPointByType) {
     EXPECT_TRUE(light.IlluminatesPoint({0.1f, 0, 0}));
 }
 
+namespace {
+// A scene object that draws nothing.
+struct Placed : graphic::CGrObjectBase {
+    void ReleaseResources() override {}
+    void Render(plat::gfx::Device*) override {}
+};
+} // namespace
+
 TEST(Lights, ObjectIsLitWhenOneCornerIs) {
-    graphic::CGrObjectBase object;
+    Placed object;
     object.SetBox({0, 0, 0}, {1, 1, 1});
-    object.m_worldMatrix = plat::math::MatrixTranslation(10, 0, 0);
+    object.SetPosition(10, 0, 0);
     CLight light;
     light.SetPoint(11.5f, 0.5f, 0.5f, 1.0f, 1, 0, 0, 1, 1, 1);
     EXPECT_TRUE(light.IlluminatesObject(&object));
@@ -141,33 +149,4 @@ TEST_F(LightDevice, DynamicLightmapIsASymmetricRamp) {
     EXPECT_NEAR(double(top >> 16 & 255), 37 + (255 - 37) / 16.0, 1.0);
     light.SetDynamicLightmap(false);
     EXPECT_EQ(light.GetLightmapName(), "");
-}
-
-TEST(GroupableObject, GroupsAndVisibilityAgainstTheFrustum) {
-    graphic::CGroupableObject object, groupA, groupB;
-    EXPECT_EQ(object.GetType(), 100);
-    object.AddGroup(&groupA);
-    object.AddGroup(&groupB);
-    object.AddGroup(&groupA);
-    object.RemoveGroup(&groupA);
-    ASSERT_EQ(object.GetGroups().size(), 2u);
-    EXPECT_EQ(object.GetGroups()[0], &groupB);
-    object.RemoveGroup(&object); // absent: nothing
-    object.ClearGroups();
-    EXPECT_TRUE(object.GetGroups().empty());
-
-    object.SetBox({0, 0, 0}, {1, 2, 3});
-    EXPECT_EQ(object.m_corners[5], (Vector3{1, 0, 3}));
-    // The box 0 <= x <= 10 on every axis, planes facing inwards.
-    const plat::math::Plane box[6] = {{1, 0, 0, 0},   {-1, 0, 0, 10}, {0, 1, 0, 0},
-                                      {0, -1, 0, 10}, {0, 0, 1, 0},   {0, 0, -1, 10}};
-    object.UpdateVisibility(box);
-    EXPECT_TRUE(object.m_inView);
-    EXPECT_FALSE(object.m_changed);
-    object.SetBox({-5, 0, 0}, {-1, 1, 1});
-    object.UpdateVisibility(box);
-    EXPECT_FALSE(object.m_inView);
-    object.SetBox({-5, 0, 0}, {0.5f, 1, 1}); // partly inside
-    object.UpdateVisibility(box);
-    EXPECT_TRUE(object.m_inView);
 }

@@ -208,10 +208,12 @@ TEST(ParserErrorTest, NestingHasBounds) {
     }
     const std::pair<std::string, const char*> refused[] = {
         {"init() { int a = 1; print(a" + repeat(" + a", 3000) + "); }", "Expression too complex before +"},
-        {"init() { int a = " + repeat("(", 5000) + "1" + repeat(")", 5000) + "; }", "Expression too complex before ("},
+        {"init() { int a = " + repeat("(", 5000) + "1" + repeat(")", 5000) + "; }",
+         "Expression too complex before ("},
         {"init() { int a = " + repeat("- ", 5000) + "1; }", "Expression too complex before -"},
         {"init() { " + repeat("{", 2000) + repeat("}", 2000) + " }", "Statements nested too deeply before {"},
-        {"list l = " + repeat("{", 2000) + "1" + repeat("}", 2000) + ";", "Statements nested too deeply before {"},
+        {"list l = " + repeat("{", 2000) + "1" + repeat("}", 2000) + ";",
+         "Statements nested too deeply before {"},
     };
     for (const auto& [text, message] : refused) {
         test::ScriptRunner runner;

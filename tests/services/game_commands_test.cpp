@@ -194,7 +194,9 @@ TEST(GameCommandTable, EveryCommandOnceWithItsIdAndCount) {
     std::set<std::string> names;
     for (auto group : {game::ControlCommands, game::ScreenCommands, game::FogCommands, game::InputCommands,
                        game::CallCommands, game::ScriptControlCommands, game::FileCommands,
-                       game::DumpCommands, game::FormatCommands}) {
+                       game::DumpCommands, game::FormatCommands, game::TextureCommands,
+                       game::RendererCommands, game::VectorCommands, game::GlobeCommands,
+                       game::ServiceCommands, game::UnitCommands}) {
         for (const game::GameCommand& c : group()) {
             EXPECT_TRUE(ids.insert(c.id).second) << c.name;
             EXPECT_TRUE(names.insert(ToLower(c.name)).second) << c.name;

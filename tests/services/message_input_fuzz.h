@@ -27,8 +27,9 @@ inline void MessageServerInput(const std::uint8_t* data, std::size_t size) {
     std::vector<char> buffer;
     server::ReadFrames(
         receive, [] { return true; }, bufferSize, buffer,
-        [](const char* body, std::size_t length) {
-            if (length >= 65536 * 4)
+        [&](const char* body, std::size_t length) {
+            // Only bodies shorter than the buffer are handed on.
+            if (length >= bufferSize)
                 __builtin_trap();
             const bool typed = server::ReadMessageType(body, length).has_value();
             std::unique_ptr<server::CMessage> message(server::DecodeMessage(body, length));

@@ -5,11 +5,10 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
-#include <csignal>
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <fstream>
 #include <sstream>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>

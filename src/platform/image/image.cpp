@@ -34,12 +34,23 @@ bool Fail(std::string* error, const std::string& text) {
     return false;
 }
 
+// Where a JPEG file's data begins after its start-of-image marker (which, as for every marker,
+// may come after fill bytes of 0xFF); 0 when the data is no JPEG file.
+std::size_t JpegStart(const std::uint8_t* p, std::size_t size) {
+    if (size < 2 || p[0] != 0xff)
+        return 0;
+    std::size_t at = 1;
+    while (at < size && p[at] == 0xff)
+        ++at;
+    return at < size && p[at] == 0xd8 ? at + 1 : 0;
+}
+
 FileFormat Sniff(const std::uint8_t* p, std::size_t size) {
     if (size >= 4 && std::memcmp(p, "DDS ", 4) == 0)
         return IFF_DDS;
     if (size >= 8 && std::memcmp(p, "\x89PNG", 4) == 0)
         return IFF_PNG;
-    if (size >= 3 && p[0] == 0xff && p[1] == 0xd8 && p[2] == 0xff)
+    if (JpegStart(p, size) > 0)
         return IFF_JPG;
     if (size >= 2 && p[0] == 'B' && p[1] == 'M')
         return IFF_BMP;
@@ -69,7 +80,7 @@ std::uint64_t MostPixels(FileFormat kind, std::size_t size) {
 // system writes past its tables for more, so such files are refused before they reach it. The
 // walk follows the markers and skips the entropy-coded data of each scan.
 bool JpegTablesFit(const std::uint8_t* p, std::size_t size) {
-    std::size_t at = 2; // after the start-of-image marker
+    std::size_t at = JpegStart(p, size);
     while (at + 4 <= size) {
         if (p[at] != 0xff) {
             ++at; // entropy-coded data
@@ -83,18 +94,44 @@ bool JpegTablesFit(const std::uint8_t* p, std::size_t size) {
         if (marker == 0xd9)
             return true;
         const std::size_t length = (std::size_t(p[at + 2]) << 8) | p[at + 3];
-        const std::size_t end = std::min(size, at + 2 + length);
         if (marker == 0xc4) {
-            for (std::size_t t = at + 4; t + 17 <= end;) {
+            // The tables are read as the decoder reads them: 17 bytes and the codes, table after
+            // table while the segment's length lasts, even past its end (bytes past the file's
+            // end read as 0).
+            long left = long(length) - 2;
+            std::size_t t = at + 4;
+            while (left > 0) {
                 unsigned codes = 0;
-                for (int i = 1; i <= 16; ++i)
-                    codes += p[t + i];
+                for (std::size_t i = 1; i <= 16; ++i)
+                    codes += t + i < size ? p[t + i] : 0;
                 if (codes > 256)
                     return false;
                 t += 17 + codes;
+                left -= long(17 + codes);
             }
+            if (left != 0)
+                return true; // the decoder refuses the segment itself
+            at = t;
+            continue;
         }
-        at = end;
+        if (marker == 0xdb) {
+            // Quantisation tables are read the same way, so the walk goes on where the decoder
+            // does.
+            long left = long(length) - 2;
+            std::size_t t = at + 4;
+            while (left > 0) {
+                const unsigned precision = t < size ? p[t] >> 4 : 0;
+                if (precision > 1)
+                    return true; // refused by the decoder
+                t += precision ? 129 : 65;
+                left -= precision ? 129 : 65;
+            }
+            if (left != 0)
+                return true;
+            at = t;
+            continue;
+        }
+        at = std::min(size, at + 2 + length);
     }
     return true;
 }
@@ -129,7 +166,8 @@ bool GetImageInfo(const void* data, std::size_t size, ImageInfo* info) {
     if (IsDds(data, size))
         return ReadDdsInfo(data, size, info, nullptr);
     int w = 0, h = 0, comp = 0;
-    if (size > 0x7fffffff || !stbi_info_from_memory(p, int(size), &w, &h, &comp))
+    if (size > 0x7fffffff || (Sniff(p, size) == IFF_JPG && !JpegTablesFit(p, size)) ||
+        !stbi_info_from_memory(p, int(size), &w, &h, &comp))
         return false;
     if (!SizeFits(Sniff(p, size), unsigned(w), unsigned(h), size))
         return false;
@@ -154,15 +192,16 @@ bool LoadImage(const void* data, std::size_t size, Image* image, ImageInfo* info
     }
     int w0 = 0, h0 = 0, c0 = 0;
     const auto* bytes = static_cast<const stbi_uc*>(data);
+    // Checked before stb_image sees the file at all: it builds the tables while reading the size.
+    if (Sniff(bytes, size) == IFF_JPG && !JpegTablesFit(bytes, size))
+        return Fail(error, "cannot decode image: a Huffman table of the JPEG file holds more than 256 codes");
     if (size <= 0x7fffffff && stbi_info_from_memory(bytes, int(size), &w0, &h0, &c0) &&
         !SizeFits(Sniff(bytes, size), unsigned(w0), unsigned(h0), size))
-        return Fail(error, "image of " + std::to_string(w0) + "x" + std::to_string(h0) + " pixels is larger than " +
-                               std::to_string(kMaxImageSide) + " on a side or than its " + std::to_string(size) +
-                               " bytes can hold");
+        return Fail(error, "image of " + std::to_string(w0) + "x" + std::to_string(h0) +
+                               " pixels is larger than " + std::to_string(kMaxImageSide) +
+                               " on a side or than its " + std::to_string(size) + " bytes can hold");
     if (!GetImageInfo(data, size, &inf))
         return Fail(error, "unknown image format");
-    if (inf.fileFormat == IFF_JPG && !JpegTablesFit(bytes, size))
-        return Fail(error, "cannot decode image: a Huffman table of the JPEG file holds more than 256 codes");
     int w = 0, h = 0, comp = 0;
     stbi_uc* rgba = stbi_load_from_memory(static_cast<const stbi_uc*>(data), int(size), &w, &h, &comp, 4);
     if (!rgba)

@@ -205,9 +205,24 @@ TEST_F(ForeignFiles, AreReadTopRowFirst) {
 // before anything is decoded; real files of the same kinds still load.
 TEST(ImageFiles, SizesBeyondTheLimitOrTheDataAreRefusedFromTheHeader) {
     auto tga = [](unsigned type, unsigned width, unsigned height, std::size_t extra) {
-        std::vector<std::uint8_t> f = {0, 0, std::uint8_t(type), 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                                       std::uint8_t(width), std::uint8_t(width >> 8), std::uint8_t(height),
-                                       std::uint8_t(height >> 8), 32, 8};
+        std::vector<std::uint8_t> f = {0,
+                                       0,
+                                       std::uint8_t(type),
+                                       0,
+                                       0,
+                                       0,
+                                       0,
+                                       0,
+                                       0,
+                                       0,
+                                       0,
+                                       0,
+                                       std::uint8_t(width),
+                                       std::uint8_t(width >> 8),
+                                       std::uint8_t(height),
+                                       std::uint8_t(height >> 8),
+                                       32,
+                                       8};
         f.resize(f.size() + extra, 0x55);
         return f;
     };
@@ -248,7 +263,8 @@ TEST(ImageFiles, SizesBeyondTheLimitOrTheDataAreRefusedFromTheHeader) {
     std::string error;
     std::vector<std::uint8_t> big = tga(2, 4000, 4000, 10);
     EXPECT_FALSE(LoadImage(big.data(), big.size(), &image, nullptr, &error));
-    EXPECT_EQ(error, "image of 4000x4000 pixels is larger than 16384 on a side or than its 28 bytes can hold");
+    EXPECT_EQ(error,
+              "image of 4000x4000 pixels is larger than 16384 on a side or than its 28 bytes can hold");
 
     // A DDS header of 1024 x 1024 with a few bytes behind it.
     Image small;
@@ -269,7 +285,8 @@ TEST(ImageFiles, SizesBeyondTheLimitOrTheDataAreRefusedFromTheHeader) {
 // past its table) is refused before decoding.
 TEST(ImageFiles, JpegHuffmanTablesOfMoreThan256CodesAreRefused) {
     std::vector<std::uint8_t> file;
-    ASSERT_TRUE(ReadFile(std::string(QAX_SOURCE_DIR) + "/fuzz/regressions/stb_image/jpeg-huffman-table-over-256-codes.jpg",
+    ASSERT_TRUE(ReadFile(std::string(QAX_SOURCE_DIR) +
+                             "/fuzz/regressions/stb_image/jpeg-huffman-table-over-256-codes.jpg",
                          file));
     Image image;
     std::string error;
