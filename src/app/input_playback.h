@@ -10,7 +10,7 @@
 
 struct PlaybackEvent {
     enum Kind { KEY, MOVE, WHEEL, BUTTON } kind = KEY;
-    std::uint32_t time = 0; // ms from the first idle step
+    std::uint32_t time = 0;    // ms from the first idle step
     std::int32_t a = 0, b = 0; // scan code / button, or dx, dy, or the wheel delta
     bool down = false;
 };

@@ -251,9 +251,13 @@ int CVantrellApp::Run() {
 }
 
 void CVantrellApp::OnIdle() {
-    if (m_playback)
-        m_playback->Step();
     graphic::CGraphic* renderer = graphic::g_graphic;
+    if (m_playback) {
+        // Played-back input stands for a user at the window: it has the focus the devices need.
+        if (renderer && renderer->GetWindowHandle())
+            renderer->GetWindowHandle()->SetFocusedFlag(true);
+        m_playback->Step();
+    }
     TInputMouse* mouse = g_input ? g_input->GetMouse() : nullptr;
     TInputKey* keyboard = g_input ? g_input->GetKeyboard() : nullptr;
     bool a = renderer && renderer->IsActive();

@@ -59,13 +59,10 @@ enum GameCommandId {
     CMD_SET_PRINT_STATUS = 55,
     CMD_FSTR = 56,
     CMD_UPDATE_DECALS = 57,
-<<<<<<< HEAD
-    CMD_STOP_DRAGGING = 62,
-=======
     CMD_PRELOAD_TEXTURE_EX = 60,
     CMD_CHANGE_STATE_OWNER = 61,
+    CMD_STOP_DRAGGING = 62,
     CMD_GET_MOUSE_LINE = 63,
->>>>>>> main
     CMD_SET_CURSOR = 64,
     CMD_GET_STATE_FROM_UV = 65,
     CMD_GET_AVAIL_TEXTURE_MEMORY = 66,
@@ -159,15 +156,12 @@ std::span<const GameCommand> FileCommands();
 std::span<const GameCommand> DumpCommands();
 std::span<const GameCommand> FormatCommands();
 std::span<const GameCommand> ScriptControlCommands();
-<<<<<<< HEAD
-std::span<const GameCommand> FormCommands();
-=======
 std::span<const GameCommand> TextureCommands();
 std::span<const GameCommand> RendererCommands();
 std::span<const GameCommand> VectorCommands();
 std::span<const GameCommand> GlobeCommands();
 std::span<const GameCommand> ServiceCommands();
 std::span<const GameCommand> UnitCommands();
->>>>>>> main
+std::span<const GameCommand> FormCommands();
 
 } // namespace game

@@ -35,25 +35,52 @@ TEST(EngineForms, ThePlaybackFileIsReadAndItsBadLinesReported) {
                                         "Input playback: line 6 not understood"}));
 }
 
+// The cursor first pushed into the top-left corner, then onto the button.
+constexpr const char* kOntoButton = "0 move -100000 -100000\n10 move 100 100\n";
+
+TEST(EngineForms, AButtonDeletesItsOwnFormFromItsClickFunction) {
+    EngineRun run;
+    run.WriteGame(
+        "int frames = 0;\n"
+        "object main = null;\n"
+        "onok(name)\n{\n  print(\"clicked \" + name);\n  deleteForm(main);\n  print(\"deleted\");\n}\n"
+        "over(name)\n{\n  print(\"over \" + name);\n}\n"
+        "frame()\n{\n  frames++;\n  if (frames == 60)\n  {\n    exit(0);\n  }\n}\n"
+        "init()\n{\n  main = createForm(\"main\", \"\", \"\", \"\", 0, 0, 1024, 768);\n"
+        "  object ok = main.creategraphicbutton(\"ok\", \"\", \"\", 100, 100, 500, 400, \"main\", "
+        "\"onok\");\n"
+        "  ok.setonmouseovermethod(\"over\");\n"
+        "  createObject(\"CFrameCall\", \"frame\").start();\n}\n");
+    EngineResult r = RunWithInput(run, std::string(kOntoButton) + "200 button 0 down\n250 button 0 up\n");
+    ASSERT_FALSE(r.timedOut);
+    EXPECT_EQ(r.exitCode, 0) << run.ReadFile("console.txt");
+    EXPECT_EQ(qaxtest::LinesStartingWith(r.log, "over "), (std::vector<std::string>{"over ok"}))
+        << run.ReadFile("console.txt");
+    auto from = qaxtest::LinesFrom(r.log, "clicked ok");
+    ASSERT_FALSE(from.empty()) << run.ReadFile("console.txt");
+    EXPECT_TRUE(qaxtest::LogHas(from, "deleted"));
+}
+
 TEST(EngineForms, WrappersOfDeletedWidgetsFailAndFormCommandsCheckTheirArguments) {
     EngineRun run;
-    run.WriteGame("try(code)\n{\n  print(code);\n}\n"
-                  "init()\n{\n"
-                  "  object f = createForm(\"f\", \"\", \"\", \"\", 100, 50, 300, 200);\n"
-                  "  object l = f.createlabel(\"caption\", \"Hi\", \"font.vfn\", 17, 10, 10);\n"
-                  "  object again = f.findsubobject(\"CAPTION\");\n"
-                  "  print(\"found \" + again.getid());\n"
-                  "  print(\"parent \" + again.getparent().getid());\n"
-                  "  print(\"top parent null \" + (f.getparent() == null));\n"
-                  "  print(\"no image \" + (f.createimage(\"x\", \"\", 0, 0, 1, 1) == null));\n"
-                  "  print(\"missing form \" + (createForm(\"g\", \"nothere.dds\", \"\", \"\", 0, 0, 1, 1) == null));\n"
-                  "  print(\"drag map \" + startDrag(createObject(\"CMap\")));\n"
-                  "  stopDragging();\n"
-                  "  deleteForm(null);\n"
-                  "  f.deletesubobject(\"caption\");\n"
-                  "  print(\"deleted child\");\n"
-                  "  print(l.getid());\n"
-                  "}\n");
+    run.WriteGame(
+        "try(code)\n{\n  print(code);\n}\n"
+        "init()\n{\n"
+        "  object f = createForm(\"f\", \"\", \"\", \"\", 100, 50, 300, 200);\n"
+        "  object l = f.createlabel(\"caption\", \"Hi\", \"font.vfn\", 17, 10, 10);\n"
+        "  object again = f.findsubobject(\"CAPTION\");\n"
+        "  print(\"found \" + again.getid());\n"
+        "  print(\"parent \" + again.getparent().getid());\n"
+        "  print(\"top parent null \" + (f.getparent() == null));\n"
+        "  print(\"no image \" + (f.createimage(\"x\", \"\", 0, 0, 1, 1) == null));\n"
+        "  print(\"missing form \" + (createForm(\"g\", \"nothere.dds\", \"\", \"\", 0, 0, 1, 1) == null));\n"
+        "  print(\"drag map \" + startDrag(createObject(\"CMap\")));\n"
+        "  stopDragging();\n"
+        "  deleteForm(null);\n"
+        "  f.deletesubobject(\"caption\");\n"
+        "  print(\"deleted child\");\n"
+        "  print(l.getid());\n"
+        "}\n");
     EngineResult r = run.Run();
     ASSERT_FALSE(r.timedOut);
     // The last line's error ends the pass: the log is kept as a crash copy.
