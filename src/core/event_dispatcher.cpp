@@ -62,6 +62,10 @@ void CEventDispatcher::Unregister(std::uint32_t number, CEventHandler* handler) 
     // there) a handler may go away: its waiting registration must not come back.
     m_pendingRegistrations.remove_if(
         [&](const auto& p) { return p.first == number && p.second.handler == handler; });
+    RemoveLive(number, handler);
+}
+
+void CEventDispatcher::RemoveLive(std::uint32_t number, CEventHandler* handler) {
     auto& slot = m_slots[number];
     for (auto it = slot.begin(); it != slot.end(); ++it) {
         if (it->handler == handler) {
@@ -109,7 +113,7 @@ void CEventDispatcher::ApplyDeferredChanges() {
     while (!m_pendingRemovals.empty()) {
         auto [number, handler] = m_pendingRemovals.front();
         m_pendingRemovals.pop_front();
-        Unregister(number, handler);
+        RemoveLive(number, handler);
     }
     while (!m_pendingRegistrations.empty()) {
         auto [number, record] = m_pendingRegistrations.front();

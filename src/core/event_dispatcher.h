@@ -37,6 +37,7 @@ private:
     CEvent* FindLive(std::uint32_t number, CEventHandler* handler);
     bool IsRemovalPending(std::uint32_t number, CEventHandler* handler) const;
     void ApplyDeferredChanges();
+    void RemoveLive(std::uint32_t number, CEventHandler* handler);
     void SetSlotActive(std::uint32_t number, bool active);
 
     std::list<CEvent> m_slots[kEventSlotCount];
