@@ -299,7 +299,9 @@ void CVantrellApp::OnIdle() {
         }
         Audio::ProcessNotifications();
         game::g_keyboard->ExpireBufferedKeys();
-        if (renderer->IsRenderingEnabled()) {
+        // A video that has each of its frames drawn asks for them here, rendering on or off.
+        const bool frameRequested = renderer->TakeFrameRequest();
+        if (renderer->IsRenderingEnabled() || frameRequested) {
             renderer->RenderFrame();
             return;
         }

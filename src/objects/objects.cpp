@@ -29,9 +29,30 @@ public:
     }
 };
 
+class CWorldObjectClasses : public abstractModel::CGameObjectClasses {
+public:
+    scripts::CScriptObject* NewRectWrapper(const abstractModel::CVisibilityRect& rect) override {
+        return new CRectWrapper(rect);
+    }
+    const abstractModel::CVisibilityRect* RectOf(const scripts::CScriptObject* object) const override {
+        const auto* wrapper = dynamic_cast<const CRectWrapper*>(object);
+        return wrapper ? &wrapper->GetRect() : nullptr;
+    }
+    bool IsVehicle(const abstractModel::CAbstractObject* object) const override {
+        return dynamic_cast<const CVehicle*>(object) != nullptr;
+    }
+    bool IsCharacter(const abstractModel::CAbstractObject* object) const override {
+        return dynamic_cast<const CCharacter*>(object) != nullptr;
+    }
+};
+
 const CreatableClass kClasses[] = {
     {"CResourceBundle",
      [](const std::string& file) -> scripts::CScriptObject* { return new CResourceBundleWrapper(file); }},
+    {"CBillboard", [](const std::string& init) -> scripts::CScriptObject* { return new CBillboard(init); }},
+    {"CSmokeEffect",
+     [](const std::string& init) -> scripts::CScriptObject* { return new CSmokeEffect(init); }},
+    {"CFireEffect", [](const std::string& init) -> scripts::CScriptObject* { return new CFireEffect(init); }},
 };
 
 } // namespace
@@ -42,11 +63,15 @@ void StartObjects() {
     g_classTable->Register(kClasses);
     delete g_fileObjects;
     g_fileObjects = new CObjectFiles();
+    delete abstractModel::g_gameObjectClasses;
+    abstractModel::g_gameObjectClasses = new CWorldObjectClasses();
 }
 
 void StopObjects() {
     delete g_fileObjects;
     g_fileObjects = nullptr;
+    delete abstractModel::g_gameObjectClasses;
+    abstractModel::g_gameObjectClasses = nullptr;
 }
 
 } // namespace game

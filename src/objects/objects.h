@@ -1,16 +1,28 @@
 #pragma once
 // The game objects as the application and the other subsystems see them: the script classes of
-// text files, packs and message bundles, and the start-up that makes them known to the class
-// table and to the file commands. Code outside src/objects includes this header only.
+// text files, packs and message bundles, rect copies, models, vehicles and characters,
+// billboards, colours and sprite effects, and the start-up that makes them known to the class
+// table, the file commands and the world model. Code outside src/objects includes this header
+// only.
+#include "objects/billboard.h"
+#include "objects/character.h"
+#include "objects/color.h"
+#include "objects/effect.h"
+#include "objects/fire_effect.h"
 #include "objects/input_file.h"
 #include "objects/output_file.h"
+#include "objects/rect_wrapper.h"
 #include "objects/resource_bundle_wrapper.h"
 #include "objects/script_pack.h"
+#include "objects/smoke_effect.h"
+#include "objects/vehicle.h"
+#include "objects/xfile.h"
 
 namespace game {
 
-// Fills the game objects' rows of the class table (which must exist) and installs the text file
-// and pack classes for the file commands. StopObjects takes them back out of the commands.
+// Fills the game objects' rows of the class table (which must exist), installs the text file
+// and pack classes for the file commands and the rect, vehicle and character classes for the
+// world model. StopObjects takes them back out.
 void StartObjects();
 void StopObjects();
 

@@ -27,9 +27,13 @@
 #include "renderer/texture_manager.h"
 #include "scene/gr_object_billboard.h"
 #include "scene/gr_object_multi_billboard.h"
+#include "scene/gr_object_particle_system.h"
+#include "scene/gr_object_particle_system_int.h"
 #include "scene/gr_object_triangles.h"
 #include "scene/gr_object_wireframe.h"
+#include "scene/gr_object_xfile.h"
 
+#include <atomic>
 #include <cstdint>
 #include <list>
 #include <string>
@@ -236,9 +240,18 @@ public:
                                                 std::uint16_t rows, bool centred, int facingMode) = 0;
     virtual CGrObjectMultiBillBoard* CreateMultiBillBoard(int group, int pixelsPerUnitX, int pixelsPerUnitY,
                                                           int gridColumns, int gridRows, int facingMode) = 0;
+    // A model loaded once per file name and copied for every further object.
+    virtual CGrObjectXFile* CreateXFileObject(int group, const std::string& fileName,
+                                              bool animatorWanted) = 0;
     // Always filed in the after-fog alpha group.
     virtual CGrObjectWireframe* CreateWireframe(float x0, float y0, float z0, float x1, float y1, float z1,
                                                 std::uint32_t color) = 0;
+    // Read from the definition file, given its vertex buffer and filed in the particle group;
+    // null when the buffer cannot be made. A file that cannot be opened raises the file
+    // system's exception. The interacting kind meets its planes with the response given.
+    virtual CGrObjectParticleSystem* CreateParticleSystem(const std::string& fileName) = 0;
+    virtual CGrObjectParticleSystemInt* CreateParticleSystemInt(const std::string& fileName,
+                                                                int response) = 0;
 
     // The 17-pixel "font.vfn" of the overlay and statistics texts.
     virtual CBitmapFont* GetDefaultFont() const = 0;
@@ -247,8 +260,16 @@ public:
     virtual const float* GetDesignSize() const = 0;
     virtual const float* GetScreenSize() const = 0;
 
+    // A frame asked for from another thread (a video that has every frame drawn). GL belongs to
+    // the main thread, which draws it at its next idle step, also while rendering is off.
+    void RequestFrame() { m_frameRequested.store(true); }
+    bool TakeFrameRequest() { return m_frameRequested.exchange(false); }
+
 protected:
     CGraphic() = default;
+
+private:
+    std::atomic<bool> m_frameRequested{false};
 };
 
 // Makes the renderer; StartGraphics sets `g_graphic` to it and calls Init.

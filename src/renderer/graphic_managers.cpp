@@ -144,6 +144,14 @@ CGrObjectMultiBillBoard* CGraphicImpl::CreateMultiBillBoard(int group, int pixel
     return object.release();
 }
 
+CGrObjectXFile* CGraphicImpl::CreateXFileObject(int group, const std::string& fileName, bool animatorWanted) {
+    auto object = std::make_unique<CGrObjectXFile>();
+    if (object->Load(m_device, fileName, animatorWanted, true) != 0)
+        return nullptr;
+    AddObjectToGroup(group, object.get());
+    return object.release();
+}
+
 CGrObjectWireframe* CGraphicImpl::CreateWireframe(float x0, float y0, float z0, float x1, float y1, float z1,
                                                   std::uint32_t color) {
     auto object = std::make_unique<CGrObjectWireframe>();
@@ -152,6 +160,39 @@ CGrObjectWireframe* CGraphicImpl::CreateWireframe(float x0, float y0, float z0, 
     if (CGroupBase* group = m_scene->GetGroup(GROUP_AFTER_FOG_A))
         group->AddObject(object.get(), nullptr, nullptr);
     return object.release();
+}
+
+namespace {
+// Reads the definition, makes the buffer and files the system in the particle group.
+template <typename System>
+std::unique_ptr<System> MakeParticleSystem(const std::string& fileName, plat::gfx::Device* device) {
+    auto system = std::make_unique<System>();
+    system->Reset(fileName);
+    if (system->Init(device) != 0)
+        return nullptr;
+    return system;
+}
+} // namespace
+
+CGrObjectParticleSystem* CGraphicImpl::CreateParticleSystem(const std::string& fileName) {
+    std::unique_ptr<CGrObjectParticleSystem> system =
+        MakeParticleSystem<CGrObjectParticleSystem>(fileName, m_device);
+    if (!system)
+        return nullptr;
+    if (CGroupBase* group = m_scene->GetGroup(GROUP_PARTICLES))
+        group->AddObject(system.get(), nullptr, nullptr);
+    return system.release();
+}
+
+CGrObjectParticleSystemInt* CGraphicImpl::CreateParticleSystemInt(const std::string& fileName, int response) {
+    std::unique_ptr<CGrObjectParticleSystemInt> system =
+        MakeParticleSystem<CGrObjectParticleSystemInt>(fileName, m_device);
+    if (!system)
+        return nullptr;
+    system->m_response = response;
+    if (CGroupBase* group = m_scene->GetGroup(GROUP_PARTICLES))
+        group->AddObject(system.get(), nullptr, nullptr);
+    return system.release();
 }
 
 CLight* CGraphicImpl::CreateLight() {

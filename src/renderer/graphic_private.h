@@ -184,8 +184,11 @@ public:
                                         int facingMode) override;
     CGrObjectMultiBillBoard* CreateMultiBillBoard(int group, int pixelsPerUnitX, int pixelsPerUnitY,
                                                   int gridColumns, int gridRows, int facingMode) override;
+    CGrObjectXFile* CreateXFileObject(int group, const std::string& fileName, bool animatorWanted) override;
     CGrObjectWireframe* CreateWireframe(float x0, float y0, float z0, float x1, float y1, float z1,
                                         std::uint32_t color) override;
+    CGrObjectParticleSystem* CreateParticleSystem(const std::string& fileName) override;
+    CGrObjectParticleSystemInt* CreateParticleSystemInt(const std::string& fileName, int response) override;
 
     CBitmapFont* GetDefaultFont() const override { return m_defaultFont; }
 

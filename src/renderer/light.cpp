@@ -21,7 +21,8 @@ constexpr float kRampStart = 37.0f;
 unsigned ColorChannelToByte(float c) {
     if (c >= 1.0f)
         return 255;
-    if (c <= 0.0f)
+    // Not a number gives 0 as well.
+    if (!(c > 0.0f))
         return 0;
     return static_cast<unsigned>(c * 255.0f + 0.5f);
 }

@@ -71,7 +71,7 @@ private:
 // Every registered light, in device-slot order.
 extern std::vector<CLight*> g_lightList;
 
-// A colour channel 0..1 as a byte: 255 from 1, 0 from 0 or less, else rounded.
+// A colour channel 0..1 as a byte: 255 from 1, 0 from 0 or less (or not a number), else rounded.
 unsigned ColorChannelToByte(float c);
 
 } // namespace graphic

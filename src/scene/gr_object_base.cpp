@@ -154,8 +154,8 @@ void CGrObjectBase::UpdateBounds() {
     m_boundsDirty = false;
 }
 
-unsigned FogLevelOfHeight(float y, unsigned levelCount) {
-    const float level = std::trunc(y * 0.5f);
+unsigned FogLevelOfHeight(float y, unsigned levelCount, float bias) {
+    const float level = std::trunc(y * 0.5f + bias);
     if (levelCount == 0)
         return 0;
     if (!(level >= 0.0f) || level >= static_cast<float>(levelCount))
@@ -163,7 +163,7 @@ unsigned FogLevelOfHeight(float y, unsigned levelCount) {
     return static_cast<unsigned>(level);
 }
 
-void ApplyFogOfWarStage(gfx::Device* device, unsigned firstFree, float y) {
+void ApplyFogOfWarStage(gfx::Device* device, unsigned firstFree, float y, float bias) {
     CRenderStateCache* cache = g_renderStateCache;
     if (g_fogOfWar && g_fogOfWar->IsFogOfWarActive()) {
         for (unsigned stage = firstFree; stage < 3; ++stage) {
@@ -172,8 +172,8 @@ void ApplyFogOfWarStage(gfx::Device* device, unsigned firstFree, float y) {
             cache->SetTextureStageState(device, stage, gfx::TSS_ALPHAOP, gfx::TOP_SELECTARG1);
             cache->SetTextureStageState(device, stage, gfx::TSS_ALPHAARG1, gfx::TA_CURRENT);
         }
-        cache->SetTexture(device, 3,
-                          g_fogOfWar->GetLevelTexture(FogLevelOfHeight(y, g_fogOfWar->GetLevelCount())));
+        cache->SetTexture(
+            device, 3, g_fogOfWar->GetLevelTexture(FogLevelOfHeight(y, g_fogOfWar->GetLevelCount(), bias)));
         return;
     }
     if (firstFree < CRenderStateCache::kStages)

@@ -78,9 +78,10 @@ protected:
 // The fog-of-war stage after the stages an object used (stages 0 to firstFree - 1). With fog of
 // war on, every stage from firstFree to 2 passes the colour through and stage 3 gets the fog
 // texture of the level the height y lies on; with it off, stage firstFree is disabled.
-void ApplyFogOfWarStage(plat::gfx::Device* device, unsigned firstFree, float y);
-// The fog level of a height: trunc(y / 2), where a level at or past the last texture, and any
-// negative one, takes the last.
-unsigned FogLevelOfHeight(float y, unsigned levelCount);
+// The bias is added to y / 2 before the level is taken.
+void ApplyFogOfWarStage(plat::gfx::Device* device, unsigned firstFree, float y, float bias = 0);
+// The fog level of a height: trunc(y / 2 + bias), where a level at or past the last texture, and
+// any negative one, takes the last.
+unsigned FogLevelOfHeight(float y, unsigned levelCount, float bias = 0);
 
 } // namespace graphic

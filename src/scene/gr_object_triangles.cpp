@@ -150,6 +150,11 @@ void CGrObjectTriangles::SetTextureMatrix(const math::Matrix& matrix, int slot) 
     m_textureMatrixFlags[slot - 1] = true;
 }
 
+void CGrObjectTriangles::ClearTextureMatrix(int slot) {
+    if (ValidSlot(slot))
+        m_textureMatrixFlags[slot - 1] = false;
+}
+
 int CGrObjectTriangles::SetTextureRect(float ua, float va, float ub, float vb, int slot) {
     if (!ValidSlot(slot))
         return kMeshCreationFailed;

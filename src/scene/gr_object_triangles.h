@@ -69,6 +69,8 @@ public:
     // A texture held elsewhere (the lightmap); no reference is taken.
     void SetTextureObject(plat::gfx::Texture* texture, int slot);
     void SetTextureMatrix(const plat::math::Matrix& matrix, int slot);
+    // The slot's coordinates go untransformed again.
+    void ClearTextureMatrix(int slot);
     // Maps texture coordinates (u, v) to (ua + u (ub - ua), va + v (vb - va)).
     int SetTextureRect(float ua, float va, float ub, float vb, int slot);
     void EnableSlot(int slot, bool enabled);

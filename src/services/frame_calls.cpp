@@ -77,8 +77,11 @@ void ApplyChanges(Registry& r) {
 
 void AddFrameCallBack(CFrameCallBack* callback) {
     Registry& r = Frames();
-    r.additions.push_back(callback);
+    // As for frame calls, an addition of a callback that is active (or about to be) adds no
+    // twin: it cancels a pending removal, so the callback stays active and runs once per frame.
     RemoveAll(r.removals, callback);
+    if (!Contains(r.callbacks, callback) && !Contains(r.additions, callback))
+        r.additions.push_back(callback);
     r.changed = true;
 }
 

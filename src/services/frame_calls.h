@@ -15,6 +15,8 @@ protected:
     ~CFrameCallBack() = default;
 };
 
+// Adding an active callback again keeps it active once; a removal followed by an addition
+// before the changes apply leaves it active.
 void AddFrameCallBack(CFrameCallBack* callback);
 void RemoveFrameCallBack(CFrameCallBack* callback);
 

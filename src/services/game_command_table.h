@@ -32,10 +32,12 @@ enum GameCommandId {
     CMD_CREATE_FORM = 22,
     CMD_DELETE_FORM = 23,
     CMD_KEY_PRESSED_BUFFERED = 21,
+    CMD_DRAW_DECAL = 24,
     CMD_INVOKE = 25,
     CMD_INVOKE_PARAMS = 26,
     CMD_GET_GLOBAL_NAMES = 27,
     CMD_GET_TYPE = 28,
+    CMD_CREATE_RECT = 29,
     CMD_REGISTER_MOUSE_WHEEL = 33,
     CMD_ENABLE_FOG_OF_WAR = 34,
     CMD_DISABLE_FOG_OF_WAR = 35,
@@ -124,6 +126,7 @@ enum GameCommandId {
     CMD_SEND_MOUSE_EVENTS_TO_SCRIPTS_ONLY = 124,
     CMD_ON_FRAME = 125,
     CMD_SET_QUIT_ON_ESC = 126,
+    CMD_UPDATE_FIELDS_Y_VISIBLE_INTERNAL = 127,
     CMD_CREATE_STREAM_FROM_FILE = 128,
     CMD_GET_ANTIALIASING_CAPS = 129,
     CMD_SHIFT_PRESSED = 130,
@@ -162,6 +165,8 @@ std::span<const GameCommand> VectorCommands();
 std::span<const GameCommand> GlobeCommands();
 std::span<const GameCommand> ServiceCommands();
 std::span<const GameCommand> UnitCommands();
+std::span<const GameCommand> SceneObjectCommands();
+std::span<const GameCommand> TerrainCommands();
 std::span<const GameCommand> FormCommands();
 
 } // namespace game

@@ -1,6 +1,7 @@
 #include "world/abstract_object.h"
 
 #include "world/model.h"
+#include "world/visibility_rect.h"
 
 namespace abstractModel {
 
@@ -38,6 +39,8 @@ void CAbstractObject::onFieldEnabled(bool) {}
 void CAbstractObject::Unregister() {
     while (!fields.empty()) {
         CField* field = *fields.begin();
+        if (field->visibilityRects)
+            field->visibilityRects->RemoveRectsOf(this);
         const std::size_t before = fields.size();
         field->RemoveObject(this);
         // A field whose list had lost the object would never shrink the set.
@@ -47,7 +50,9 @@ void CAbstractObject::Unregister() {
 }
 
 void CAbstractObject::UnregisterRects() {
-    // Fields carry no visibility rects of their own yet; the object stays on its fields.
+    for (CField* field : fields)
+        if (field->visibilityRects)
+            field->visibilityRects->RemoveRectsOf(this);
 }
 
 scripts::CValue* CAbstractObject::invoke(int id, scripts::ValueList* args) {

@@ -1,7 +1,12 @@
 #include "world/field_wrapper.h"
 
 #include "world/abstract_object.h"
+#include "world/game_object_classes.h"
 #include "world/link_walkability.h"
+#include "world/terrain.h"
+#include "world/visibility_rect.h"
+
+#include <algorithm>
 
 namespace game {
 
@@ -13,7 +18,11 @@ enum MethodId {
     kGetPosition = 1600003,
     kAddObject = 1600004,
     kFindObject = 1600005,
+    kGetRects = 1600006,
     kRemoveObject = 1600007,
+    kAddRect = 1600008,
+    kGetFloorY = 1600009,
+    kDeleteRect = 1600010,
     kEnable = 1600011,
     kGetObjects = 1600012,
     kIsEnabled = 1600013,
@@ -23,6 +32,7 @@ enum MethodId {
     kSetLinkFlag = 1600017,
     kGetLinkCostIndex = 1600018,
     kGetLinkFlag = 1600019,
+    kHasFloor = 1600020,
 };
 
 const char kImproperClass[] = "CFieldWrapper.addObject::Improper class of object";
@@ -31,7 +41,24 @@ abstractModel::CAbstractObject* WorldObject(const scripts::CValue* value) {
     return dynamic_cast<abstractModel::CAbstractObject*>(value->toObject());
 }
 
+// The world object of an object value, or null for any other value; no conversion error.
+abstractModel::CAbstractObject* WorldObjectOrNone(const scripts::CValue* value) {
+    if (value->getType() != scripts::VT_OBJECT)
+        return nullptr;
+    return WorldObject(value);
+}
+
+// Characters stand on fields only with these types.
+bool CharacterStandsOnFields(int type) {
+    return type == 6 || type == 7 || type == 19 || type == 20;
+}
+
 } // namespace
+
+float GetFieldFloorY(abstractModel::CField* field, float x, float z) {
+    const float terrain = GlobalTerrain().GetFloorY(x, field->level, z);
+    return std::max(2.0f * static_cast<float>(field->level), terrain);
+}
 
 CFieldWrapper::CFieldWrapper(abstractModel::CField* wrapped)
     : field(wrapped), m_lifetime(wrapped->model->Lifetime()), m_x(wrapped->x), m_level(wrapped->level),
@@ -65,7 +92,61 @@ scripts::CValue* CFieldWrapper::AddObject(scripts::ValueList* args) {
     // Flags first, so that a floor object goes to the front of the list.
     object->flags = flags;
     object->type = type;
-    f.AddObject(object);
+    const abstractModel::CGameObjectClasses* classes = abstractModel::g_gameObjectClasses;
+    const bool character = classes && !classes->IsVehicle(object) && classes->IsCharacter(object);
+    if (!character || CharacterStandsOnFields(type))
+        f.AddObject(object);
+    return scripts::g_valuePool->newNull();
+}
+
+// Rects of kind 2, then 1, then 0, each kind in the order of its set.
+scripts::CValue* CFieldWrapper::GetRects() const {
+    const abstractModel::CField& f = LiveField();
+    auto* values = new scripts::ValueList();
+    scripts::ValueHolder result(scripts::g_valuePool->newList(new scripts::CListWrapper(values)));
+    if (const abstractModel::CVisibilityRects* rects = f.visibilityRects.get()) {
+        abstractModel::CGameObjectClasses& classes = abstractModel::GameObjectClasses();
+        for (int kind : {abstractModel::kRectAcrossZ, abstractModel::kRectFloor, abstractModel::kRectAcrossX})
+            for (const auto& rect : rects->Set(kind))
+                values->push_back(scripts::g_valuePool->newObject(classes.NewRectWrapper(*rect)));
+    }
+    return result.release();
+}
+
+scripts::CValue* CFieldWrapper::AddRect(scripts::ValueList* args) {
+    abstractModel::CField& f = LiveField();
+    const scripts::CValue* rectValue = (*args)[0];
+    const scripts::CValue* ownerValue = (*args)[1];
+    const abstractModel::CGameObjectClasses* classes = abstractModel::g_gameObjectClasses;
+    const abstractModel::CVisibilityRect* rect = classes && rectValue->getType() == scripts::VT_OBJECT
+                                                     ? classes->RectOf(rectValue->toObject())
+                                                     : nullptr;
+    if (!rect)
+        throw scripts::CScriptException(
+            std::string("CFieldWrapper.addRect::First parameter must be a rect object, not ") +
+            rectValue->typeName());
+    abstractModel::CAbstractObject* owner = WorldObjectOrNone(ownerValue);
+    if (!owner)
+        throw scripts::CScriptException(
+            std::string("CFieldWrapper.addRect::Second parameter must be an abstractObject, not ") +
+            ownerValue->typeName());
+    auto copy = std::make_unique<abstractModel::CVisibilityRect>();
+    copy->CopyFrom(*rect);
+    copy->owner = owner;
+    f.GetVisibilityRects()->AddRect(std::move(copy));
+    return scripts::g_valuePool->newNull();
+}
+
+scripts::CValue* CFieldWrapper::DeleteRect(scripts::ValueList* args) {
+    abstractModel::CField& f = LiveField();
+    const scripts::CValue* ownerValue = (*args)[0];
+    abstractModel::CAbstractObject* owner = WorldObjectOrNone(ownerValue);
+    if (!owner)
+        throw scripts::CScriptException(
+            std::string("CFieldWrapper.deleteRects::Second parameter must be an abstractObject, not ") +
+            ownerValue->typeName());
+    if (f.visibilityRects)
+        f.visibilityRects->RemoveRectsOf(owner);
     return scripts::g_valuePool->newNull();
 }
 
@@ -114,9 +195,32 @@ scripts::CValue* CFieldWrapper::invoke(int id, scripts::ValueList* args) {
         abstractModel::CAbstractObject* found = LiveField().FindObjectByType((*args)[0]->toInt());
         return found ? static_cast<scripts::CValue*>(pool->newObject(found)) : pool->newNull();
     }
+    case kGetRects:
+        checkParamCount(0, args, id);
+        return GetRects();
     case kRemoveObject:
         checkParamCount(1, args, id);
         return RemoveObject(args);
+    case kAddRect:
+        checkParamCount(2, args, id);
+        return AddRect(args);
+    case kDeleteRect:
+        checkParamCount(1, args, id);
+        return DeleteRect(args);
+    case kGetFloorY: {
+        checkParamCount(2, args, id);
+        abstractModel::CField& f = LiveField();
+        const float x = (*args)[0]->toFloat(), z = (*args)[1]->toFloat();
+        const float h = GlobalTerrain().GetFloorY(x, f.level, z);
+        return pool->newFloat(h > -1.0f ? h : -1.0f);
+    }
+    case kHasFloor: {
+        checkParamCount(0, args, id);
+        abstractModel::CField& f = LiveField();
+        const float centre = GlobalTerrain().GetTerrainY(static_cast<float>(f.x) + 0.5f, f.level,
+                                                         static_cast<float>(f.z) + 0.5f);
+        return pool->newBool(centre != -1.0f);
+    }
     case kEnable:
         checkParamCount(1, args, id);
         LiveField().SetEnabled((*args)[0]->toBool());
@@ -168,7 +272,11 @@ void CFieldWrapper::registerMethods() {
     registerMethod("getposition", kGetPosition);
     registerMethod("addobject", kAddObject);
     registerMethod("findobject", kFindObject);
+    registerMethod("getrects", kGetRects);
     registerMethod("removeobject", kRemoveObject);
+    registerMethod("addrect", kAddRect);
+    registerMethod("deleterect", kDeleteRect);
+    registerMethod("getfloory", kGetFloorY);
     registerMethod("enable", kEnable);
     registerMethod("getobjects", kGetObjects);
     registerMethod("isenabled", kIsEnabled);
@@ -178,6 +286,7 @@ void CFieldWrapper::registerMethods() {
     registerMethod("setlinkflag", kSetLinkFlag);
     registerMethod("getlinkcostindex", kGetLinkCostIndex);
     registerMethod("getlinkflag", kGetLinkFlag);
+    registerMethod("hasfloor", kHasFloor);
     scripts::CScriptObject::registerMethods();
 }
 

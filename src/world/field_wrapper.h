@@ -1,7 +1,7 @@
 #pragma once
-// The script view of one field of the grid: its visibility, enabled state, flags and links, and
-// the world objects standing on it. Deleting a wrapper never touches the field; a wrapper whose
-// grid has been deleted refuses its methods.
+// The script view of one field of the grid: its visibility, enabled state, flags and links, the
+// world objects standing on it and its visibility rectangles. Deleting a wrapper never touches the field; a
+// wrapper whose grid has been deleted refuses its methods.
 #include "scripts/scripts.h"
 #include "world/model.h"
 
@@ -28,6 +28,9 @@ private:
     scripts::CValue* AddObject(scripts::ValueList* args);
     scripts::CValue* RemoveObject(scripts::ValueList* args);
     scripts::CValue* GetObjects() const;
+    scripts::CValue* GetRects() const;
+    scripts::CValue* AddRect(scripts::ValueList* args);
+    scripts::CValue* DeleteRect(scripts::ValueList* args);
 
     abstractModel::CField* field;
     std::weak_ptr<const void> m_lifetime;
@@ -36,5 +39,9 @@ private:
     int m_level;
     int m_z;
 };
+
+// The floor height of the field at (x, z): at least 2 * level, the terrain's floor height there
+// when higher. Fails as "getfloory" does without a terrain.
+float GetFieldFloorY(abstractModel::CField* field, float x, float z);
 
 } // namespace game

@@ -1,6 +1,7 @@
 #include "world/model.h"
 
 #include "world/abstract_object.h"
+#include "world/visibility_rect.h"
 
 #include <algorithm>
 
@@ -90,6 +91,13 @@ void LinkLevel(CModel& model, int level, const LinkTypes& types) {
 
 CField::~CField() {
     ClearObjects();
+    visibilityRects.reset();
+}
+
+CVisibilityRects* CField::GetVisibilityRects() {
+    if (!visibilityRects)
+        visibilityRects = std::make_unique<CVisibilityRects>(this);
+    return visibilityRects.get();
 }
 
 void CField::AddObject(CAbstractObject* object) {
@@ -189,7 +197,8 @@ void CModel::AppendLevel() {
     // Sizes below 1 make levels without fields.
     const std::size_t count =
         static_cast<std::size_t>(std::max(X, 0)) * static_cast<std::size_t>(std::max(Z, 0));
-    Level level{std::make_unique<CField[]>(count), std::make_unique<CLink[]>(count * kLinkCount)};
+    Level level{std::make_unique<CField[]>(count), std::make_unique<CLink[]>(count * kLinkCount),
+                std::make_unique<std::uint8_t[]>(count)};
     for (int x = 0; x < X; ++x) {
         for (int z = 0; z < Z; ++z) {
             CField& field = level.fields[static_cast<std::size_t>(x) * Z + z];

@@ -3,6 +3,7 @@
 // links to its neighbours and the ordered list of world objects standing on it. There is one
 // grid at a time, reached through g_model.
 #include "core/core.h"
+#include "world/visibility_rect.h"
 
 #include <cstdint>
 #include <memory>
@@ -98,11 +99,16 @@ public:
     std::int32_t arrivalLink = 0;
     std::int32_t facing = 0;
 
+    // The field's rectangles, made on first use.
+    CVisibilityRects* GetVisibilityRects();
+
     float visibility = 1.0f;
     std::uint8_t enabled = 1;
     // Watcher numbers 0 to 63 that see this field, and that can shoot at it.
     std::uint64_t seenBy = 0;
     std::uint64_t shootTo = 0;
+    // Null until the field first has rectangles.
+    std::unique_ptr<CVisibilityRects> visibilityRects;
 };
 
 class CModel : public COurObject {
@@ -129,6 +135,17 @@ public:
 
     // Appends a level of fresh fields (walkable, without links) on top; levels grows by one.
     void AppendLevel();
+    // Which sides of the field its rects close (kClosedSide bits), kept by the field's rect
+    // container: a vision pass reads them for every field round the watcher without visiting
+    // the fields.
+    std::uint8_t ClosedSides(int x, int level, int z) const {
+        return m_levels[static_cast<std::size_t>(level)].closedSides[static_cast<std::size_t>(x) * Z + z];
+    }
+    void SetClosedSides(const CField& field, std::uint8_t sides) {
+        m_levels[static_cast<std::size_t>(field.level)]
+            .closedSides[static_cast<std::size_t>(field.x) * Z + field.z] = sides;
+    }
+
     // The storage of the field's link in the direction, whether the field uses it or not.
     CLink* LinkSlot(const CField& field, int direction) const {
         const std::size_t i = static_cast<std::size_t>(field.x) * Z + field.z;
@@ -145,6 +162,7 @@ private:
     struct Level {
         std::unique_ptr<CField[]> fields;
         std::unique_ptr<CLink[]> links;
+        std::unique_ptr<std::uint8_t[]> closedSides;
     };
     std::vector<Level> m_levels;
     std::shared_ptr<const void> m_lifetime;

@@ -1,10 +1,12 @@
 #pragma once
 // The script face of the field grid ("CModel"): scripts make, load, save and grow the one global
-// grid and ask it for paths and costs. It owns the engines that work on the grid, made for the
-// grid that is global when "create" or "load" runs; an engine whose grid has gone since counts
-// as not loaded.
+// grid and ask it for paths and costs, vision, lines of sight and throws. It owns the engines
+// that work on the grid, made for the grid that is global when "create" or "load" runs; an
+// engine whose grid has gone since counts as not loaded.
 #include "scripts/scripts.h"
 #include "world/path_finder.h"
+#include "world/rect_builder.h"
+#include "world/visibility_explorer.h"
 
 #include <memory>
 
@@ -24,6 +26,10 @@ private:
     void MakeEngines();
     // The path finder when its grid is still the global one, else null.
     abstractModel::CPathFinder* PathFinder() const;
+    // The sight engine when its grid is still the global one, else null.
+    abstractModel::CVisibilityExplorer* Explorer() const;
+    // The sight engine, or the script error of the text.
+    abstractModel::CVisibilityExplorer& LoadedExplorer(const char* notLoaded) const;
 
     scripts::CValue* Load(scripts::ValueList* args);
     scripts::CValue* Create(scripts::ValueList* args);
@@ -31,8 +37,16 @@ private:
     scripts::CValue* PreComputeCost(scripts::ValueList* args);
     scripts::CValue* GetCostTo(scripts::ValueList* args);
     scripts::CValue* GetField(scripts::ValueList* args);
+    scripts::CValue* CheckVision(scripts::ValueList* args);
+    scripts::CValue* DeleteVision(scripts::ValueList* args);
+    scripts::CValue* WatcherQuery(int id, scripts::ValueList* args);
+    scripts::CValue* CheckVisibilityLine(scripts::ValueList* args, bool withRect);
+    scripts::CValue* CheckThrow(scripts::ValueList* args);
+    scripts::CValue* GetThrowInterpolator(scripts::ValueList* args);
 
     std::unique_ptr<abstractModel::CPathFinder> pathFinder;
+    std::unique_ptr<abstractModel::CVisibilityExplorer> explorer;
+    std::unique_ptr<abstractModel::CRectBuilder> rectBuilder;
 };
 
 } // namespace game

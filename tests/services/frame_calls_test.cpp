@@ -142,6 +142,18 @@ TEST(FrameCalls, NativeCallbacksAddedOrRemovedInARunChangeAfterIt) {
     game::RemoveFrameCallBack(&later); // cancels the addition
     s.Frame();
     EXPECT_EQ(natives, Lines{"once"});
+    // Added twice, or removed and added again, it runs once per frame.
+    game::AddFrameCallBack(&later);
+    game::AddFrameCallBack(&later);
+    s.Frame();
+    game::AddFrameCallBack(&later);
+    game::RemoveFrameCallBack(&later);
+    game::AddFrameCallBack(&later);
+    s.Frame();
+    s.Frame();
+    EXPECT_EQ(natives, (Lines{"once", "later", "later"}));
+    game::RemoveFrameCallBack(&later);
+    s.Frame();
 }
 
 TEST(FrameCalls, TheRegistryKeepsAStartedCallAlive) {

@@ -192,11 +192,11 @@ TEST(GameCommandTable, EveryCommandOnceWithItsIdAndCount) {
     ASSERT_EQ(table.size(), 136u);
     std::set<int> ids;
     std::set<std::string> names;
-    for (auto group : {game::ControlCommands, game::ScreenCommands, game::FogCommands, game::InputCommands,
-                       game::CallCommands, game::ScriptControlCommands, game::FileCommands,
-                       game::DumpCommands, game::FormatCommands, game::TextureCommands,
-                       game::RendererCommands, game::VectorCommands, game::GlobeCommands,
-                       game::ServiceCommands, game::UnitCommands}) {
+    for (auto group :
+         {game::ControlCommands, game::ScreenCommands, game::FogCommands, game::InputCommands,
+          game::CallCommands, game::ScriptControlCommands, game::FileCommands, game::DumpCommands,
+          game::FormatCommands, game::TextureCommands, game::RendererCommands, game::VectorCommands,
+          game::GlobeCommands, game::ServiceCommands, game::UnitCommands, game::SceneObjectCommands}) {
         for (const game::GameCommand& c : group()) {
             EXPECT_TRUE(ids.insert(c.id).second) << c.name;
             EXPECT_TRUE(names.insert(ToLower(c.name)).second) << c.name;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,19 @@ protected:
     static CField* F(int x, int level, int z) { return g_model->Field(x, level, z); }
     static int LinkFlags(int x, int level, int z, int d) { return F(x, level, z)->links[d]->flags; }
     static void Build(int x, int levels, int z) { abstractModel::BuildModel(x, levels, z); }
+
+    // Adds a rect of the kind over the whole cell face (or the part given) to a field.
+    static abstractModel::CVisibilityRects* AddRect(int x, int level, int z, int kind, float plane,
+                                                    int opacity, int extra,
+                                                    abstractModel::CAbstractObject* owner = nullptr,
+                                                    float x1 = 0, float y1 = 0, float x2 = 1, float y2 = 1) {
+        auto rect = std::make_unique<abstractModel::CVisibilityRect>(x1, y1, x2, y2, plane, owner, kind,
+                                                                     opacity, false, false, false, false);
+        rect->flags |= extra;
+        abstractModel::CVisibilityRects* rects = F(x, level, z)->GetVisibilityRects();
+        rects->AddRect(std::move(rect));
+        return rects;
+    }
 
     // What the recorders were told; it outlives the grid of the test.
     std::vector<std::string> log;

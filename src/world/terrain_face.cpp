@@ -1,0 +1,199 @@
+// The terrain's script methods and its reaction to a change of quality.
+#include "world/terrain.h"
+
+#include "core/string_helpers.h"
+
+namespace game {
+
+namespace {
+
+enum MethodId {
+    kSetTexture = 700001,
+    kGetOrientation = 700002,
+    kSetOrientation = 700003,
+    kGetFloorY = 700004,
+    kSave = 700005,
+    kLoad = 700006,
+    kGenerate = 700007,
+    kRaise = 700008,
+    kLower = 700009,
+    kUpdate = 700010,
+    kBuildRects = 700011,
+    kMerge = 700012,
+    kSetBorder = 700013,
+    kExport = 700014,
+    kCreateFloor = 700015,
+    kRemoveFloor = 700016,
+    kGetTexture = 700017,
+    kLoadPartPoints = 700018,
+    kSavePartPoints = 700019,
+    kLoadPartTextures = 700020,
+    kSavePartTextures = 700021,
+    kRebuild = 700022,
+    kSmooth = 700023,
+    kUpdateLinks = 700024,
+    kLoadPartFlags = 700025,
+    kSavePartFlags = 700026,
+    kGetTerrainY = 700027,
+    kGetFlag = 700028,
+    kSetFlag = 700029,
+};
+
+int Int(scripts::ValueList* args, std::size_t i) {
+    return (*args)[i]->toInt();
+}
+float Float(scripts::ValueList* args, std::size_t i) {
+    return (*args)[i]->toFloat();
+}
+std::string Text(scripts::ValueList* args, std::size_t i) {
+    return (*args)[i]->toString();
+}
+
+} // namespace
+
+void CTerrain::onPropertySet(const std::string& name, scripts::CValue*) {
+    if (constructing || ToLower(name) != "quality" || !HasPoints())
+        return;
+    FreeSubdivision();
+    Subdivide();
+    BuildMeshes(-1, -1, -1);
+}
+
+scripts::CValue* CTerrain::invoke(int id, scripts::ValueList* args) {
+    scripts::CValuePool* pool = scripts::g_valuePool;
+    const int count = args ? static_cast<int>(args->size()) : 0;
+    switch (id) {
+    case kSetTexture:
+        checkParamCount(4, args, id);
+        SetTexture(Int(args, 0), Int(args, 1), Int(args, 2), Text(args, 3));
+        return pool->newNull();
+    case kGetOrientation:
+        checkParamCount(3, args, id);
+        return pool->newInt(GetOrientation(Int(args, 0), Int(args, 1), Int(args, 2)));
+    case kSetOrientation:
+        checkParamCount(4, args, id);
+        SetOrientation(Int(args, 0), Int(args, 1), Int(args, 2), Int(args, 3));
+        return pool->newNull();
+    case kSave:
+        checkParamCount(1, args, id);
+        Save(Text(args, 0));
+        return pool->newNull();
+    case kLoad: {
+        checkParamCount(2, args, id);
+        const std::string name = Text(args, 0);
+        const bool build = (*args)[1]->toBool();
+        Load(name, false);
+        Subdivide();
+        if (build)
+            BuildMeshes(-1, -1, -1);
+        return pool->newNull();
+    }
+    case kGenerate: {
+        if (count != 4 && count != 5)
+            throw scripts::CScriptException(FormatText(
+                "Invalid parameter count for method %s.generate needed 4 or 5 found:%i", GetClassName(), count));
+        const int sizeX = Int(args, 0), levelCount = Int(args, 1), sizeZ = Int(args, 2);
+        const std::string texture = Text(args, 3);
+        const bool subdivide = count == 5 && (*args)[4]->toBool();
+        Generate(sizeX, levelCount, sizeZ, texture);
+        if (subdivide)
+            Subdivide();
+        return pool->newNull();
+    }
+    case kRaise:
+        checkParamCount(3, args, id);
+        Raise(Int(args, 0), Int(args, 1), Float(args, 2));
+        return pool->newNull();
+    case kLower:
+        checkParamCount(3, args, id);
+        Lower(Int(args, 0), Int(args, 1), Float(args, 2));
+        return pool->newNull();
+    case kUpdate:
+        checkParamCount(0, args, id);
+        UpdateMaterials();
+        return pool->newNull();
+    case kMerge: {
+        checkParamCount(1, args, id);
+        Load(Text(args, 0), true);
+        Subdivide();
+        BuildMeshes(-1, -1, -1);
+        return pool->newNull();
+    }
+    case kSetBorder:
+        checkParamCount(3, args, id);
+        SetBorder(Float(args, 0), Float(args, 1), Text(args, 2));
+        return pool->newNull();
+    case kCreateFloor:
+        checkParamCount(4, args, id);
+        CreateFloor(Int(args, 0), Int(args, 1), Int(args, 2), Text(args, 3));
+        return pool->newNull();
+    case kRemoveFloor:
+        checkParamCount(3, args, id);
+        RemoveFloor(Int(args, 0), Int(args, 1), Int(args, 2));
+        return pool->newNull();
+    case kGetTexture:
+        checkParamCount(3, args, id);
+        return pool->newString(GetTextureCell(Int(args, 0), Int(args, 1), Int(args, 2)).name);
+    case kRebuild:
+        checkParamCount(0, args, id);
+        Subdivide();
+        BuildMeshes(-1, -1, -1);
+        return pool->newNull();
+    case kSmooth:
+        checkParamCount(0, args, id);
+        Subdivide();
+        return pool->newNull();
+    case kUpdateLinks:
+        checkParamCount(0, args, id);
+        UpdateLinks();
+        return pool->newNull();
+    case kGetTerrainY:
+        checkParamCount(3, args, id);
+        return pool->newFloat(GetTerrainY(Float(args, 0), Int(args, 1), Float(args, 2)));
+    case kGetFlag:
+        checkParamCount(3, args, id);
+        return pool->newInt(GetFlag(Int(args, 0), Int(args, 1), Int(args, 2)));
+    case kSetFlag:
+        checkParamCount(4, args, id);
+        SetFieldFlag(Int(args, 0), Int(args, 1), Int(args, 2), static_cast<std::uint8_t>(Int(args, 3)));
+        return pool->newNull();
+    default:
+        // "getfloory" is registered but answered by the base, with its unknown-id error.
+        return scripts::CScriptObject::invoke(id, args);
+    }
+}
+
+void CTerrain::registerMethods() {
+    registerMethod("settexture", kSetTexture);
+    registerMethod("getorientation", kGetOrientation);
+    registerMethod("setorientation", kSetOrientation);
+    registerMethod("getfloory", kGetFloorY);
+    registerMethod("getterrainy", kGetTerrainY);
+    registerMethod("save", kSave);
+    registerMethod("load", kLoad);
+    registerMethod("generate", kGenerate);
+    registerMethod("raise", kRaise);
+    registerMethod("lower", kLower);
+    registerMethod("update", kUpdate);
+    registerMethod("buildrects", kBuildRects);
+    registerMethod("merge", kMerge);
+    registerMethod("setborder", kSetBorder);
+    registerMethod("export", kExport);
+    registerMethod("createfloor", kCreateFloor);
+    registerMethod("removefloor", kRemoveFloor);
+    registerMethod("gettexture", kGetTexture);
+    registerMethod("loadpartpoints", kLoadPartPoints);
+    registerMethod("savepartpoints", kSavePartPoints);
+    registerMethod("loadparttextures", kLoadPartTextures);
+    registerMethod("saveparttextures", kSavePartTextures);
+    registerMethod("rebuild", kRebuild);
+    registerMethod("smooth", kSmooth);
+    registerMethod("updatelinks", kUpdateLinks);
+    registerMethod("loadpartflags", kLoadPartFlags);
+    registerMethod("savepartflags", kSavePartFlags);
+    registerMethod("getflag", kGetFlag);
+    registerMethod("setflag", kSetFlag);
+    scripts::CScriptObject::registerMethods();
+}
+
+} // namespace game

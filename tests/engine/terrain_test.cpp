@@ -1,0 +1,184 @@
+// The terrain in the running engine: its file, heights and floors, flags, textures and
+// orientations, meshes on the fields, the grid's links, and the errors scripts get.
+#include "support/engine_run.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+using qaxtest::EngineResult;
+using qaxtest::EngineRun;
+
+namespace {
+
+void WriteGame(EngineRun& run, const std::string& script) {
+    run.WriteData("errorMessages.dat", "INTERNAL_ERROR_OCCURED_P1=Internal error, see {0}.\n");
+    run.WriteStandardConfig();
+    run.WriteData("start.vscr", script);
+    for (const char* name : {"grass.dds", "rock.dds"}) {
+        std::ifstream in(std::filesystem::path(QAX_SOURCE_DIR) / "data/textures" / name, std::ios::binary);
+        std::stringstream bytes;
+        bytes << in.rdbuf();
+        run.WriteData(std::string("textures/") + name, bytes.str(), true);
+    }
+}
+
+// The printed lines after "start" and before "end".
+std::vector<std::string> Printed(const std::vector<std::string>& log) {
+    std::vector<std::string> lines;
+    bool in = false;
+    for (const std::string& l : log) {
+        if (l == "end")
+            break;
+        if (in)
+            lines.push_back(l);
+        if (l == "start")
+            in = true;
+    }
+    return lines;
+}
+
+// What a run that failed left in its log.
+std::string CrashText(const EngineRun& run) {
+    std::string text = run.ReadFile("console.txt");
+    for (const std::string& name : run.CrashCopies())
+        text += run.ReadFile(name);
+    return text;
+}
+
+std::string Record(std::initializer_list<const char*> corners, const char* texture) {
+    std::string text;
+    for (const char* c : corners)
+        text += std::string(c) + "\r\n";
+    return text + texture + "\r\n";
+}
+
+TEST(EngineTerrain, FileQueriesFloorsAndMeshes) {
+    EngineRun run;
+    WriteGame(run, R"(init()
+{
+  object m = createObject("CModel");
+  m.create(3, 2, 2);
+  object t = createObject("CTerrain");
+  createGlobalVariable("terrain", t);
+  print("start");
+  print(getTerrainY(1.5, 0, 1.5));
+  t.generate(3, 2, 2, "textures\\grass.dds");
+  t.raise(1, 1, 0.5);
+  t.setorientation(2, 0, 1, 3);
+  t.save("gen.ter");
+  t.createfloor(0, 1, 0, "textures\\rock.dds");
+  t.save("floor.ter");
+  t.load("floor.ter", true);
+  print(getType(m.getfield(0, 0, 0).findobject(1)));
+  print("" + getTerrainY(0, 0, 1) + " " + t.getterrainy(2.5, 1, 0.5) + " " + t.getterrainy(0.5, 1, 0.5));
+  print("" + m.getfield(0, 1, 0).getfloory(0.5, 0.5) + " " + m.getfield(2, 1, 0).getfloory(2.5, 0.5));
+  print("" + m.getfield(0, 1, 0).hasfloor() + " " + m.getfield(2, 1, 0).hasfloor());
+  print("" + t.gettexture(0, 1, 0) + " " + t.getorientation(2, 0, 1) + " " + t.getflag(0, 1, 0));
+  t.setflag(1, 0, 0, 49);
+  print(t.getflag(1, 0, 0));
+  t.settexture(1, 0, 1, "textures\\rock.dds");
+  print(t.gettexture(1, 0, 1));
+  t.removefloor(0, 1, 0);
+  print("" + t.getterrainy(0.5, 1, 0.5) + " " + getType(m.getfield(0, 1, 0).findobject(1)));
+  t.createfloor(1, 1, 1, "textures\\rock.dds");
+  t.updatelinks();
+  print("" + m.getfield(1, 1, 1).getlinkflag(9) + " " + m.getfield(1, 0, 1).getlinkflag(8) + " " +
+        m.getfield(1, 1, 1).getlinkcostindex(0) + " " + m.getfield(1, 1, 1).getflag() + " " +
+        m.getfield(2, 1, 1).getflag());
+  t.quality = 2;
+  print("" + getType(m.getfield(2, 0, 1).findobject(1)) + " " + t.getterrainy(2.5, 0, 1.5));
+  print("end");
+  exit(0);
+}
+)");
+    EngineResult r = run.Run();
+    ASSERT_FALSE(r.timedOut);
+    EXPECT_EQ(r.exitCode, 0) << CrashText(run) << r.stderrText;
+    // The border corners are not raised: only (1, 1) and (2, 1) are inner corners.
+    const std::string level0 =
+        Record({"0.0;0.0;1.0", "1.0;0.5;1.0", "1.0;0.0;0.0", "0.0;0.0;0.0"}, "1;textures\\grass.dds") +
+        Record({"1.0;0.5;1.0", "2.0;0.5;1.0", "2.0;0.0;0.0", "1.0;0.0;0.0"}, "1;textures\\grass.dds") +
+        Record({"2.0;0.5;1.0", "3.0;0.0;1.0", "3.0;0.0;0.0", "2.0;0.0;0.0"}, "1;textures\\grass.dds") +
+        Record({"0.0;0.0;2.0", "1.0;0.0;2.0", "1.0;0.5;1.0", "0.0;0.0;1.0"}, "1;textures\\grass.dds") +
+        Record({"1.0;0.0;2.0", "2.0;0.0;2.0", "2.0;0.5;1.0", "1.0;0.5;1.0"}, "1;textures\\grass.dds") +
+        Record({"2.0;0.0;2.0", "3.0;0.0;2.0", "3.0;0.0;1.0", "2.0;0.5;1.0"}, "3;textures\\grass.dds");
+    EXPECT_EQ(run.ReadFile("Data/gen.ter"), "3*2*2\r\n" + level0);
+    EXPECT_EQ(run.ReadFile("Data/floor.ter"),
+              "3*2*2\r\n" + level0 + Record({"0.0;2.0;1.0", "1.0;2.0;1.0", "1.0;2.0;0.0", "0.0;2.0;0.0"}, "1;textures\\rock.dds"));
+    EXPECT_FALSE(std::filesystem::exists(run.DataFolder() / "gen.ter.tmp"));
+    EXPECT_EQ(Printed(r.log), (std::vector<std::string>{
+                                  "0",
+                                  "object",
+                                  "0 -1 0",
+                                  "2 2",
+                                  "true false",
+                                  "textures\\rock.dds 3 15",
+                                  "49",
+                                  "textures\\rock.dds",
+                                  "-1 null",
+                                  "-1 -1 1 1 129",
+                                  // Rebuilt at quality 2, smoothed with the B-spline.
+                                  "object 0.113636",
+                              }))
+        << run.ReadFile("console.txt");
+}
+
+// Each frame runs one call that must fail; the frame-call handler logs each error.
+TEST(EngineTerrain, ErrorsOfTheTerrainFace) {
+    const std::vector<std::string> calls = {
+        "getTerrainY(1, 0, 1)",
+        "createGlobalVariable(\"terrain\", 5); drawDecal(0, 1, 1, 0, 1, 1, 10, \"grass\")",
+        "getTerrainY(1, 0, 1)",
+        "m.getfield(0, 0, 0).hasfloor()",
+        "t.generate(3, 1, 3)",
+        "t.generate(3, 1, 3, \"grass\", true, 1)",
+        "t.raise(1, 1)",
+        "t.getfloory(1, 0, 1)",
+        "m.destroy(); UpdateFieldsYVisibleInternal(1, 0)",
+        // The terrain's own errors are not script errors: the first one ends the run.
+        "m.create(4, 1, 4); t.setflag(9, 0, 0, 1)",
+    };
+    std::string script = "object m = null;\nobject t = null;\nint n = 0;\n"
+                         "frame()\n{\n  n++;\n";
+    for (std::size_t i = 0; i < calls.size(); ++i)
+        script += "  if (n == " + std::to_string(i + 1) + ")\n  {\n    " + calls[i] + ";\n  }\n";
+    script += "  if (n > " + std::to_string(calls.size()) +
+              ")\n  {\n    exit(0);\n  }\n}\n"
+              "init()\n{\n"
+              "  m = createObject(\"CModel\");\n"
+              "  m.create(4, 1, 4);\n"
+              "  t = createObject(\"CTerrain\");\n"
+              "  t.generate(4, 1, 4, \"grass\");\n"
+              "  createObject(\"CFrameCall\", \"frame\").start();\n}\n";
+    EngineRun run;
+    WriteGame(run, script);
+    EngineResult r = run.Run();
+    ASSERT_FALSE(r.timedOut);
+    EXPECT_NE(r.exitCode, 0);
+    // A run ended by an error leaves its log in the crash copy.
+    const std::string text = CrashText(run);
+    std::vector<std::string> errors;
+    const std::string prefix = "Error from frame call ";
+    for (std::size_t at = text.find(prefix); at != std::string::npos; at = text.find(prefix, at + 1)) {
+        const std::size_t end = text.find_first_of("\r\n", at);
+        errors.push_back(text.substr(at + prefix.size(), end - at - prefix.size()));
+    }
+    EXPECT_EQ(errors, (std::vector<std::string>{
+                          "Undeclared variable terrain",
+                          "Invalid object type, expected CTerrain.",
+                          "Can't find terrain in global namespace.",
+                          "Can't find terrain in global namespace.",
+                          "Invalid parameter count for method game::CTerrain.generate needed 4 or 5 found:3",
+                          "Invalid parameter count for method game::CTerrain.generate needed 4 or 5 found:6",
+                          "Invalid parameter count for method game::CTerrain.raise needed:3 found:2",
+                          "Invalid method id 700004 for class game::CTerrain",
+                          "UpdateFieldsYVisibleInternal: there is no field grid.",
+                      }))
+        << text;
+    EXPECT_NE(text.find("Invalid flag coordinates. (9,0,0)"), std::string::npos) << text;
+}
+
+} // namespace
