@@ -40,17 +40,19 @@ constexpr const char* kOntoButton = "0 move -100000 -100000\n10 move 100 100\n";
 
 TEST(EngineForms, AButtonDeletesItsOwnFormFromItsClickFunction) {
     EngineRun run;
-    run.WriteGame(
-        "int frames = 0;\n"
-        "object main = null;\n"
-        "onok(name)\n{\n  print(\"clicked \" + name);\n  deleteForm(main);\n  print(\"deleted\");\n}\n"
-        "over(name)\n{\n  print(\"over \" + name);\n}\n"
-        "frame()\n{\n  frames++;\n  if (frames == 60)\n  {\n    exit(0);\n  }\n}\n"
-        "init()\n{\n  main = createForm(\"main\", \"\", \"\", \"\", 0, 0, 1024, 768);\n"
-        "  object ok = main.creategraphicbutton(\"ok\", \"\", \"\", 100, 100, 500, 400, \"main\", "
-        "\"onok\");\n"
-        "  ok.setonmouseovermethod(\"over\");\n"
-        "  createObject(\"CFrameCall\", \"frame\").start();\n}\n");
+    run.WriteGame("bool done = false;\n"
+                  "object main = null;\n"
+                  "onok(name)\n{\n  print(\"clicked \" + name);\n  deleteForm(main);\n  print(\"deleted\");\n"
+                  "  done = true;\n}\n"
+                  "over(name)\n{\n  print(\"over \" + name);\n}\n"
+                  "frame()\n{\n  if (done)\n  {\n    exit(0);\n  }\n}\n"
+                  "giveup(call)\n{\n  print(\"no click\");\n  exit(0);\n}\n"
+                  "init()\n{\n  main = createForm(\"main\", \"\", \"\", \"\", 0, 0, 1024, 768);\n"
+                  "  object ok = main.creategraphicbutton(\"ok\", \"\", \"\", 100, 100, 500, 400, \"main\", "
+                  "\"onok\");\n"
+                  "  ok.setonmouseovermethod(\"over\");\n"
+                  "  createObject(\"CFrameCall\", \"frame\").start();\n"
+                  "  createTimedCall(\"giveup\", 20000, true).start();\n}\n");
     EngineResult r = RunWithInput(run, std::string(kOntoButton) + "200 button 0 down\n250 button 0 up\n");
     ASSERT_FALSE(r.timedOut);
     EXPECT_EQ(r.exitCode, 0) << run.ReadFile("console.txt");
