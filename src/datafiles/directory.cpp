@@ -13,6 +13,8 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace AnimStruct {
 
@@ -144,7 +146,59 @@ CDirectory::~CDirectory() {
     m_destroying = true;
     scripts::ReleaseValue(m_value);
     m_value = nullptr;
-    clear();
+    if (m_root == this)
+        releaseTree();
+    else
+        clear();
+}
+
+void CDirectory::releaseTree() {
+    // Links count as references, so nodes that link to each other (or to a block that holds them)
+    // keep each other alive after the root lets them go. The nodes of the tree that nothing outside
+    // it holds are deleted together; the others (and the roots of other trees) only lose the
+    // references of those.
+    std::vector<CDirectory*> nodes;
+    std::unordered_map<CDirectory*, int> inside;
+    for (std::size_t i = 0; i <= nodes.size(); ++i) {
+        CDirectory* node = i == 0 ? this : nodes[i - 1];
+        for (auto& [key, child] : node->m_children) {
+            if (child == this)
+                continue;
+            if (inside[child]++ == 0)
+                nodes.push_back(child);
+        }
+    }
+    std::unordered_set<CDirectory*> held;
+    std::vector<CDirectory*> pending;
+    for (CDirectory* node : nodes)
+        if ((node->m_refCount > inside[node] || node->m_root == node) && held.insert(node).second)
+            pending.push_back(node);
+    while (!pending.empty()) {
+        CDirectory* node = pending.back();
+        pending.pop_back();
+        for (auto& [key, child] : node->m_children)
+            if (child != this && held.insert(child).second)
+                pending.push_back(child);
+    }
+    std::vector<CDirectory*> garbage;
+    for (CDirectory* node : nodes)
+        if (!held.count(node)) {
+            node->m_destroying = true;
+            garbage.push_back(node);
+        }
+    auto drop = [&](CDirectory* node) {
+        ChildMap children;
+        children.swap(node->m_children);
+        node->m_links.clear();
+        for (auto& [key, child] : children)
+            if (held.count(child))
+                child->release();
+    };
+    drop(this);
+    for (CDirectory* node : garbage)
+        drop(node);
+    for (CDirectory* node : garbage)
+        delete node;
 }
 
 void CDirectory::WriteText(CStream* stream, const std::string& text) {

@@ -109,6 +109,8 @@ private:
         std::vector<std::string> files;
     };
     void loadBlockInto(CDirectory* node, CParser* reader, LoadState& state);
+    // The root's part of its destruction: frees every node of the tree that nothing outside holds.
+    void releaseTree();
 
     LoadState* m_loadState = nullptr;
     bool m_destroying = false;

@@ -17,12 +17,19 @@ inline std::uint32_t Clamp255(int v) {
     return static_cast<std::uint32_t>(std::clamp(v, 0, 255));
 }
 
-// The integer form of the ITU-R BT.601 conversion.
+// The integer form of the ITU-R BT.601 conversion, with the chroma terms of a sample (rounding
+// included) worked out once for the two pixels it serves.
+struct Chroma {
+    int red, green, blue;
+    Chroma(int d, int e) : red(409 * e + 128), green(-100 * d - 208 * e + 128), blue(516 * d + 128) {}
+};
+
+inline std::uint32_t YuvToRgb(int c, const Chroma& k) {
+    return Clamp255((c + k.red) >> 8) << 16 | Clamp255((c + k.green) >> 8) << 8 | Clamp255((c + k.blue) >> 8);
+}
+
 inline std::uint32_t YuvToRgb(int c, int d, int e) {
-    std::uint32_t r = Clamp255((c + 409 * e + 128) >> 8);
-    std::uint32_t g = Clamp255((c - 100 * d - 208 * e + 128) >> 8);
-    std::uint32_t b = Clamp255((c + 516 * d + 128) >> 8);
-    return r << 16 | g << 8 | b;
+    return YuvToRgb(c, Chroma(d, e));
 }
 
 } // namespace
@@ -68,9 +75,9 @@ void ConvertYV12ToX8R8G8B8(const std::uint8_t* source, int width, int height,
             reinterpret_cast<std::uint32_t*>(target + static_cast<std::ptrdiff_t>(height - 1 - row) * pitch);
         int x = 0;
         for (int i = 0; i < half; ++i, x += 2) {
-            const int d = u[i] - 128, e = v[i] - 128;
-            t[x] = YuvToRgb(298 * (y[x] - 16), d, e);
-            t[x + 1] = YuvToRgb(298 * (y[x + 1] - 16), d, e);
+            const Chroma k(u[i] - 128, v[i] - 128);
+            t[x] = YuvToRgb(298 * (y[x] - 16), k);
+            t[x + 1] = YuvToRgb(298 * (y[x + 1] - 16), k);
         }
         if (x < width) // an odd width: the last pixel takes the row's last chroma sample
             t[x] = half ? YuvToRgb(298 * (y[x] - 16), u[half - 1] - 128, v[half - 1] - 128)

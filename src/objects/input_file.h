@@ -32,6 +32,8 @@ public:
     // Drops the reader and the stream; a second call does nothing.
     void Close();
     bool IsOpen() const { return m_parser != nullptr; }
+    // The text reader, null once closed; the terrain's part files are read from it.
+    CParser* GetParser() const { return m_parser.get(); }
 
 private:
     void CheckOpen() const;

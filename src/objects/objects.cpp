@@ -44,6 +44,27 @@ public:
     bool IsCharacter(const abstractModel::CAbstractObject* object) const override {
         return dynamic_cast<const CCharacter*>(object) != nullptr;
     }
+    bool FloorYOf(const abstractModel::CAbstractObject* object, float x, int level, float z,
+                  float& y) const override {
+        const auto* xfile = dynamic_cast<const CXFile*>(object);
+        if (!xfile)
+            return false;
+        y = xfile->GetFloorY(x, level, z);
+        return true;
+    }
+    CParser* TextReaderOf(scripts::CScriptObject* object) const override {
+        auto* file = dynamic_cast<CInputFile*>(object);
+        return file ? file->GetParser() : nullptr;
+    }
+    bool IsOutputFile(const scripts::CScriptObject* object) const override {
+        return dynamic_cast<const COutputFile*>(object) != nullptr;
+    }
+    void WriteText(scripts::CScriptObject* outputFile, const std::string& text) const override {
+        auto* file = dynamic_cast<COutputFile*>(outputFile);
+        if (!file)
+            throw scripts::CScriptException("File is not open.");
+        file->Write(text);
+    }
 };
 
 const CreatableClass kClasses[] = {
@@ -53,6 +74,7 @@ const CreatableClass kClasses[] = {
     {"CSmokeEffect",
      [](const std::string& init) -> scripts::CScriptObject* { return new CSmokeEffect(init); }},
     {"CFireEffect", [](const std::string& init) -> scripts::CScriptObject* { return new CFireEffect(init); }},
+    {"CSpline", [](const std::string&) -> scripts::CScriptObject* { return new CSplineWrapper(); }},
 };
 
 } // namespace

@@ -12,6 +12,8 @@
 #include "renderer/shader_manager.h"
 #include "renderer/texture_manager.h"
 #include "renderer/texture_set.h"
+#include "scene/vertex_lighter.h"
+#include "scene/volume_manager.h"
 
 #include <memory>
 
@@ -36,6 +38,8 @@ void CGraphicImpl::CreateManagers() {
     g_decalManager = m_decalManager = new CDecalManager();
     g_instancingManager = m_instancingManager = new CInstancingManager();
     g_fogOfWar = m_fogOfWar = new CFogOfWar();
+    g_volumeManager = m_volumeManager = new CVolumeManager();
+    g_vertexLighter = m_vertexLighter = new CVertexLighter();
     m_dragManager = new CDragManager();
     // The groups come after the managers.
     m_scene = new CSceneMembership();
@@ -49,6 +53,9 @@ void CGraphicImpl::DeleteManagers() {
     // The groups with the objects still filed in them, and the lights.
     delete m_scene;
     m_scene = nullptr;
+    // After the objects, whose destructors drop their volumes.
+    DeleteOwned(m_volumeManager, g_volumeManager);
+    DeleteOwned(m_vertexLighter, g_vertexLighter);
     DeleteOwned(m_fogOfWar, g_fogOfWar);
 }
 
@@ -70,6 +77,8 @@ void CGraphicImpl::SetManagerDevices() {
         g_decalManager->SetDevice(m_device);
     if (g_shaderManager)
         g_shaderManager->SetDevice(m_device);
+    if (g_volumeManager)
+        g_volumeManager->Init(m_device);
 }
 
 int CGraphicImpl::AddObjectToGroup(int id, CGroupableObject* object) {

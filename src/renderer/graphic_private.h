@@ -24,6 +24,8 @@ namespace graphic {
 class CShaderManager;
 class CDragManager;
 class CInstancingManager;
+class CVolumeManager;
+class CVertexLighter;
 
 class CGraphicImpl final : public CGraphic {
 public:
@@ -325,6 +327,8 @@ private:
     CDecalManager* m_decalManager = nullptr;
     CInstancingManager* m_instancingManager = nullptr;
     CFogOfWar* m_fogOfWar = nullptr;
+    CVolumeManager* m_volumeManager = nullptr;
+    CVertexLighter* m_vertexLighter = nullptr;
     CSceneMembership* m_scene = nullptr;
     CBitmapFont* m_defaultFont = nullptr;
 };

@@ -49,6 +49,8 @@ public:
     const plat::gfx::Light& GetLight() const { return m_light; }
     bool IsAmbientOnly() const { return m_ambientOnly; }
     const std::string& GetLightmapName() const { return m_lightmapName; }
+    // The light feeds a light ramp ("lightmap" lights).
+    bool IsLightmap() const { return m_lightmap; }
 
     // Read by the scene code.
     bool m_vertex = false;

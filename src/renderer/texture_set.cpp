@@ -142,6 +142,12 @@ std::vector<std::string> CTextureSets::ResolveTextureSetLines(const std::vector<
                 components.push_back(folderPath.substr(start, end - start));
             start = end + 1;
         }
+        // A set names textures of the data folder; ".." would reach, and with "**" list, the
+        // whole disk.
+        if (std::find(components.begin(), components.end(), "..") != components.end()) {
+            Log(FormatText("Texture set line '%s' leaves the data folder; skipped", line.c_str()));
+            continue;
+        }
         std::vector<std::string> folders;
         ExpandFolderPattern(components, 0, std::string(), folders);
         if (folders.size() >= kMostFolders)

@@ -59,6 +59,10 @@ void CGrObjectXFile::CopyTo(CGrObjectXFile* target) {
         frame->CopyTo(copy);
         target->m_frames.push_back(copy);
     }
+    // The copy's shadow meshes are placed by its own volume frames.
+    if (m_volumeFlag)
+        for (CGrObjectXFileFrame* frame : target->m_frames)
+            frame->AttachShadowVolumes(target);
 }
 
 } // namespace graphic

@@ -55,9 +55,38 @@ bool CharacterStandsOnFields(int type) {
 
 } // namespace
 
+namespace {
+
+// Calls the action for each object of the leading run of floor objects of the field.
+template <typename Action>
+void ForLeadingFloors(const abstractModel::CField& field, Action action) {
+    if (const auto* objects = field.GetObjects())
+        for (const abstractModel::CAbstractObject* object : *objects) {
+            if (!(object->flags & abstractModel::kObjectFloor))
+                break;
+            action(object);
+        }
+}
+
+// The terrain's floor height (when above start) and the X-file floors' heights, the highest.
+float FloorY(const abstractModel::CField& field, float x, float z, float start) {
+    float result = start;
+    const float h = GlobalTerrain().GetFloorY(x, field.level, z);
+    if (h > result)
+        result = h;
+    ForLeadingFloors(field, [&](const abstractModel::CAbstractObject* object) {
+        float y = 0;
+        if (abstractModel::g_gameObjectClasses &&
+            abstractModel::g_gameObjectClasses->FloorYOf(object, x, field.level, z, y))
+            result = std::max(result, y);
+    });
+    return result;
+}
+
+} // namespace
+
 float GetFieldFloorY(abstractModel::CField* field, float x, float z) {
-    const float terrain = GlobalTerrain().GetFloorY(x, field->level, z);
-    return std::max(2.0f * static_cast<float>(field->level), terrain);
+    return FloorY(*field, x, z, 2.0f * static_cast<float>(field->level));
 }
 
 CFieldWrapper::CFieldWrapper(abstractModel::CField* wrapped)
@@ -210,16 +239,20 @@ scripts::CValue* CFieldWrapper::invoke(int id, scripts::ValueList* args) {
     case kGetFloorY: {
         checkParamCount(2, args, id);
         abstractModel::CField& f = LiveField();
-        const float x = (*args)[0]->toFloat(), z = (*args)[1]->toFloat();
-        const float h = GlobalTerrain().GetFloorY(x, f.level, z);
-        return pool->newFloat(h > -1.0f ? h : -1.0f);
+        return pool->newFloat(FloorY(f, (*args)[0]->toFloat(), (*args)[1]->toFloat(), -1.0f));
     }
     case kHasFloor: {
         checkParamCount(0, args, id);
         abstractModel::CField& f = LiveField();
         const float centre = GlobalTerrain().GetTerrainY(static_cast<float>(f.x) + 0.5f, f.level,
                                                          static_cast<float>(f.z) + 0.5f);
-        return pool->newBool(centre != -1.0f);
+        bool floor = centre != -1.0f;
+        ForLeadingFloors(f, [&](const abstractModel::CAbstractObject* object) {
+            float y = 0;
+            floor = floor || (abstractModel::g_gameObjectClasses &&
+                              abstractModel::g_gameObjectClasses->FloorYOf(object, 0, f.level, 0, y));
+        });
+        return pool->newBool(floor);
     }
     case kEnable:
         checkParamCount(1, args, id);

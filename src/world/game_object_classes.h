@@ -1,8 +1,12 @@
 #pragma once
 // The game objects' classes that the world model makes or tells apart: the script copy of a
-// visibility rectangle, vehicles and characters. The game objects library installs itself here
+// visibility rectangle, vehicles, characters and X-file floors, and the scripts' text files. The game objects library installs itself here
 // at start-up, so that the world model needs nothing of it but this interface.
 #include "scripts/scripts.h"
+
+#include <string>
+
+class CParser;
 
 namespace abstractModel {
 
@@ -19,6 +23,14 @@ public:
     virtual const CVisibilityRect* RectOf(const scripts::CScriptObject* object) const = 0;
     virtual bool IsVehicle(const CAbstractObject* object) const = 0;
     virtual bool IsCharacter(const CAbstractObject* object) const = 0;
+    // The floor height that an X-file object's floor rectangles give at (x, z) of the level;
+    // false for any other object.
+    virtual bool FloorYOf(const CAbstractObject* object, float x, int level, float z, float& y) const = 0;
+    // The text reader of a script input file; null for any other object.
+    virtual CParser* TextReaderOf(scripts::CScriptObject* object) const = 0;
+    virtual bool IsOutputFile(const scripts::CScriptObject* object) const = 0;
+    // Appends the text to a script output file; a failed write throws.
+    virtual void WriteText(scripts::CScriptObject* outputFile, const std::string& text) const = 0;
 };
 
 // Installed by the game objects from their start-up to their shutdown.

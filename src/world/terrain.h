@@ -24,6 +24,7 @@ class CField;
 }
 namespace graphic {
 class CGrObjectTriangles;
+struct MeshVertex;
 }
 
 namespace game {
@@ -87,6 +88,11 @@ public:
     void Subdivide();
     void BuildMeshes(int x, int level, int z);
     void SmoothBorderNormals(graphic::CGrObjectTriangles* mesh, int x, int z);
+    void SmoothBorderNormals(graphic::MeshVertex* vertices, std::uint32_t count, int x, int z) const;
+    // The vertices and indices of the mesh of one field, as BuildMeshes gives them to the
+    // renderer (normals left to it).
+    void MakeFieldMesh(int x, int level, int z, std::vector<graphic::MeshVertex>& vertices,
+                       std::vector<std::uint16_t>& indices) const;
     void UpdateMaterials();
     void UpdateCornerVertices(int x, int z);
     static void SetMeshVertexHeight(graphic::CGrObjectTriangles* mesh, float localX, float y, float localZ);
@@ -104,6 +110,19 @@ public:
     void SetFieldFlag(int x, int level, int z, std::uint8_t value);
     void SetBorder(float height, float fade, const std::string& texture);
     void UpdateLinks();
+    void BuildRects(int level);
+
+    // Part files: boxes of points, texture cells and flag bytes, appended to the text; read
+    // into a box of the terrain turned by a direction 1 to 4. The points and textures writers
+    // write missing values for a box reaching outside the terrain.
+    void SavePartPoints(std::string& out, int x0, int level0, int z0, int sx, int sl, int sz) const;
+    void SavePartTextures(std::string& out, int x0, int level0, int z0, int sx, int sl, int sz) const;
+    void SavePartFlags(std::string& out, int x0, int level0, int z0, int sx, int sl, int sz) const;
+    // The whole-terrain form checks only the sizes against the terrain.
+    void LoadPartPoints(CParser& reader, int x0, int level0, int z0, int direction, bool keepBase,
+                        bool wholeTerrain = false);
+    void LoadPartTextures(CParser& reader, int x0, int level0, int z0, int direction);
+    void LoadPartFlags(CParser& reader, int x0, int level0, int z0, int direction, bool keepBase);
 
     // Points of a table: a missing point (all -1) where its block was never written or the
     // position lies outside the table.
@@ -150,6 +169,10 @@ private:
     void Resize(int sizeX, int levelCount, int sizeZ);
     // Refuses a terrain that does not fit the field grid (or without a grid).
     static void CheckFitsGrid(int sizeX, int levelCount, int sizeZ);
+    // Whether a part-file box of the sizes, turned by the direction, lies within the terrain.
+    bool BoxFits(int x0, int level0, int z0, int direction, int sx, int sl, int sz) const;
+    scripts::CValue* LoadPart(int id, scripts::ValueList* args);
+    scripts::CValue* SavePart(int id, scripts::ValueList* args);
     bool Contains(int x, int level, int z) const {
         return x >= 0 && x < X && level >= 0 && level < levels && z >= 0 && z < Z;
     }

@@ -3,6 +3,7 @@
 #include "renderer/graphic.h"
 #include "world/abstract_object_triangles.h"
 #include "world/model.h"
+#include "world/rect_builder.h"
 #include "world/terrain.h"
 
 #include <algorithm>
@@ -279,6 +280,37 @@ void CTerrain::UpdateLinks() {
                         field->flags |= abstractModel::kFieldNoFloor;
                 }
             }
+}
+
+void CTerrain::BuildRects(int level) {
+    abstractModel::CModel* grid = abstractModel::g_model;
+    if (!grid)
+        return;
+    EnsureSubdivided();
+    abstractModel::CRectBuilder builder(grid);
+    const int q = MeshQuality();
+    for (int e = 0; e < levels; ++e)
+        for (int z = 0; z < Z; ++z)
+            for (int x = 0; x < X; ++x) {
+                abstractModel::CField* field = GridField(x, e, z);
+                if (!field || !(GetFlag(x, e, z) & 0x0F))
+                    continue;
+                abstractModel::CAbstractObject* owner = field->FindObjectByType(abstractModel::kTerrainMeshType);
+                if (!owner)
+                    continue;
+                float lowest = 1000000.0f, highest = 0.0f;
+                for (int i = 0; i <= q; ++i)
+                    for (int k = 0; k <= q; ++k) {
+                        const float y = GetSubPoint(q * x + i, e, q * z + k).y;
+                        lowest = std::min(lowest, y);
+                        highest = std::max(highest, y);
+                    }
+                const plat::math::Vector3 corners[4] = {
+                    GetSubPoint(q * x, e, q * z), GetSubPoint(q * x, e, q * (z + 1)),
+                    GetSubPoint(q * (x + 1), e, q * z), GetSubPoint(q * (x + 1), e, q * (z + 1))};
+                builder.AddTerrainFieldRects(x, e, z, owner, corners, lowest, highest);
+            }
+    builder.AddGridBoundaryRects(level);
 }
 
 } // namespace game

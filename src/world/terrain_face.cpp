@@ -2,6 +2,7 @@
 #include "world/terrain.h"
 
 #include "core/string_helpers.h"
+#include "world/game_object_classes.h"
 
 namespace game {
 
@@ -49,7 +50,77 @@ std::string Text(scripts::ValueList* args, std::size_t i) {
     return (*args)[i]->toString();
 }
 
+struct PartMethod {
+    int id;
+    const char* name; // as the count message writes it
+    int longCount;
+};
+
+constexpr PartMethod kPartMethods[] = {
+    {kLoadPartPoints, "loadPartPoints", 6},     {kSavePartPoints, "savePartPoints", 7},
+    {kLoadPartTextures, "loadPartTextures", 5}, {kSavePartTextures, "savePartTextures", 7},
+    {kLoadPartFlags, "loadPartFlags", 6},       {kSavePartFlags, "savePartFlags", 7},
+};
+
+const PartMethod& PartMethodOf(int id) {
+    for (const PartMethod& m : kPartMethods)
+        if (m.id == id)
+            return m;
+    return kPartMethods[0];
+}
+
 } // namespace
+
+// The part-file readers: the input file alone (the whole terrain from the origin) or with the
+// base, the direction and, for points and flags, keepBase.
+scripts::CValue* CTerrain::LoadPart(int id, scripts::ValueList* args) {
+    const PartMethod& method = PartMethodOf(id);
+    const int count = args ? static_cast<int>(args->size()) : 0;
+    if (count != 1 && count != method.longCount)
+        throw scripts::CScriptException(FormatText("Invalid parameter count for method %s.%s needed 1 or %d found:%i",
+                                                   GetClassName(), method.name, method.longCount, count));
+    CParser* reader = abstractModel::GameObjectClasses().TextReaderOf((*args)[0]->toObject());
+    if (!reader)
+        throw scripts::CScriptException("Invalid type of from parameter, expected CInputFile.");
+    const bool whole = count == 1;
+    const int x0 = whole ? 0 : Int(args, 1), level0 = whole ? 0 : Int(args, 2), z0 = whole ? 0 : Int(args, 3);
+    const int direction = whole ? 1 : Int(args, 4);
+    const bool keepBase = !whole && id != kLoadPartTextures && (*args)[5]->toBool();
+    if (id == kLoadPartPoints)
+        LoadPartPoints(*reader, x0, level0, z0, direction, keepBase, whole);
+    else if (id == kLoadPartTextures)
+        LoadPartTextures(*reader, x0, level0, z0, direction);
+    else
+        LoadPartFlags(*reader, x0, level0, z0, direction, keepBase);
+    return scripts::g_valuePool->newNull();
+}
+
+// The part-file writers: the output file alone (the whole terrain) or with the box.
+scripts::CValue* CTerrain::SavePart(int id, scripts::ValueList* args) {
+    const PartMethod& method = PartMethodOf(id);
+    const int count = args ? static_cast<int>(args->size()) : 0;
+    if (count != 1 && count != method.longCount)
+        throw scripts::CScriptException(FormatText("Invalid parameter count for method %s.%s needed 1 or %d found:%i",
+                                                   GetClassName(), method.name, method.longCount, count));
+    scripts::CScriptObject* file = (*args)[0]->toObject();
+    const abstractModel::CGameObjectClasses& classes = abstractModel::GameObjectClasses();
+    if (!file || !classes.IsOutputFile(file))
+        throw scripts::CScriptException("Invalid type of from parameter, expected COutputFile.");
+    const bool whole = count == 1;
+    int box[6] = {0, 0, 0, X, levels, Z};
+    if (!whole)
+        for (std::size_t i = 0; i < 6; ++i)
+            box[i] = Int(args, i + 1);
+    std::string text;
+    if (id == kSavePartPoints)
+        SavePartPoints(text, box[0], box[1], box[2], box[3], box[4], box[5]);
+    else if (id == kSavePartTextures)
+        SavePartTextures(text, box[0], box[1], box[2], box[3], box[4], box[5]);
+    else
+        SavePartFlags(text, box[0], box[1], box[2], box[3], box[4], box[5]);
+    classes.WriteText(file, text);
+    return scripts::g_valuePool->newNull();
+}
 
 void CTerrain::onPropertySet(const std::string& name, scripts::CValue*) {
     if (constructing || ToLower(name) != "quality" || !HasPoints())
@@ -119,6 +190,18 @@ scripts::CValue* CTerrain::invoke(int id, scripts::ValueList* args) {
         BuildMeshes(-1, -1, -1);
         return pool->newNull();
     }
+    case kBuildRects:
+        checkParamCount(1, args, id);
+        BuildRects(Int(args, 0));
+        return pool->newNull();
+    case kLoadPartPoints:
+    case kLoadPartTextures:
+    case kLoadPartFlags:
+        return LoadPart(id, args);
+    case kSavePartPoints:
+    case kSavePartTextures:
+    case kSavePartFlags:
+        return SavePart(id, args);
     case kSetBorder:
         checkParamCount(3, args, id);
         SetBorder(Float(args, 0), Float(args, 1), Text(args, 2));

@@ -33,6 +33,14 @@ std::string HeightText(float y, int level) {
     return text;
 }
 
+// The number truncated towards zero; a value no int holds (or not a number) gives -1, a
+// position outside every terrain.
+int Truncate(float value) {
+    if (!(value > -2147483648.0f && value < 2147483648.0f))
+        return -1;
+    return static_cast<int>(value);
+}
+
 // The next line that is not empty after trimming; false when the input ends first.
 bool NextFilledLine(CParser& reader, std::string& line) {
     while (!reader.IsEOF()) {
@@ -117,8 +125,8 @@ void CTerrain::Load(CStream* stream, const std::string& fileName, bool merge) {
         for (const std::string& text : corners) {
             float px = 0, py = 0, pz = 0;
             std::sscanf(text.c_str(), "%f;%f;%f", &px, &py, &pz);
-            const int m = static_cast<int>(px), n = static_cast<int>(pz);
-            const int level = static_cast<int>(py * 0.5f);
+            const int m = Truncate(px), n = Truncate(pz);
+            const int level = Truncate(py * 0.5f);
             if (m < cx || n < cz) {
                 cx = m;
                 cz = n;

@@ -115,11 +115,12 @@ void CTerrain::SetMaterial(graphic::CGrObjectTriangles* mesh) const {
     mesh->UpdateMaterial();
 }
 
-void CTerrain::BuildFieldMesh(int x, int level, int z, const TerrainCell& cell) {
+void CTerrain::MakeFieldMesh(int x, int level, int z, std::vector<graphic::MeshVertex>& vertices,
+                             std::vector<std::uint16_t>& indices) const {
     const int q = MeshQuality();
     const float fq = static_cast<float>(q);
     const int side = q + 1;
-    std::vector<graphic::MeshVertex> vertices(static_cast<std::size_t>(side * side));
+    vertices.assign(static_cast<std::size_t>(side * side), {});
     for (int i = 0; i <= q; ++i)
         for (int j = 0; j <= q; ++j) {
             const plat::math::Vector3 s = GetSubPoint(q * x + j, level, q * z + i);
@@ -131,7 +132,7 @@ void CTerrain::BuildFieldMesh(int x, int level, int z, const TerrainCell& cell) 
             v.v = static_cast<float>(q - j) / fq;
         }
     const int mask = q == 1 ? 15 : (GetFlag(x, level, z) & 0x0F);
-    std::vector<std::uint16_t> indices;
+    indices.clear();
     indices.reserve(static_cast<std::size_t>(6 * q * q));
     for (int i = 0; i < q; ++i)
         for (int j = 0; j < q; ++j) {
@@ -141,6 +142,12 @@ void CTerrain::BuildFieldMesh(int x, int level, int z, const TerrainCell& cell) 
             for (int index : {k, k + side, k + 1, k + 1, k + side, k + side + 1})
                 indices.push_back(static_cast<std::uint16_t>(index));
         }
+}
+
+void CTerrain::BuildFieldMesh(int x, int level, int z, const TerrainCell& cell) {
+    std::vector<graphic::MeshVertex> vertices;
+    std::vector<std::uint16_t> indices;
+    MakeFieldMesh(x, level, z, vertices, indices);
     RemoveFieldObject(x, level, z, abstractModel::kTerrainMeshType);
     abstractModel::CField* field = GridField(x, level, z);
     if (indices.empty() || !field || !graphic::g_graphic)
@@ -181,16 +188,21 @@ void CTerrain::BuildMeshes(int x, int level, int z) {
 }
 
 void CTerrain::SmoothBorderNormals(graphic::CGrObjectTriangles* mesh, int x, int z) {
-    const int q = Quality();
-    if (q == 0 || !mesh)
+    if (Quality() == 0 || !mesh)
         return;
-    const float fq = static_cast<float>(q);
-    const float m = 0.5f / fq;
     void* data = nullptr;
     if (mesh->LockVertexBuffer(&data) != 0 || !data)
         return;
-    auto* vertices = static_cast<graphic::MeshVertex*>(data);
-    const std::uint32_t count = mesh->GetNumVertices();
+    SmoothBorderNormals(static_cast<graphic::MeshVertex*>(data), mesh->GetNumVertices(), x, z);
+    mesh->UnlockVertexBuffer();
+}
+
+void CTerrain::SmoothBorderNormals(graphic::MeshVertex* vertices, std::uint32_t count, int x, int z) const {
+    const int q = Quality();
+    if (q == 0)
+        return;
+    const float fq = static_cast<float>(q);
+    const float m = 0.5f / fq;
     auto index = [&](float local, int base) {
         const float scaled = fq * (local + static_cast<float>(base));
         int gi = static_cast<int>(scaled);
@@ -223,7 +235,6 @@ void CTerrain::SmoothBorderNormals(graphic::CGrObjectTriangles* mesh, int x, int
         vertex.ny = n.y;
         vertex.nz = n.z;
     }
-    mesh->UnlockVertexBuffer();
 }
 
 void CTerrain::UpdateMaterials() {

@@ -340,3 +340,20 @@ TEST_F(KeywordTest, ConfigurationValuesKeepStringsApart) {
         }
     }
 }
+
+// Links to the blocks that hold them, or to each other, make rings of references; deleting the
+// root frees the whole ring (the leak checker sees it), and a node that another tree still
+// holds survives.
+TEST_F(KeywordTest, RingsOfLinksAreFreedWithTheirTree) {
+    Tree root = Load<COptiKeyword>("a\n{\n  b\n  {\n    @a\n  }\n}\nc\n{\n  @c\n}\n");
+    EXPECT_EQ(root->resolvePath("a.b.a", root.get()), root->GetSub("a"));
+    EXPECT_EQ(root->resolvePath("c.c", root.get()), root->GetSub("c"));
+    root.reset();
+
+    Tree other = Load<COptiKeyword>("keep 1\n");
+    {
+        Tree first = Load<COptiKeyword>("x\n{\n  y 2\n  @x\n}\n");
+        other->addSymlink("x.y", first.get());
+    }
+    EXPECT_EQ(Source(other->GetSub("y")), "2");
+}

@@ -126,6 +126,49 @@ TEST(EngineTerrain, FileQueriesFloorsAndMeshes) {
         << run.ReadFile("console.txt");
 }
 
+TEST(EngineTerrain, PartFilesAndRects) {
+    EngineRun run;
+    WriteGame(run, R"(init()
+{
+  object m = createObject("CModel");
+  m.create(4, 2, 4);
+  object t = createObject("CTerrain");
+  createGlobalVariable("terrain", t);
+  t.generate(4, 2, 4, "textures\\grass.dds", true);
+  t.rebuild();
+  t.setflag(0, 0, 0, 49);
+  object out = openFile("flags.part", true);
+  t.savepartflags(out, 0, 0, 0, 2, 1, 1);
+  closeFile(out);
+  out = openFile("textures.part", true);
+  t.saveparttextures(out);
+  closeFile(out);
+  object in = openFile("flags.part", false);
+  t.loadpartflags(in, 2, 0, 2, 2, false);
+  closeFile(in);
+  print("start");
+  print("" + t.getflag(2, 0, 3) + " " + t.getflag(2, 0, 2));
+  print(m.getfield(1, 0, 1).getrects());
+  t.buildrects(0);
+  print(m.getfield(1, 0, 1).getrects());
+  print("end");
+  exit(0);
+}
+)");
+    EngineResult r = run.Run();
+    ASSERT_FALSE(r.timedOut);
+    EXPECT_EQ(r.exitCode, 0) << CrashText(run) << r.stderrText;
+    EXPECT_EQ(run.ReadFile("Data/flags.part"), "2;1;1\r\n// level:0\r\n310f\r\n");
+    EXPECT_EQ(run.ReadFile("Data/textures.part").substr(0, 47), "4;2;4\r\n//// level:0 z:0\r\n1;textures\\grass.dds\r\n");
+    // Turned a quarter: the first field of the row lands at the far end of the column.
+    const std::vector<std::string> printed = Printed(r.log);
+    ASSERT_EQ(printed.size(), 3u) << CrashText(run);
+    EXPECT_EQ(printed[0], "52 15");
+    // The terrain's rects reach the grid's fields.
+    EXPECT_EQ(printed[1], "[]");
+    EXPECT_NE(printed[2].find("game::CRectWrapper"), std::string::npos) << printed[2];
+}
+
 // Each frame runs one call that must fail; the frame-call handler logs each error.
 TEST(EngineTerrain, ErrorsOfTheTerrainFace) {
     const std::vector<std::string> calls = {
@@ -137,6 +180,9 @@ TEST(EngineTerrain, ErrorsOfTheTerrainFace) {
         "t.generate(3, 1, 3, \"grass\", true, 1)",
         "t.raise(1, 1)",
         "t.getfloory(1, 0, 1)",
+        "t.savepartpoints(openFile(\"start.vscr\", false))",
+        "t.loadpartflags(openFile(\"p.txt\", true))",
+        "t.savepartpoints(openFile(\"p.txt\", true), 1)",
         "m.destroy(); UpdateFieldsYVisibleInternal(1, 0)",
         // The terrain's own errors are not script errors: the first one ends the run.
         "m.create(4, 1, 4); t.setflag(9, 0, 0, 1)",
@@ -175,6 +221,9 @@ TEST(EngineTerrain, ErrorsOfTheTerrainFace) {
                           "Invalid parameter count for method game::CTerrain.generate needed 4 or 5 found:6",
                           "Invalid parameter count for method game::CTerrain.raise needed:3 found:2",
                           "Invalid method id 700004 for class game::CTerrain",
+                          "Invalid type of from parameter, expected COutputFile.",
+                          "Invalid type of from parameter, expected CInputFile.",
+                          "Invalid parameter count for method game::CTerrain.savePartPoints needed 1 or 7 found:2",
                           "UpdateFieldsYVisibleInternal: there is no field grid.",
                       }))
         << text;

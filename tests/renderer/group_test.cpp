@@ -41,6 +41,8 @@ protected:
     void SetUp() override {
         ASSERT_EQ(initResult, 0);
         TestObject::log = &drawLog;
+        // The renderer's own manager comes back after the test.
+        rendererVolumes = graphic::g_volumeManager;
         graphic::g_volumeManager = &volumes;
         scene = std::make_unique<CSceneMembership>();
         scene->SetDevice(graphic->GetDevice());
@@ -51,7 +53,7 @@ protected:
     void TearDown() override {
         scene.reset();
         frames.clear();
-        graphic::g_volumeManager = nullptr;
+        graphic::g_volumeManager = rendererVolumes;
         TestObject::log = nullptr;
     }
 
@@ -70,6 +72,7 @@ protected:
 
     DrawLog drawLog;
     RecordingVolumes volumes{drawLog};
+    graphic::CVolumeManager* rendererVolumes = nullptr;
     std::unique_ptr<CSceneMembership> scene;
     // X-file frames belong to their X-file objects, not to the groups.
     std::vector<std::unique_ptr<TestObject>> frames;

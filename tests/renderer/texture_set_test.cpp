@@ -1,3 +1,4 @@
+#include "core/data_folder.h"
 #include "renderer_fixture.h"
 #include "support/log_lines.h"
 
@@ -209,4 +210,17 @@ TEST_F(TextureSetTest, AtlasPlacesTilesInRowsAndRepeatsToFill) {
     EXPECT_GE(CountLogged("TextureManager::GetBigSize: 3 of 64x64 sized textures fit in 128x128 texture"), 1);
     for (const char* name : {"tiles\\red.dds", "tiles\\green.dds", "tiles\\blue.dds"})
         g_textureManager->ReleaseTexture(name, false);
+}
+
+// A texture set names textures of the data folder only: lines that climb out of it with ".."
+// (with "**" they once listed the whole disk) and lines with zero bytes are skipped.
+TEST(TextureSetLines, LinesOutsideTheDataFolderAreSkipped) {
+    DataFolder data;
+    data.Put("textures/grass.dds", "x");
+    data.Write("outside.dds", "x");
+    EXPECT_EQ(CTextureSets::ResolveTextureSetLines({"textures\\*.dds"}),
+              (std::vector<std::string>{"textures\\grass.dds"}));
+    EXPECT_TRUE(CTextureSets::ResolveTextureSetLines({"..\\*.dds"}).empty());
+    EXPECT_TRUE(CTextureSets::ResolveTextureSetLines({"textures\\..\\..\\**\\*.dds"}).empty());
+    EXPECT_TRUE(CTextureSets::ResolveTextureSetLines({std::string("textures\\\0\\*.dds", 16)}).empty());
 }

@@ -151,3 +151,29 @@ TEST_F(XFilePathsTest, PickingSortsHitsAndFollowsTheNamingRules) {
     back->m_enabled = false;
     EXPECT_EQ(model.Intersect({10.5f, 0.25f, -5}, {0, 0, 1}, &points, &uv, &count), 0);
 }
+
+TEST_F(XFilePathsTest, VolumeFramesPlaceTheShadowsOfCopies) {
+    CGrObjectXFile model;
+    model.m_volumeFlag = true;
+    model.m_shadowFlag = true;
+    CGrObjectXFileFrame* tank = Add(model, nullptr, "tank");
+    CGrObjectXFileFrame* hull = Add(model, tank, "hull");
+    hull->SetMesh(QuadMesh(0), "");
+    CGrObjectXFileFrame* volume = Add(model, tank, "hullsvolume");
+    volume->SetMesh(QuadMesh(1), "");
+    for (CGrObjectXFileFrame* frame : model.GetFrames())
+        frame->AttachShadowVolumes(&model);
+    EXPECT_FALSE(volume->m_enabled);
+    EXPECT_EQ(hull->GetShadowMesh(), volume->GetMesh());
+    EXPECT_EQ(hull->GetShadowSource(), volume);
+
+    CGrObjectXFile copy;
+    model.CopyTo(&copy);
+    CGrObjectXFileFrame* hullCopy = copy.FindFrameByPath("tank/hull");
+    CGrObjectXFileFrame* volumeCopy = copy.FindFrameByPath("tank/hullsvolume");
+    ASSERT_NE(hullCopy, nullptr);
+    ASSERT_NE(volumeCopy, nullptr);
+    EXPECT_FALSE(volumeCopy->m_enabled);
+    EXPECT_EQ(hullCopy->GetShadowSource(), volumeCopy);
+    EXPECT_EQ(hullCopy->GetShadowMesh(), volume->GetMesh());
+}

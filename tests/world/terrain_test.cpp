@@ -1,4 +1,5 @@
 #include "core/memory_stream.h"
+#include "renderer/graphic.h"
 #include "scripts/script_runner.h"
 #include "world_fixture.h"
 
@@ -249,6 +250,10 @@ TEST_F(TerrainTest, LoadHeaderFormsRecordsAndCuts) {
     EXPECT_EQ(terrain.GetTextureCell(12, 1, 7).name, "invalid texture");
     EXPECT_FALSE(terrain.smoothGround);
 
+    // A corner beyond what an int holds names no position: the record is skipped.
+    Load(terrain, "40*30*2\r\n3e38;0.5;1.0\r\n1.0;0.5;1.0\r\n1.0;0.5;nan\r\n0.0;inf;0.0\r\n1;rock\r\n", true);
+    EXPECT_EQ(terrain.GetTextureCell(0, 0, 0).name, "");
+
     // A merged record beyond the terrain's extents is skipped.
     Load(terrain, "40*30*2\r\n12.0;4.5;8.0\r\n13.0;4.5;8.0\r\n13.0;4.5;7.0\r\n12.0;4.5;7.0\r\n1;rock\r\n", true);
     EXPECT_EQ(terrain.levels, 2);
@@ -333,6 +338,83 @@ TEST_F(TerrainTest, UpdateLinksPassesTheTerrainToTheGrid) {
         }
     EXPECT_NE(F(2, 1, 2)->flags & abstractModel::kFieldNoFloor, 0);
     EXPECT_EQ(F(2, 0, 2)->flags & abstractModel::kFieldNoFloor, 0);
+}
+
+} // namespace
+
+namespace {
+
+class TerrainMeshTest : public GridTest {
+protected:
+    test::ScriptRunner m_runner;
+};
+
+TEST_F(TerrainMeshTest, FieldMeshesByQualityAndMask) {
+    struct Case {
+        int quality, mask, vertices, triangles;
+    };
+    const Case cases[] = {{1, 1, 4, 2},  {1, 15, 4, 2}, {2, 1, 9, 2}, {2, 15, 9, 8},
+                          {3, 1, 16, 2}, {3, 8, 16, 8}, {2, 0, 9, 0}, {0, 4, 4, 2}};
+    for (const Case& c : cases) {
+        Build(4, 1, 4);
+        game::CTerrain terrain;
+        terrain.Generate(4, 1, 4, "grass");
+        terrain.setProperty("quality", scripts::g_valuePool->newInt(c.quality));
+        terrain.SetFlag(1, 0, 1, static_cast<std::uint8_t>(c.mask));
+        terrain.Subdivide();
+        std::vector<graphic::MeshVertex> vertices;
+        std::vector<std::uint16_t> indices;
+        terrain.MakeFieldMesh(1, 0, 1, vertices, indices);
+        EXPECT_EQ(static_cast<int>(vertices.size()), c.vertices) << c.quality << " " << c.mask;
+        EXPECT_EQ(static_cast<int>(indices.size() / 3), c.triangles) << c.quality << " " << c.mask;
+    }
+    // Quality 2, mask 1: the sub-cell of low x and low z, (K, K + 3, K + 1), (K + 1, K + 3, K + 4).
+    Build(4, 2, 4);
+    game::CTerrain terrain;
+    terrain.Generate(4, 2, 4, "grass");
+    terrain.setProperty("quality", scripts::g_valuePool->newInt(2));
+    terrain.SetFlag(1, 0, 1, 1);
+    terrain.CreateFloor(2, 1, 2, "rock");
+    terrain.SetPoint(terrain.points, 3, 1, 3, {3, 3.0f, 3});
+    terrain.Subdivide();
+    std::vector<graphic::MeshVertex> vertices;
+    std::vector<std::uint16_t> indices;
+    terrain.MakeFieldMesh(1, 0, 1, vertices, indices);
+    EXPECT_EQ(indices, (std::vector<std::uint16_t>{0, 3, 1, 1, 3, 4}));
+    EXPECT_FLOAT_EQ(vertices[1].x, 0.5f);
+    EXPECT_FLOAT_EQ(vertices[3].z, 0.5f);
+    EXPECT_FLOAT_EQ(vertices[0].u, 1.0f);
+    EXPECT_FLOAT_EQ(vertices[0].v, 1.0f);
+    // A level above 0 is stepped: the middle vertex has the height of the first corner.
+    terrain.MakeFieldMesh(2, 1, 2, vertices, indices);
+    EXPECT_FLOAT_EQ(vertices[4].y, 0.0f);
+    EXPECT_FLOAT_EQ(vertices[8].y, 1.0f);
+}
+
+TEST_F(TerrainMeshTest, BorderNormalsAgreeAcrossAField) {
+    Build(6, 1, 6);
+    game::CTerrain terrain;
+    terrain.Generate(6, 1, 6, "grass");
+    terrain.setProperty("quality", scripts::g_valuePool->newInt(2));
+    terrain.Raise(2, 2, 0.8f);
+    terrain.Raise(3, 2, 0.4f);
+    std::vector<graphic::MeshVertex> left, right;
+    std::vector<std::uint16_t> indices;
+    terrain.MakeFieldMesh(2, 0, 2, left, indices);
+    terrain.MakeFieldMesh(3, 0, 2, right, indices);
+    terrain.SmoothBorderNormals(left.data(), static_cast<std::uint32_t>(left.size()), 2, 2);
+    terrain.SmoothBorderNormals(right.data(), static_cast<std::uint32_t>(right.size()), 3, 2);
+    // The right edge of field (2, 2) is the left edge of field (3, 2): i along z, j = 2 and 0.
+    for (int i = 0; i <= 2; ++i) {
+        const graphic::MeshVertex& a = left[static_cast<std::size_t>(i * 3 + 2)];
+        const graphic::MeshVertex& b = right[static_cast<std::size_t>(i * 3)];
+        EXPECT_FLOAT_EQ(a.nx, b.nx) << i;
+        EXPECT_FLOAT_EQ(a.ny, b.ny) << i;
+        EXPECT_FLOAT_EQ(a.nz, b.nz) << i;
+        EXPECT_GT(a.ny, 0.5f) << i;
+    }
+    // The middle vertex is not on the border and keeps the renderer's normal.
+    EXPECT_EQ(left[4].ny, 0.0f);
 }
 
 } // namespace

@@ -8,21 +8,10 @@
 #include <cstring>
 #include <fstream>
 
-#define STB_IMAGE_IMPLEMENTATION
-#define STBI_MAX_DIMENSIONS 16384
+// The decoders themselves are built in stb_image_build.cpp.
 #define STBI_NO_HDR
-#define STBI_NO_PIC
-#define STBI_NO_PNM
-#define STBI_NO_PSD
-#define STBI_NO_GIF
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wunused-function"
-#pragma GCC diagnostic ignored "-Wsign-compare"
 #include <stb_image.h>
 #include <stb_image_write.h>
-#pragma GCC diagnostic pop
 
 namespace plat::image {
 
@@ -76,11 +65,13 @@ std::uint64_t MostPixels(FileFormat kind, std::size_t size) {
     }
 }
 
-// Whether every Huffman table of a JPEG file holds at most 256 codes. The stb_image of this
-// system writes past its tables for more, so such files are refused before they reach it. The
-// walk follows the markers and skips the entropy-coded data of each scan.
+// Whether every Huffman table of a JPEG file holds at most 256 codes and every scan uses only
+// tables defined before it. The stb_image of this system writes past its tables for more codes
+// and reads past them when decoding with a table never defined, so such files are refused before
+// they reach it. The walk follows the markers and skips the entropy-coded data of each scan.
 bool JpegTablesFit(const std::uint8_t* p, std::size_t size) {
     std::size_t at = JpegStart(p, size);
+    unsigned defined = 0; // bit th for DC tables, bit 4 + th for AC tables
     while (at + 4 <= size) {
         if (p[at] != 0xff) {
             ++at; // entropy-coded data
@@ -106,6 +97,9 @@ bool JpegTablesFit(const std::uint8_t* p, std::size_t size) {
                     codes += t + i < size ? p[t + i] : 0;
                 if (codes > 256)
                     return false;
+                const unsigned q = t < size ? p[t] : 0;
+                if ((q >> 4) <= 1 && (q & 15) <= 3)
+                    defined |= 1u << ((q >> 4) * 4 + (q & 15));
                 t += 17 + codes;
                 left -= long(17 + codes);
             }
@@ -131,8 +125,52 @@ bool JpegTablesFit(const std::uint8_t* p, std::size_t size) {
             at = t;
             continue;
         }
+        if (marker == 0xda && at + 5 <= size) {
+            // The scan's components with their tables, then the spectral selection.
+            const std::size_t count = p[at + 4];
+            const std::size_t selection = at + 5 + 2 * count;
+            if (selection + 1 < size) {
+                const bool dc = p[selection] == 0, ac = p[selection + 1] > 0;
+                for (std::size_t c = 0; c < count; ++c) {
+                    const unsigned tables = p[at + 6 + 2 * c];
+                    if ((dc && !(defined & (1u << ((tables >> 4) & 3)))) ||
+                        (ac && !(defined & (1u << (4 + (tables & 3))))))
+                        return false;
+                }
+            }
+        }
         at = std::min(size, at + 2 + length);
     }
+    return true;
+}
+
+// Whether every chunk of a PNG file lies within the file. The decoder sizes its buffer for the
+// compressed data from a chunk's length before it reads the chunk, so a length of 2 GB in a
+// file of a few bytes would take 2 GB.
+bool PngChunksFit(const std::uint8_t* p, std::size_t size) {
+    std::size_t at = 8;
+    while (at + 8 <= size) {
+        const std::size_t length = (std::size_t(p[at]) << 24) | (std::size_t(p[at + 1]) << 16) |
+                                   (std::size_t(p[at + 2]) << 8) | p[at + 3];
+        if (length > size - at - 8)
+            return false;
+        if (std::memcmp(p + at + 4, "IEND", 4) == 0)
+            return true;
+        at += 12 + length;
+    }
+    return true;
+}
+
+// Whether the file is one stb_image may be given: the checks of the faults of the decoder on
+// this system that a file could provoke.
+bool DecoderMayRead(const std::uint8_t* p, std::size_t size, std::string* error) {
+    const FileFormat kind = Sniff(p, size);
+    if (kind == IFF_JPG && !JpegTablesFit(p, size))
+        return Fail(
+            error,
+            "cannot decode image: a Huffman table of the JPEG file holds more than 256 codes or is missing");
+    if (kind == IFF_PNG && !PngChunksFit(p, size))
+        return Fail(error, "cannot decode image: a chunk of the PNG file runs past its end");
     return true;
 }
 
@@ -154,6 +192,9 @@ std::vector<std::uint32_t> Image::ToArgb(unsigned level) const {
     if (level >= levels.size() || !IsConvertible(format))
         return out;
     unsigned w = LevelWidth(level), h = LevelHeight(level);
+    // A level shorter than its size says (an image of no pixels) gives no colours.
+    if (levels[level].size() < LevelBytes(format, w, h))
+        return out;
     out.resize(std::size_t(w) * h);
     plat::image::ToArgb(format, levels[level].data(), RowPitch(format, w), w, h, out.data());
     return out;
@@ -166,7 +207,7 @@ bool GetImageInfo(const void* data, std::size_t size, ImageInfo* info) {
     if (IsDds(data, size))
         return ReadDdsInfo(data, size, info, nullptr);
     int w = 0, h = 0, comp = 0;
-    if (size > 0x7fffffff || (Sniff(p, size) == IFF_JPG && !JpegTablesFit(p, size)) ||
+    if (size > 0x7fffffff || !DecoderMayRead(p, size, nullptr) ||
         !stbi_info_from_memory(p, int(size), &w, &h, &comp))
         return false;
     if (!SizeFits(Sniff(p, size), unsigned(w), unsigned(h), size))
@@ -193,8 +234,8 @@ bool LoadImage(const void* data, std::size_t size, Image* image, ImageInfo* info
     int w0 = 0, h0 = 0, c0 = 0;
     const auto* bytes = static_cast<const stbi_uc*>(data);
     // Checked before stb_image sees the file at all: it builds the tables while reading the size.
-    if (Sniff(bytes, size) == IFF_JPG && !JpegTablesFit(bytes, size))
-        return Fail(error, "cannot decode image: a Huffman table of the JPEG file holds more than 256 codes");
+    if (!DecoderMayRead(bytes, size, error))
+        return false;
     if (size <= 0x7fffffff && stbi_info_from_memory(bytes, int(size), &w0, &h0, &c0) &&
         !SizeFits(Sniff(bytes, size), unsigned(w0), unsigned(h0), size))
         return Fail(error, "image of " + std::to_string(w0) + "x" + std::to_string(h0) +
@@ -206,6 +247,10 @@ bool LoadImage(const void* data, std::size_t size, Image* image, ImageInfo* info
     stbi_uc* rgba = stbi_load_from_memory(static_cast<const stbi_uc*>(data), int(size), &w, &h, &comp, 4);
     if (!rgba)
         return Fail(error, std::string("cannot decode image: ") + stbi_failure_reason());
+    if (w <= 0 || h <= 0) {
+        stbi_image_free(rgba);
+        return Fail(error, "cannot decode image: it has no pixels");
+    }
     image->width = unsigned(w);
     image->height = unsigned(h);
     image->format = FMT_A8R8G8B8;

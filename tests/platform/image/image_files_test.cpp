@@ -283,7 +283,7 @@ TEST(ImageFiles, SizesBeyondTheLimitOrTheDataAreRefusedFromTheHeader) {
 
 // A JPEG file whose Huffman table claims more than 256 codes (found by fuzzing: the decoder wrote
 // past its table) is refused before decoding.
-TEST(ImageFiles, JpegHuffmanTablesOfMoreThan256CodesAreRefused) {
+TEST(ImageFiles, FilesThatWouldMisleadTheDecoderAreRefused) {
     std::vector<std::uint8_t> file;
     ASSERT_TRUE(ReadFile(std::string(QAX_SOURCE_DIR) +
                              "/fuzz/regressions/stb_image/jpeg-huffman-table-over-256-codes.jpg",
@@ -291,7 +291,20 @@ TEST(ImageFiles, JpegHuffmanTablesOfMoreThan256CodesAreRefused) {
     Image image;
     std::string error;
     EXPECT_FALSE(LoadImage(file.data(), file.size(), &image, nullptr, &error));
-    EXPECT_EQ(error, "cannot decode image: a Huffman table of the JPEG file holds more than 256 codes");
+    EXPECT_EQ(error, "cannot decode image: a Huffman table of the JPEG file holds more than 256 codes or is missing");
+    // The same after fill bytes, and a PNG whose chunk claims 2 GB (the decoder took that much).
+    const std::pair<const char*, const char*> found[] = {
+        {"jpeg-after-fill-bytes-with-a-huffman-table-over-256-codes.jpg",
+         "cannot decode image: a Huffman table of the JPEG file holds more than 256 codes or is missing"},
+        {"png-chunk-claiming-2-gb.png", "cannot decode image: a chunk of the PNG file runs past its end"},
+    };
+    for (const auto& [name, message] : found) {
+        ASSERT_TRUE(ReadFile(std::string(QAX_SOURCE_DIR) + "/fuzz/regressions/stb_image/" + name, file));
+        EXPECT_FALSE(LoadImage(file.data(), file.size(), &image, nullptr, &error)) << name;
+        EXPECT_EQ(error, message);
+        ImageInfo info;
+        EXPECT_FALSE(GetImageInfo(file.data(), file.size(), &info)) << name;
+    }
     // Real JPEG files, plain and progressive, still load.
     for (const char* name : {"grad.jpg", "grad_progressive.jpg"}) {
         ASSERT_TRUE(ReadFile(std::string(QAX_SOURCE_DIR) + "/fuzz/seeds/stb_image/" + name, file));
