@@ -97,12 +97,14 @@ bool CVantrellApp::Init(const std::string& scriptName, int argumentCount,
     StartInput(graphic::g_graphic->GetWindowHandle(), static_cast<std::uint32_t>(width),
                static_cast<std::uint32_t>(height));
     ConnectInput();
+    m_playback = CInputPlayback::FromEnvironment();
     scripts::StartScripts();
     game::StartGameServices();
     game::StartObjects();
     abstractModel::StartWorld(
         [](const char* name, abstractModel::ObjectMaker make) { game::g_classTable->Register(name, make); });
     Audio::StartAudio(); // no player yet: the scripts' audio player object makes it
+    game::g_clickSoundMaker = &m_clickSounds;
     BeginGame(scriptName, argumentCount, arguments, firstIsScript, restarted);
     return true;
 }
@@ -112,6 +114,8 @@ CVantrellApp::~CVantrellApp() {
     game::StopObjects();
     game::StopGameServices();
     abstractModel::ShutdownWorld();
+    if (game::g_clickSoundMaker == &m_clickSounds)
+        game::g_clickSoundMaker = nullptr;
     Audio::StopAudio();
     g_timeUtils->Clear();
     scripts::StopScripts();
@@ -217,7 +221,7 @@ void CVantrellApp::BeginGame(const std::string& scriptName, int argumentCount,
 // The game ends first, while every subsystem still stands: the scripts let go of their values.
 void CVantrellApp::EndGame() {
     scripts::EndScripts();
-    // form listeners: ClearFormListeners goes here
+    game::ClearFormListeners();
 }
 
 void CVantrellApp::RunStartScript(const std::string& scriptName) {
@@ -248,6 +252,12 @@ int CVantrellApp::Run() {
 
 void CVantrellApp::OnIdle() {
     graphic::CGraphic* renderer = graphic::g_graphic;
+    if (m_playback) {
+        // Played-back input stands for a user at the window: it has the focus the devices need.
+        if (renderer && renderer->GetWindowHandle())
+            renderer->GetWindowHandle()->SetFocusedFlag(true);
+        m_playback->Step();
+    }
     TInputMouse* mouse = g_input ? g_input->GetMouse() : nullptr;
     TInputKey* keyboard = g_input ? g_input->GetKeyboard() : nullptr;
     bool a = renderer && renderer->IsActive();

@@ -1,9 +1,12 @@
 #pragma once
 // The application of one pass of the entry point: it builds the engine's services in a fixed
 // order, runs the main loop with its idle step, and tears everything down again.
+#include "app/click_sound_maker.h"
+#include "app/input_playback.h"
 #include "renderer/graphic.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -45,6 +48,8 @@ private:
     plat::window::Window* m_outputBox = nullptr;
     plat::window::Window* m_inputBox = nullptr;
     bool m_active = true;
+    CAudioClickSoundMaker m_clickSounds;
+    std::unique_ptr<CInputPlayback> m_playback;
 };
 
 // The application of the running pass.

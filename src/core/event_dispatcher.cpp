@@ -58,6 +58,14 @@ void CEventDispatcher::Unregister(std::uint32_t number, CEventHandler* handler) 
             [&](const auto& p) { return p.first == number && p.second.handler == handler; });
         return;
     }
+    // Between the end of a dispatch and the replay of its changes (the form callbacks run
+    // there) a handler may go away: its waiting registration must not come back.
+    m_pendingRegistrations.remove_if(
+        [&](const auto& p) { return p.first == number && p.second.handler == handler; });
+    RemoveLive(number, handler);
+}
+
+void CEventDispatcher::RemoveLive(std::uint32_t number, CEventHandler* handler) {
     auto& slot = m_slots[number];
     for (auto it = slot.begin(); it != slot.end(); ++it) {
         if (it->handler == handler) {
@@ -71,6 +79,7 @@ void CEventDispatcher::Dispatch(CEvent& event) {
     if (event.number >= kEventSlotCount)
         return;
     ++m_dispatchDepth;
+    ++m_dispatchSerial;
     try {
         // The lists are not changed while they are walked: changes wait for the end of the
         // outermost dispatch, only the active flags may flip.
@@ -104,7 +113,7 @@ void CEventDispatcher::ApplyDeferredChanges() {
     while (!m_pendingRemovals.empty()) {
         auto [number, handler] = m_pendingRemovals.front();
         m_pendingRemovals.pop_front();
-        Unregister(number, handler);
+        RemoveLive(number, handler);
     }
     while (!m_pendingRegistrations.empty()) {
         auto [number, record] = m_pendingRegistrations.front();

@@ -25,6 +25,8 @@ public:
     void EnableHandler(std::uint32_t number, CEventHandler* handler);
     CEvent* FindRegistration(std::uint32_t number, CEventHandler* handler, bool includePending);
     bool IsDispatching() const { return m_dispatchDepth > 0; }
+    // Counts the dispatches begun, so that handlers can tell one event's delivery from the next.
+    std::uint64_t GetDispatchSerial() const { return m_dispatchSerial; }
 
     // Run after every dispatch (the forms' callback queue plugs itself in here).
     using AfterDispatchHook = void (*)();
@@ -35,10 +37,12 @@ private:
     CEvent* FindLive(std::uint32_t number, CEventHandler* handler);
     bool IsRemovalPending(std::uint32_t number, CEventHandler* handler) const;
     void ApplyDeferredChanges();
+    void RemoveLive(std::uint32_t number, CEventHandler* handler);
     void SetSlotActive(std::uint32_t number, bool active);
 
     std::list<CEvent> m_slots[kEventSlotCount];
     int m_dispatchDepth = 0;
+    std::uint64_t m_dispatchSerial = 0;
     std::deque<std::pair<std::uint32_t, CEventHandler*>> m_pendingRemovals;
     std::list<std::pair<std::uint32_t, CEvent>> m_pendingRegistrations;
 };

@@ -17,6 +17,8 @@ public:
     void SetMoveHandler(const std::string& name) { m_moveHandler = name; }
     void SetDownHandler(const std::string& name) { m_downHandler = name; }
     void SetUpHandler(const std::string& name) { m_upHandler = name; }
+    // While a wheel command is set, the wheel is the scripts' alone.
+    bool HasScrollHandler() const { return !m_scrollHandler.empty(); }
 
     // Answers the clicked flag and clears it.
     bool WasClicked();

@@ -5,6 +5,7 @@
 namespace graphic {
 
 CFormCallbackDelayer* CFormCallbackDelayer::s_instance = nullptr;
+CFormCallbackDelayer::AfterFlushHook CFormCallbackDelayer::s_afterFlush = nullptr;
 
 void CFormCallbackDelayer::Enqueue(std::int32_t kind, CFormCallbackObject* listener,
                                    CFormObjectBase* sender) {
@@ -20,7 +21,11 @@ void CFormCallbackDelayer::Flush() {
     self->m_busy = true;
     struct ClearBusy {
         CFormCallbackDelayer* d;
-        ~ClearBusy() { d->m_busy = false; }
+        ~ClearBusy() {
+            d->m_busy = false;
+            if (s_afterFlush)
+                s_afterFlush();
+        }
     } clear{self};
     while (!self->m_queue.empty()) {
         // The record leaves the queue before its call: the listener may queue more or destroy
@@ -74,6 +79,15 @@ void CFormCallbackDelayer::RemoveTarget(CFormCallbackObject* listener, CFormObje
     q.erase(std::remove_if(
                 q.begin(), q.end(),
                 [&](const FormCallbackRecord& r) { return r.listener == listener && r.sender == sender; }),
+            q.end());
+}
+
+void CFormCallbackDelayer::RemoveListener(const CFormCallbackObject* listener) {
+    if (!s_instance)
+        return;
+    auto& q = s_instance->m_queue;
+    q.erase(std::remove_if(q.begin(), q.end(),
+                           [&](const FormCallbackRecord& r) { return r.listener == listener; }),
             q.end());
 }
 

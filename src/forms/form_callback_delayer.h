@@ -22,6 +22,13 @@ public:
     static void Flush();
     static void RemoveTarget(CFormCallbackObject* listener, CFormObjectBase* sender);
     static void DestroyInstance();
+    // Drops every queued record of a listener that is being deleted.
+    static void RemoveListener(const CFormCallbackObject* listener);
+    static bool IsFlushing() { return s_instance && s_instance->m_busy; }
+    // Run when the outermost flush ends (the script listener registry deletes the listeners it
+    // kept back meanwhile).
+    using AfterFlushHook = void (*)();
+    static void SetAfterFlushHook(AfterFlushHook hook) { s_afterFlush = hook; }
 
     static CFormCallbackDelayer* GetInstance() { return s_instance; }
     std::size_t GetQueueLength() const { return m_queue.size(); }
@@ -30,6 +37,7 @@ private:
     std::deque<FormCallbackRecord> m_queue;
     bool m_busy = false;
     static CFormCallbackDelayer* s_instance;
+    static AfterFlushHook s_afterFlush;
 };
 
 } // namespace graphic

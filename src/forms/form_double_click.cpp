@@ -2,4 +2,5 @@
 
 namespace graphic {
 bool g_formDoubleClick = false;
-}
+std::uint64_t g_formDoubleClickDispatch = 0;
+} // namespace graphic

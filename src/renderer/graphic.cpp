@@ -61,9 +61,12 @@ CGraphicImpl::~CGraphicImpl() {
     // Managers and groups, then the forms, then the managers whose fonts, meshes, shaders and
     // textures those may still hold.
     DeleteManagers();
-    for (CForm* form : m_forms)
+    // One at a time: a form's widgets delete their tooltip forms, which are in the same list.
+    while (!m_forms.empty()) {
+        CForm* form = m_forms.front();
+        m_forms.pop_front();
         delete form;
-    m_forms.clear();
+    }
     for (auto it = m_deferredForms.rbegin(); it != m_deferredForms.rend(); ++it)
         delete *it;
     m_deferredForms.clear();

@@ -11,6 +11,7 @@
 #include "core/input_renderer_target.h"
 #include "forms/form_callback_delayer.h"
 #include "forms/form_double_click.h"
+#include "forms/forms.h"
 #include "platform/gfx/device.h"
 #include "platform/math/matrix.h"
 #include "platform/math/plane.h"
@@ -196,6 +197,8 @@ public:
     virtual int DeleteForm(CForm* form) = 0;
     virtual void DeleteDeferredForms() = 0;
     virtual const std::list<CForm*>& GetForms() const = 0;
+    // Forms taken out of the list during a dispatch, deleted at the start of the next frame.
+    virtual const std::list<CForm*>& GetDeferredForms() const = 0;
     virtual std::size_t GetDeferredFormCount() const = 0;
     virtual int PushScissorRect(int x, int y, int width, int height) = 0;
     virtual void PopScissorRect() = 0;
@@ -254,7 +257,7 @@ public:
     virtual CBitmapFont* GetDefaultFont() const = 0;
 
     // Design size in which forms and fonts are laid out, and the screen size they scale to.
-    virtual const int* GetDesignSize() const = 0;
+    virtual const float* GetDesignSize() const = 0;
     virtual const float* GetScreenSize() const = 0;
 
     // A frame asked for from another thread (a video that has every frame drawn). GL belongs to

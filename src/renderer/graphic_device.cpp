@@ -297,7 +297,7 @@ void CGraphicImpl::Resize() {
     if (g_shaderManager)
         g_shaderManager->OnResetDevice();
     for (CForm* form : m_forms)
-        form->SetResolution(m_designSize, m_screenSize, {0, 0});
+        form->SetResolution(m_designSizeF, m_screenSize, {0, 0});
     if (g_fontManager)
         g_fontManager->RescaleFonts(m_designSizeF, m_screenSize);
     m_device->GetViewport(&m_viewport);

@@ -21,12 +21,12 @@ CForm* CGraphicImpl::CreateForm(const std::string& name, const std::string& text
                                 const std::string& texture2, const std::string& texture3, float x, float y,
                                 float width, float height, bool modal) {
     CForm* form = new CForm(name, nullptr, modal);
-    if (form->InitFrame(texture1, texture2, texture3) != 0) {
+    if (form->SetTextures(texture1, texture2, texture3) != 0) {
         delete form;
         return nullptr;
     }
     m_forms.push_back(form);
-    form->SetResolution(m_designSize, m_screenSize, {0, 0});
+    form->SetResolution(m_designSizeF, m_screenSize, {0, 0});
     form->SetPosition(x, y);
     form->SetSize(width, height);
     form->SetWindowed(m_presentParams.windowed);

@@ -1,6 +1,7 @@
 // The renderer's managers and scene: made with the renderer, deleted with it, and the scene
 // operations it answers for the game code.
 #include "forms/bitmap_font.h"
+#include "forms/drag_manager.h"
 #include "renderer/decal_manager.h"
 #include "renderer/fog_of_war.h"
 #include "renderer/font_manager.h"
@@ -39,6 +40,7 @@ void CGraphicImpl::CreateManagers() {
     g_fogOfWar = m_fogOfWar = new CFogOfWar();
     g_volumeManager = m_volumeManager = new CVolumeManager();
     g_vertexLighter = m_vertexLighter = new CVertexLighter();
+    m_dragManager = new CDragManager();
     // The groups come after the managers.
     m_scene = new CSceneMembership();
 }
@@ -58,6 +60,8 @@ void CGraphicImpl::DeleteManagers() {
 }
 
 void CGraphicImpl::DeleteLateManagers() {
+    delete m_dragManager;
+    m_dragManager = nullptr;
     DeleteOwned(m_shaderManager, g_shaderManager);
     DeleteOwned(m_meshCache, g_meshCache);
     m_defaultFont = nullptr;

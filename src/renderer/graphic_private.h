@@ -22,6 +22,7 @@ class Sprite;
 namespace graphic {
 
 class CShaderManager;
+class CDragManager;
 class CInstancingManager;
 class CVolumeManager;
 class CVertexLighter;
@@ -146,6 +147,7 @@ public:
     void DeleteDeferredForms() override;
     const std::list<CForm*>& GetForms() const override { return m_forms; }
     std::size_t GetDeferredFormCount() const override { return m_deferredForms.size(); }
+    const std::list<CForm*>& GetDeferredForms() const override { return m_deferredForms; }
     int PushScissorRect(int x, int y, int width, int height) override;
     void PopScissorRect() override;
     void SetCurs(const std::string& name, int hotX, int hotY) override;
@@ -192,7 +194,7 @@ public:
 
     CBitmapFont* GetDefaultFont() const override { return m_defaultFont; }
 
-    const int* GetDesignSize() const override { return m_designSize; }
+    const float* GetDesignSize() const override { return m_designSizeF; }
     const float* GetScreenSize() const override { return m_screenSize; }
 
 private:
@@ -318,6 +320,7 @@ private:
 
     // Managers and the scene this renderer made; the global pointers name the same objects.
     CFontManager* m_fontManager = nullptr;
+    CDragManager* m_dragManager = nullptr;
     CTextureSets* m_textureSets = nullptr;
     ::CMeshCache* m_meshCache = nullptr;
     CShaderManager* m_shaderManager = nullptr;

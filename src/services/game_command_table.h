@@ -29,6 +29,8 @@ enum GameCommandId {
     CMD_CREATE_3D_VECTOR = 18,
     CMD_BOOTPRINT = 19,
     CMD_TEST_GLOBAL_VARIABLE = 20,
+    CMD_CREATE_FORM = 22,
+    CMD_DELETE_FORM = 23,
     CMD_KEY_PRESSED_BUFFERED = 21,
     CMD_DRAW_DECAL = 24,
     CMD_INVOKE = 25,
@@ -61,6 +63,7 @@ enum GameCommandId {
     CMD_UPDATE_DECALS = 57,
     CMD_PRELOAD_TEXTURE_EX = 60,
     CMD_CHANGE_STATE_OWNER = 61,
+    CMD_STOP_DRAGGING = 62,
     CMD_GET_MOUSE_LINE = 63,
     CMD_SET_CURSOR = 64,
     CMD_GET_STATE_FROM_UV = 65,
@@ -86,6 +89,7 @@ enum GameCommandId {
     CMD_GET_STATE_TEXTURE_VALUE = 85,
     CMD_GENERATE_BATCHES = 86,
     CMD_CLEAR_MOUSE_CLICKED = 87,
+    CMD_START_DRAG = 88,
     CMD_FILE_EXISTS = 89,
     CMD_UPDATE_PROJECTILE_POSITION_ON_GLOBE = 90,
     CMD_TEST_COMMAND = 91,
@@ -163,5 +167,6 @@ std::span<const GameCommand> ServiceCommands();
 std::span<const GameCommand> UnitCommands();
 std::span<const GameCommand> SceneObjectCommands();
 std::span<const GameCommand> TerrainCommands();
+std::span<const GameCommand> FormCommands();
 
 } // namespace game

@@ -205,3 +205,23 @@ TEST_F(DispatcherTest, AfterDispatchHookRunsAfterEveryDispatchAlsoAfterFalse) {
 }
 
 } // namespace
+
+// The form callbacks run after a dispatch, before its changes are applied; a handler that
+// registered during the dispatch and goes away there must not be registered afterwards.
+TEST_F(DispatcherTest, AHandlerGoneAfterTheDispatchDoesNotComeBack) {
+    static Recorder* late = nullptr;
+    static CEventDispatcher* dispatcher = nullptr;
+    Recorder b("b"), a("a");
+    late = &a;
+    dispatcher = &d;
+    Reg(b, 1);
+    b.action = [&] { Reg(a, 1); };
+    CEventDispatcher::SetAfterDispatchHook([] { dispatcher->Unregister(1, late); });
+    Send(1);
+    CEventDispatcher::SetAfterDispatchHook(nullptr);
+    b.action = nullptr;
+    g_calls.clear();
+    Send(1);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"b"}));
+    EXPECT_EQ(d.FindRegistration(1, &a, true), nullptr);
+}

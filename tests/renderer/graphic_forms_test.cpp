@@ -14,7 +14,7 @@ TEST_F(GraphicForms, FormsAreListedInDrawingOrder) {
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->GetPosition(), (plat::math::Vector2{10, 20}));
     EXPECT_EQ(first->GetSize(), (plat::math::Vector2{300, 200}));
-    EXPECT_EQ(first->GetDesignSize()[0], 1024);
+    EXPECT_EQ(first->GetDesignSize()[0], 1024.0f);
     EXPECT_EQ(first->GetScreenSize()[0], float(kWidth));
     EXPECT_TRUE(first->IsWindowed());
     EXPECT_TRUE(second->IsModal());
