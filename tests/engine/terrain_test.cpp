@@ -8,8 +8,10 @@
 #include <fstream>
 #include <sstream>
 
+using qaxtest::CrashText;
 using qaxtest::EngineResult;
 using qaxtest::EngineRun;
+using qaxtest::Printed;
 
 namespace {
 
@@ -23,29 +25,6 @@ void WriteGame(EngineRun& run, const std::string& script) {
         bytes << in.rdbuf();
         run.WriteData(std::string("textures/") + name, bytes.str(), true);
     }
-}
-
-// The printed lines after "start" and before "end".
-std::vector<std::string> Printed(const std::vector<std::string>& log) {
-    std::vector<std::string> lines;
-    bool in = false;
-    for (const std::string& l : log) {
-        if (l == "end")
-            break;
-        if (in)
-            lines.push_back(l);
-        if (l == "start")
-            in = true;
-    }
-    return lines;
-}
-
-// What a run that failed left in its log.
-std::string CrashText(const EngineRun& run) {
-    std::string text = run.ReadFile("console.txt");
-    for (const std::string& name : run.CrashCopies())
-        text += run.ReadFile(name);
-    return text;
 }
 
 std::string Record(std::initializer_list<const char*> corners, const char* texture) {
@@ -106,8 +85,10 @@ TEST(EngineTerrain, FileQueriesFloorsAndMeshes) {
         Record({"1.0;0.0;2.0", "2.0;0.0;2.0", "2.0;0.5;1.0", "1.0;0.5;1.0"}, "1;textures\\grass.dds") +
         Record({"2.0;0.0;2.0", "3.0;0.0;2.0", "3.0;0.0;1.0", "2.0;0.5;1.0"}, "3;textures\\grass.dds");
     EXPECT_EQ(run.ReadFile("Data/gen.ter"), "3*2*2\r\n" + level0);
-    EXPECT_EQ(run.ReadFile("Data/floor.ter"),
-              "3*2*2\r\n" + level0 + Record({"0.0;2.0;1.0", "1.0;2.0;1.0", "1.0;2.0;0.0", "0.0;2.0;0.0"}, "1;textures\\rock.dds"));
+    EXPECT_EQ(
+        run.ReadFile("Data/floor.ter"),
+        "3*2*2\r\n" + level0 +
+            Record({"0.0;2.0;1.0", "1.0;2.0;1.0", "1.0;2.0;0.0", "0.0;2.0;0.0"}, "1;textures\\rock.dds"));
     EXPECT_FALSE(std::filesystem::exists(run.DataFolder() / "gen.ter.tmp"));
     EXPECT_EQ(Printed(r.log), (std::vector<std::string>{
                                   "0",
@@ -159,7 +140,8 @@ TEST(EngineTerrain, PartFilesAndRects) {
     ASSERT_FALSE(r.timedOut);
     EXPECT_EQ(r.exitCode, 0) << CrashText(run) << r.stderrText;
     EXPECT_EQ(run.ReadFile("Data/flags.part"), "2;1;1\r\n// level:0\r\n310f\r\n");
-    EXPECT_EQ(run.ReadFile("Data/textures.part").substr(0, 47), "4;2;4\r\n//// level:0 z:0\r\n1;textures\\grass.dds\r\n");
+    EXPECT_EQ(run.ReadFile("Data/textures.part").substr(0, 47),
+              "4;2;4\r\n//// level:0 z:0\r\n1;textures\\grass.dds\r\n");
     // Turned a quarter: the first field of the row lands at the far end of the column.
     const std::vector<std::string> printed = Printed(r.log);
     ASSERT_EQ(printed.size(), 3u) << CrashText(run);
@@ -212,20 +194,21 @@ TEST(EngineTerrain, ErrorsOfTheTerrainFace) {
         const std::size_t end = text.find_first_of("\r\n", at);
         errors.push_back(text.substr(at + prefix.size(), end - at - prefix.size()));
     }
-    EXPECT_EQ(errors, (std::vector<std::string>{
-                          "Undeclared variable terrain",
-                          "Invalid object type, expected CTerrain.",
-                          "Can't find terrain in global namespace.",
-                          "Can't find terrain in global namespace.",
-                          "Invalid parameter count for method game::CTerrain.generate needed 4 or 5 found:3",
-                          "Invalid parameter count for method game::CTerrain.generate needed 4 or 5 found:6",
-                          "Invalid parameter count for method game::CTerrain.raise needed:3 found:2",
-                          "Invalid method id 700004 for class game::CTerrain",
-                          "Invalid type of from parameter, expected COutputFile.",
-                          "Invalid type of from parameter, expected CInputFile.",
-                          "Invalid parameter count for method game::CTerrain.savePartPoints needed 1 or 7 found:2",
-                          "UpdateFieldsYVisibleInternal: there is no field grid.",
-                      }))
+    EXPECT_EQ(errors,
+              (std::vector<std::string>{
+                  "Undeclared variable terrain",
+                  "Invalid object type, expected CTerrain.",
+                  "Can't find terrain in global namespace.",
+                  "Can't find terrain in global namespace.",
+                  "Invalid parameter count for method game::CTerrain.generate needed 4 or 5 found:3",
+                  "Invalid parameter count for method game::CTerrain.generate needed 4 or 5 found:6",
+                  "Invalid parameter count for method game::CTerrain.raise needed:3 found:2",
+                  "Invalid method id 700004 for class game::CTerrain",
+                  "Invalid type of from parameter, expected COutputFile.",
+                  "Invalid type of from parameter, expected CInputFile.",
+                  "Invalid parameter count for method game::CTerrain.savePartPoints needed 1 or 7 found:2",
+                  "UpdateFieldsYVisibleInternal: there is no field grid.",
+              }))
         << text;
     EXPECT_NE(text.find("Invalid flag coordinates. (9,0,0)"), std::string::npos) << text;
 }

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+using qaxtest::CrashText;
 using qaxtest::EngineResult;
 using qaxtest::EngineRun;
+using qaxtest::Printed;
 
 namespace {
 
@@ -24,28 +26,6 @@ const std::string kHelpers =
 std::string Rect(int kind, const std::string& plane, int opacity, bool sight, bool counts) {
     return "createRect(0, 1, 0, 1, " + plane + ", " + std::to_string(kind) + ", " + std::to_string(opacity) +
            ", false, " + (sight ? "true" : "false") + ", true, " + (counts ? "true" : "false") + ")";
-}
-
-// The printed lines between "start" and "end".
-std::vector<std::string> Printed(const std::vector<std::string>& log) {
-    std::vector<std::string> lines;
-    bool in = false;
-    for (const std::string& l : log) {
-        if (l == "end")
-            break;
-        if (in)
-            lines.push_back(l);
-        if (l == "start")
-            in = true;
-    }
-    return lines;
-}
-
-std::string CrashText(const EngineRun& run) {
-    std::string text = run.ReadFile("console.txt");
-    for (const std::string& name : run.CrashCopies())
-        text += run.ReadFile(name);
-    return text;
 }
 
 std::vector<std::string> RunGame(const std::string& body) {

@@ -8,8 +8,10 @@
 #include <fstream>
 #include <sstream>
 
+using qaxtest::CrashText;
 using qaxtest::EngineResult;
 using qaxtest::EngineRun;
+using qaxtest::Printed;
 
 namespace {
 
@@ -30,29 +32,6 @@ void WriteGame(EngineRun& run, const std::string& script) {
         bytes << in.rdbuf();
         run.WriteData(name, bytes.str(), true);
     }
-}
-
-// The printed lines after the first one equal to "start" and before the one equal to "end".
-std::vector<std::string> Printed(const std::vector<std::string>& log) {
-    std::vector<std::string> lines;
-    bool in = false;
-    for (const std::string& l : log) {
-        if (l == "end")
-            break;
-        if (in)
-            lines.push_back(l);
-        if (l == "start")
-            in = true;
-    }
-    return lines;
-}
-
-// What a run that failed left in its log.
-std::string CrashText(const EngineRun& run) {
-    std::string text = run.ReadFile("console.txt");
-    for (const std::string& name : run.CrashCopies())
-        text += run.ReadFile(name);
-    return text;
 }
 
 std::string NoLinks(int count) {

@@ -231,4 +231,25 @@ std::vector<std::string> OnlyLines(const std::vector<std::string>& log,
     return out;
 }
 
+std::vector<std::string> Printed(const std::vector<std::string>& log) {
+    std::vector<std::string> lines;
+    bool in = false;
+    for (const std::string& l : log) {
+        if (l == "end")
+            break;
+        if (in)
+            lines.push_back(l);
+        if (l == "start")
+            in = true;
+    }
+    return lines;
+}
+
+std::string CrashText(const EngineRun& run) {
+    std::string text = run.ReadFile("console.txt");
+    for (const std::string& name : run.CrashCopies())
+        text += run.ReadFile(name);
+    return text;
+}
+
 } // namespace qaxtest

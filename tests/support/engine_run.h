@@ -101,4 +101,10 @@ std::vector<std::string> LinesStartingWith(const std::vector<std::string>& log, 
 std::vector<std::string> OnlyLines(const std::vector<std::string>& log,
                                    const std::vector<std::string>& wanted);
 
+// The lines a script printed after its line "start" and before its line "end".
+std::vector<std::string> Printed(const std::vector<std::string>& log);
+
+// What a run that failed left in its log and in its crash copies.
+std::string CrashText(const EngineRun& run);
+
 } // namespace qaxtest
