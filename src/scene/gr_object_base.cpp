@@ -42,10 +42,14 @@ Vector3 CGrObjectBase::GetWorldBoxMax() {
 void CGrObjectBase::RenderWithShader(gfx::Device* device) {
     if (!m_shown || !m_inView)
         return;
+    RenderThroughShader(*this, m_shaderName, device);
+}
+
+void RenderThroughShader(CGroupableObject& object, const std::string& shaderName, gfx::Device* device) {
     CBaseShader* shader =
-        m_shaderName.empty() || !g_shaderManager ? nullptr : g_shaderManager->GetShader(m_shaderName);
+        shaderName.empty() || !g_shaderManager ? nullptr : g_shaderManager->GetShader(shaderName);
     if (!shader) {
-        Render(device);
+        object.Render(device);
         return;
     }
     g_shaderManager->ActivateShader(shader);
@@ -54,10 +58,10 @@ void CGrObjectBase::RenderWithShader(gfx::Device* device) {
         const unsigned passes = effect->GetPassCount();
         for (unsigned pass = 0; pass < passes; ++pass) {
             effect->BeginPass(pass);
-            Render(device);
+            object.Render(device);
         }
     } else {
-        Render(device);
+        object.Render(device);
     }
     g_shaderManager->DeactivateShader(shader);
 }

@@ -80,6 +80,10 @@ protected:
 // texture of the level the height y lies on; with it off, stage firstFree is disabled.
 // The bias is added to y / 2 before the level is taken.
 void ApplyFogOfWarStage(plat::gfx::Device* device, unsigned firstFree, float y, float bias = 0);
+
+// Draws the object once through the named shader: once per pass of an effect, once for any other
+// shader, and plainly when the name is empty or names no shader.
+void RenderThroughShader(CGroupableObject& object, const std::string& shaderName, plat::gfx::Device* device);
 // The fog level of a height: trunc(y / 2 + bias), where a level at or past the last texture, and
 // any negative one, takes the last.
 unsigned FogLevelOfHeight(float y, unsigned levelCount, float bias = 0);

@@ -5,6 +5,7 @@
 #include "renderer/graphic.h"
 #include "renderer/render_state_cache.h"
 #include "renderer/shader_manager.h"
+#include "scene/gr_object_base.h"
 #include "scene/gr_object_xfile.h"
 
 namespace graphic {
@@ -132,24 +133,7 @@ void CGrObjectXFileFrame::RenderWithShader(gfx::Device* device) {
     if (!m_shown || !m_inView)
         return;
     const std::string& shaderName = m_owner ? m_owner->GetShaderName() : std::string();
-    CBaseShader* shader =
-        shaderName.empty() || !g_shaderManager ? nullptr : g_shaderManager->GetShader(shaderName);
-    if (!shader) {
-        Render(device);
-        return;
-    }
-    g_shaderManager->ActivateShader(shader);
-    if (shader->GetType() == SHADER_EFFECT) {
-        auto* effect = static_cast<CEffectShader*>(shader);
-        const unsigned passes = effect->GetPassCount();
-        for (unsigned pass = 0; pass < passes; ++pass) {
-            effect->BeginPass(pass);
-            Render(device);
-        }
-    } else {
-        Render(device);
-    }
-    g_shaderManager->DeactivateShader(shader);
+    RenderThroughShader(*this, shaderName, device);
 }
 
 void CGrObjectXFileFrame::RenderByGroup(gfx::Device* device) {
