@@ -6,6 +6,7 @@
 #include "renderer/mesh_cache.h"
 #include "renderer/texture_manager.h"
 #include "scene/gr_object_xfile.h"
+#include "scene/radiosity.h"
 
 namespace graphic {
 
@@ -48,6 +49,8 @@ CGrObjectXFileFrame::CGrObjectXFileFrame(const std::string& name, CGrObjectXFile
     : m_name(name), m_parent(parent), m_owner(owner) {}
 
 CGrObjectXFileFrame::~CGrObjectXFileFrame() {
+    if (g_radiosity)
+        g_radiosity->ForgetFrame(this);
     FreeResources();
     for (CGrObjectXFileFrame* child : m_children)
         delete child;
