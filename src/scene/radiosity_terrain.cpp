@@ -80,6 +80,7 @@ void CRadiosity::CalculateTerrain(bool shadows) {
     const std::vector<CGrObjectXFileFrame*> frames = m_terrainList;
     for (CGrObjectXFileFrame* frame : frames) {
         frame->m_enabled = false;
+        frame->ConvertTreeToFVF(kMeshVertexFvf);
         mesh::Mesh* m = frame->GetMesh();
         frame->UpdateWorldMatrix();
         const Vector3 lo = frame->GetLocalBoxMin(), hi = frame->GetLocalBoxMax();
