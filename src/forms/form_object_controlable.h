@@ -36,7 +36,8 @@ public:
     bool IsDragable() const { return m_dragable; }
     void EndDrag(bool cancel);
     bool BeginDrag();
-    static bool PassesKey(std::uint32_t scanCode) {
+    // Whether a key taken while focused goes on to older handlers: Escape, Tab and grave.
+    virtual bool PassesKey(std::uint32_t scanCode) const {
         return scanCode == 1 || scanCode == 15 || scanCode == 41;
     }
 
