@@ -229,8 +229,9 @@ void CFormObjectEditBox::OnKey(CFormObjectBase*) {
         }
         break;
     default: {
+        // Keys that give a control character (Escape, Tab) insert nothing.
         const char c = DIKToASCII(m_lastKey);
-        if (c != 0 && (m_maxLength == 0 || length < m_maxLength) &&
+        if (static_cast<unsigned char>(c) >= 32 && c != 127 && (m_maxLength == 0 || length < m_maxLength) &&
             (m_mode != kDigitsOnly || std::isdigit(static_cast<unsigned char>(c)))) {
             m_text.insert(static_cast<std::size_t>(m_caretPosition + 1), 1, c);
             ++m_caretPosition;
