@@ -127,4 +127,88 @@ TEST(EngineFormsEntry, TheCaretKeysMoveThroughALongTextThatScrollsByAQuarter) {
     EXPECT_NE(texts[0].find('x'), std::string::npos);
 }
 
+TEST(EngineFormsEntry, ScriptsDriveListsAreasScrollbarsAndEditBoxes) {
+    EngineRun run;
+    run.WriteGame(
+        "object f = null;\nobject lb = null;\nint step = 0;\n"
+        // One bad index a frame: each error ends only its frame's call.
+        "frame()\n{\n  step++;\n"
+        "  if (step == 1)\n  {\n    lb.remove(3);\n  }\n"
+        "  if (step == 2)\n  {\n    lb.setselected(-1);\n  }\n"
+        "  if (step == 3)\n  {\n    lb.change(3, \"x\");\n  }\n"
+        "  if (step == 4)\n  {\n    print(lb.at(3));\n  }\n"
+        "  if (step == 5)\n  {\n    lb.insert(4, \"x\");\n  }\n"
+        "  if (step == 6)\n  {\n    print(\"count \" + lb.getcount() + \" \" + lb.at(0));\n    exit(0);\n  "
+        "}\n}\n"
+        "init()\n{\n  f = createForm(\"f\", \"\", \"\", \"\", 0, 0, 1024, 768);\n"
+        "  list items = {\"a\", \"b\", \"c\"};\n"
+        "  lb = f.createlistbox(\"list\", \"\", items, \"font.vfn\", 20, \"\", \"\", \"\", "
+        "\"\", \"\", \"\", \"\", 10, 10, 300, 200, 16, -1, 5);\n"
+        "  print(\"start\");\n  print(\"count \" + lb.getcount());\n"
+        "  lb.insert(0, \"z\");\n  lb.insert(4, \"w\");\n"
+        "  print(lb.at(0) + lb.at(1) + lb.at(3) + lb.at(4));\n"
+        "  print(\"named \" + lb.findsubobject(\"listItem3\").getid());\n"
+        "  lb.remove(1);\n  print(\"gone \" + (lb.findsubobject(\"listItem0\") == null));\n"
+        "  lb.remove(3);\n  lb.change(0, \"y\");\n  lb.setselected(2);\n"
+        "  print(\"selected \" + lb.getselected() + \" \" + lb.at(0) + lb.at(1) + lb.at(2));\n"
+        "  print(\"height \" + lb.getscrollableheight());\n  lb.setframetextures(\"\", \"\");\n"
+        "  object area = f.createscrollarea(\"area\", \"\", \"\", \"\", \"\", \"\", \"font.dds\", \"\", 400, "
+        "10, "
+        "200, "
+        "200, 200, 300, 20, 40, 10);\n"
+        "  object top = area.createlabel(\"top\", \"\", \"font.vfn\", 10, 10, 10);\n"
+        "  object low = area.createlabel(\"low\", \"\", \"font.vfn\", 10, 10, 250);\n"
+        "  area.setupperleftcorner(0, 60);\n"
+        "  print(\"corner \" + area.getupperleftcornerx() + \" \" + area.getupperleftcornery());\n"
+        "  print(\"shown \" + top.getvisible() + \" \" + low.getvisible() + \" at \" + "
+        "low.getrealposition().y);\n"
+        "  area.setscrollablewidth(500);\n"
+        "  print(\"width \" + area.getscrollablewidth() + \" \" + area.scrollableWidth);\n"
+        "  object bar = area.getverticalscrollbar();\n"
+        "  print(\"bar \" + bar.getid());\n"
+        "  bar.createimage(\"knob\", \"font.dds\", 0, 0, 5, 5);\n  bar.changepanelwidget(\"knob\");\n"
+        "  print(\"thumb \" + (bar.findsubobject(\"panel\") == null) + \" \" + "
+        "bar.findsubobject(\"knob\").getposition().y);\n"
+        "  object e = f.createedit2(\"e\", \"\", \"\", \"\", \"\", 0, 1.2, \"hello\", \"font.vfn\", 0, 10, "
+        "300, "
+        "200, 30);\n"
+        "  e.font = \"font2.vfn\";\n"
+        "  print(\"font \" + e.findsubobject(\"eText\").font + \" \" + e.gettext());\n"
+        "  e.settext(\"bye\");\n  e.setmaxtextlength(2);\n"
+        "  print(\"edit \" + e.gettext() + \" \" + e.getmaxtextlength() + \" \" + "
+        "e.findsubobject(\"eText\").font);\n"
+        "  print(\"end\");\n"
+        "  createObject(\"CFrameCall\", \"frame\").start();\n}\n");
+    run.WriteData("font2.vfn", run.ReadFile("Data/font.vfn"), true);
+    EngineResult r = run.Run();
+    ASSERT_FALSE(r.timedOut);
+    EXPECT_EQ(r.exitCode, 0) << run.ReadFile("console.txt");
+    EXPECT_EQ(qaxtest::Printed(r.log), (std::vector<std::string>{
+                                           "count 3",
+                                           "zacw",
+                                           "named listItem3",
+                                           "gone true",
+                                           "selected 2 ybc",
+                                           "height 60",
+                                           "corner 0 60",
+                                           "shown false true at 190",
+                                           "width 500 200",
+                                           "bar areavertScrollbar",
+                                           "thumb true 92",
+                                           "font font2.vfn hello",
+                                           "edit by 2 font2.vfn",
+                                       }))
+        << run.ReadFile("console.txt");
+    EXPECT_EQ(qaxtest::LinesStartingWith(r.log, "Error from frame call"),
+              (std::vector<std::string>{
+                  "Error from frame call Invalid index 3 for method CScriptFormListBox.remove",
+                  "Error from frame call Invalid index -1 for method CScriptFormListBox.setselected",
+                  "Error from frame call Invalid index 3 for method CScriptFormListBox.change",
+                  "Error from frame call Invalid index 3 for method CScriptFormListBox.at",
+                  "Error from frame call Invalid index 4 for method CScriptFormListBox.insert",
+              }))
+        << run.ReadFile("console.txt");
+    EXPECT_TRUE(qaxtest::LogHas(r.log, "count 3 y"));
+}
+
 } // namespace
