@@ -198,4 +198,21 @@ TEST_F(RadiosityXFileSuite, FrameMapsRoundTripByName) {
     EXPECT_EQ(again->FindFrame("glow_nolight")->m_lightmapTexture, nullptr);
     ASSERT_EQ(radiosity->SaveLightmaps("lamp2.lmf", true), 0);
     EXPECT_EQ(ReadData("lamp2.lmf"), saved);
+
+    // A frame renamed since the save stops the maps there: it and every later frame get none.
+    ASSERT_EQ(radiosity->SaveLightmaps("plain.lmf", false), 0);
+    std::vector<std::uint8_t> renamed = ReadData("plain.lmf");
+    const std::string magic = "IDTC";
+    auto map = std::search(renamed.begin(), renamed.end(), magic.begin(), magic.end());
+    ASSERT_NE(map, renamed.end());
+    ASSERT_EQ(std::string(reinterpret_cast<const char*>(&*(map + 12))), "shade");
+    *(map + 12) = 'x';
+    WriteData("renamed.lmf", renamed);
+    radiosity->ClearObjects();
+    CGrObjectXFile* third = Load("lamp.x", {64, 0, 64});
+    ASSERT_NE(third, nullptr);
+    radiosity->AddObject(third, 4);
+    ASSERT_EQ(radiosity->LoadLightmaps("renamed.lmf"), 0);
+    for (const char* name : {"shade", "base", "cage_noshadow"})
+        EXPECT_EQ(third->FindFrame(name)->m_lightmapTexture, nullptr) << name;
 }
