@@ -175,6 +175,18 @@ TEST_F(RadiosityXFileSuite, ATerrainFrameIsLitFromAbove) {
     const std::vector<std::uint32_t> lit = Texels(terrain->m_lightmapTexture);
     EXPECT_EQ(lit[0], 0xFF9F9F9Fu);             // a corner far from the lamp
     EXPECT_EQ(lit[32 * 64 + 32] & 0xff, 0x20u); // under the lamp's base
+
+    // Saved and loaded into another copy of the ground, the terrain keeps its lightmap.
+    ASSERT_EQ(radiosity->SaveLightmaps("ground.lmf", true), 0);
+    radiosity->ClearObjects();
+    CGrObjectXFile* copy = Load("ground.x", {10, 0, 10});
+    ASSERT_NE(copy, nullptr);
+    radiosity->AddObject(copy, 4);
+    ASSERT_EQ(radiosity->LoadLightmaps("ground.lmf"), 0);
+    CGrObjectXFileFrame* loaded = copy->GetFrames().front();
+    ASSERT_NE(loaded->m_lightmapTexture, nullptr);
+    EXPECT_EQ(Texels(loaded->m_lightmapTexture), lit);
+    EXPECT_EQ(Stream(loaded), pairs);
 }
 
 TEST_F(RadiosityXFileSuite, FrameMapsRoundTripByName) {
