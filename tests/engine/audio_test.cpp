@@ -211,4 +211,28 @@ TEST(EngineAudio, WithoutASoundDeviceTheGameRunsSilent) {
         << log;
 }
 
+TEST(EngineAudio, AVideosSoundTrackIsHeardWithoutAnAudioPlayer) {
+    EngineRun run;
+    // The form lives in a global: a script form object deletes its form when it goes.
+    WriteGame(run, "object f = null;\ndone(c)\n{\n  exit(0);\n}\n"
+                   "init()\n{\n  f = createForm(\"f\", \"\", \"\", \"\", 0, 0, 1024, 768);\n"
+                   "  f.createanimation(\"clip\", \"videos\\\\tone.ogg\", 0, 0, 320, 240, false, true, false, 0, "
+                   "false);\n"
+                   "  createTimedCall(\"done\", 2500, true).start();\n}\n");
+    run.WriteData("videos/tone.ogg",
+                  ReadBinary(std::filesystem::path(QAX_SOURCE_DIR) / "data/videos/tone.ogg"), true);
+    EngineResult result = RunGame(run);
+    ASSERT_FALSE(result.timedOut);
+    ASSERT_EQ(result.exitCode, 0) << run.ReadFile("console.txt") << result.stderrText;
+    Recording r = Record(run);
+    ASSERT_GT(r.mix.Frames(), r.At(1.6)) << "mix of " << r.mix.Frames() << " frames";
+    EXPECT_NEAR(r.mix.Frequency(r.mix.rate, r.At(0.2), r.At(1.6)), 1000, 2);
+    // The track's amplitude 0.5 at unity gain: the game's master volume is not applied.
+    const double level = r.Level(0.2, 1.6);
+    EXPECT_GT(level, 0.15);
+    EXPECT_LT(level, 0.5);
+    // Two seconds of sound, then silence.
+    EXPECT_LT(r.Level(2.1, 2.3), 1e-4);
+}
+
 } // namespace
