@@ -76,6 +76,8 @@ public:
     void SetColor(float r, float g, float b, float a);
     // The vertex format of the first top-level frame's mesh; 0 without one.
     std::uint32_t GetMeshFVF() const;
+    // Every frame's mesh in the vertex format: 0, or 48 when a frame's conversion failed.
+    int ConvertMeshesToFVF(std::uint32_t fvf);
 
     void AddFrame(CGrObjectXFileFrame* frame) { m_frames.push_back(frame); }
     const std::vector<CGrObjectXFileFrame*>& GetFrames() const { return m_frames; }

@@ -108,6 +108,11 @@ public:
     // The mesh and its cache name; the caller took the reference of a named mesh. A mesh given
     // without a name is the frame's own, released once when it is replaced or freed.
     void SetMesh(plat::mesh::Mesh* mesh, const std::string& name);
+    // The mesh replaced by a copy in the vertex format, shared through the mesh cache under the
+    // mesh name + "/" + the format in decimal (a lit copy starts white): 0, or 50 when the copy
+    // cannot be made. The tree form converts the subtree too.
+    int ConvertToFVF(std::uint32_t fvf);
+    int ConvertTreeToFVF(std::uint32_t fvf);
     // The shadow mesh; without one, none when the owner has shadow meshes, else the mesh.
     plat::mesh::Mesh* GetShadowMesh() const;
     void SetShadowMesh(CGrObjectXFileFrame* frame);
