@@ -166,8 +166,10 @@ scripts::CValue* UpdateShipPositionAvoid(scripts::ValueList* args) {
         throw scripts::CScriptException(kInvalidType);
     ShipMotion ship;
     ship.size = ShipSize(shipObject);
-    for (std::size_t i = 0; i < nearby->size(); ++i)
-        ShipSize(ObjectIn(nearby->get(static_cast<int>(i))));
+    for (std::size_t i = 0; i < nearby->size(); ++i) {
+        ValueHolder element(nearby->get(static_cast<int>(i)));
+        ShipSize(ObjectIn(element.get()));
+    }
     scripts::CScriptObject& s = *shipObject;
 
     const int dt = a[3]->toInt();
@@ -229,7 +231,8 @@ scripts::CValue* UpdateShipPositionAvoid(scripts::ValueList* args) {
     if (!following) {
         std::vector<ShipMotion> others;
         for (std::size_t i = 0; i < nearby->size(); ++i) {
-            const scripts::CScriptObject* o = nearby->get(static_cast<int>(i))->toObject();
+            ValueHolder element(nearby->get(static_cast<int>(i)));
+            const scripts::CScriptObject* o = element->toObject();
             ShipMotion m;
             m.speed = FloatOf(*o, "Speed") / kSecondsPerHour;
             m.size = ShipSize(o);
