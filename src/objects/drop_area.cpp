@@ -31,7 +31,8 @@ CDropArea::~CDropArea() {
 CDropArea::SlotRange CDropArea::Place(float ix, float iy, int w, int h, bool checkOccupancy) const {
     const char* prefix = checkOccupancy ? "CDropArea::tryDropItem::" : "CDropArea::checkPlacing::";
     const float fw = kSlotSize * static_cast<float>(w), fh = kSlotSize * static_cast<float>(h);
-    const float areaW = kSlotSize * static_cast<float>(m_width), areaH = kSlotSize * static_cast<float>(m_height);
+    const float areaW = kSlotSize * static_cast<float>(m_width),
+                areaH = kSlotSize * static_cast<float>(m_height);
     if (!(ix >= m_x - m_borderLeft && iy >= m_y - m_borderTop && ix + fw <= m_x + areaW + m_borderRight &&
           iy + fh <= m_y + areaH + m_borderBottom && w <= m_width && h <= m_height))
         throw CDropException(std::string(prefix) + "Item doesn't fit here");
@@ -138,7 +139,8 @@ scripts::CValue* CDropArea::invoke(int id, scripts::ValueList* args) {
             const SlotRange range =
                 Place(a[0]->toFloat(), a[1]->toFloat(), a[2]->toInt(), a[3]->toInt(), id == M_TRYDROPITEM);
             return pool.newObject(new CRect(static_cast<float>(range.left), static_cast<float>(range.top),
-                                            static_cast<float>(range.right), static_cast<float>(range.bottom)));
+                                            static_cast<float>(range.right),
+                                            static_cast<float>(range.bottom)));
         } catch (const scripts::CScriptException&) {
             return pool.newNull();
         }
@@ -147,7 +149,7 @@ scripts::CValue* CDropArea::invoke(int id, scripts::ValueList* args) {
         checkParamCount(2, args, id);
         const scripts::CValue* rectValue = (*args)[0];
         auto* rect = rectValue->getType() == scripts::VT_OBJECT ? dynamic_cast<CRect*>(rectValue->toObject())
-                                                                 : nullptr;
+                                                                : nullptr;
         if (!rect)
             throw scripts::CScriptException(
                 "CDropArea::registerItem::A CRect object required (what you get in call to tryDropItem)");

@@ -63,7 +63,9 @@ private:
         scripts::CValue* item = nullptr;
         int count = 0;
     };
-    bool InGrid(int column, int row) const { return column >= 0 && row >= 0 && column < m_columns && row < m_rows; }
+    bool InGrid(int column, int row) const {
+        return column >= 0 && row >= 0 && column < m_columns && row < m_rows;
+    }
     // Throws "<where>::Coords outside size of area." unless every slot of the range is in the grid.
     void CheckRange(const SlotRange& range, const char* where) const;
     void FreeSlot(std::shared_ptr<Slot>& slot);

@@ -10,10 +10,10 @@ CFloorRect::CFloorRect(float x1, float y1, float z1, float x2, float y2, float z
 std::array<float, 6> CFloorRect::GetCorners() const {
     scripts::ValueHolder v1(getProperty("v1"));
     scripts::ValueHolder v2(getProperty("v2"));
-    const auto* a = v1->getType() == scripts::VT_OBJECT ? dynamic_cast<scripts::C3DVector*>(v1->toObject())
-                                                         : nullptr;
-    const auto* b = v2->getType() == scripts::VT_OBJECT ? dynamic_cast<scripts::C3DVector*>(v2->toObject())
-                                                         : nullptr;
+    const auto* a =
+        v1->getType() == scripts::VT_OBJECT ? dynamic_cast<scripts::C3DVector*>(v1->toObject()) : nullptr;
+    const auto* b =
+        v2->getType() == scripts::VT_OBJECT ? dynamic_cast<scripts::C3DVector*>(v2->toObject()) : nullptr;
     if (!a || !b)
         throw scripts::CScriptException("Invalid type of input object.");
     const auto p = a->get();

@@ -28,13 +28,16 @@ graphic::CGrObjectWireframe* NewWireframe(const std::array<float, 3>& a, const s
 
 CLine::CLine(const plat::math::Vector3& point1, const plat::math::Vector3& point2, std::uint32_t color) {
     m_line = NewWireframe({point1.x, point1.y, point1.z}, {point2.x, point2.y, point2.z}, color);
-    m_point1 = Add(*this, "point1", scripts::g_valuePool->newObject(new scripts::C3DVector(point1.x, point1.y, point1.z)));
-    m_point2 = Add(*this, "point2", scripts::g_valuePool->newObject(new scripts::C3DVector(point2.x, point2.y, point2.z)));
+    m_point1 = Add(*this, "point1",
+                   scripts::g_valuePool->newObject(new scripts::C3DVector(point1.x, point1.y, point1.z)));
+    m_point2 = Add(*this, "point2",
+                   scripts::g_valuePool->newObject(new scripts::C3DVector(point2.x, point2.y, point2.z)));
     m_r = Add(*this, "r", scripts::g_valuePool->newFloat(static_cast<float>((color >> 16) & 0xff) / 255.0f));
     m_g = Add(*this, "g", scripts::g_valuePool->newFloat(static_cast<float>((color >> 8) & 0xff) / 255.0f));
     m_b = Add(*this, "b", scripts::g_valuePool->newFloat(static_cast<float>(color & 0xff) / 255.0f));
     m_a = Add(*this, "a", scripts::g_valuePool->newFloat(static_cast<float>(color >> 24) / 255.0f));
-    m_ignoreZBuffer = Add(*this, "IgnoreZBuffer", scripts::g_valuePool->newBool(m_line && m_line->m_ignoreZBuffer));
+    m_ignoreZBuffer =
+        Add(*this, "IgnoreZBuffer", scripts::g_valuePool->newBool(m_line && m_line->m_ignoreZBuffer));
     m_constructing = false;
 }
 
@@ -50,7 +53,8 @@ void CLine::onPropertySet(const std::string&, scripts::CValue*) {
     const scripts::C3DVector* p2 = VectorIn(m_point2);
     if (!p1 || !p2)
         throw scripts::CScriptException("Invalid object type found for line point, expected 3DVector.");
-    const std::uint32_t color = ColorChannelByte(m_a->toFloat()) << 24 | ColorChannelByte(m_r->toFloat()) << 16 |
+    const std::uint32_t color = ColorChannelByte(m_a->toFloat()) << 24 |
+                                ColorChannelByte(m_r->toFloat()) << 16 |
                                 ColorChannelByte(m_g->toFloat()) << 8 | ColorChannelByte(m_b->toFloat());
     if (m_line && graphic::g_graphic)
         graphic::g_graphic->DeleteGrObject(m_line);

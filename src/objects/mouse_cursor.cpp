@@ -75,8 +75,9 @@ scripts::CValue* CMouseCursor::invoke(int id, scripts::ValueList* args) {
     case M_TRANSFORMPOINT: {
         checkParamCount(3, args, id);
         const scripts::ValueList& a = *args;
-        const plat::math::Vector2 p = g ? g->Project3DPointVirtual({a[0]->toFloat(), a[1]->toFloat(), a[2]->toFloat()})
-                                        : plat::math::Vector2{};
+        const plat::math::Vector2 p =
+            g ? g->Project3DPointVirtual({a[0]->toFloat(), a[1]->toFloat(), a[2]->toFloat()})
+              : plat::math::Vector2{};
         return pool.newObject(new scripts::C3DVector(p.x, p.y, 0));
     }
     case M_RESTRICTCURSOR: {
@@ -117,8 +118,8 @@ scripts::CValue* CMouseCursor::invoke(int id, scripts::ValueList* args) {
 }
 
 void CMouseCursor::registerMethods() {
-    static constexpr const char* kNames[] = {"update",         "getpointerx",     "getpointery",
-                                             "getresolutionx", "getresolutiony",  "transformpoint",
+    static constexpr const char* kNames[] = {"update",         "getpointerx",      "getpointery",
+                                             "getresolutionx", "getresolutiony",   "transformpoint",
                                              "restrictcursor", "unrestrictcursor", "jumppointerto"};
     int id = M_UPDATE;
     for (const char* name : kNames)

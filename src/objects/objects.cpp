@@ -70,7 +70,8 @@ public:
 
 class CObjectSceneClasses : public CSceneObjectClasses {
 public:
-    scripts::CScriptObject* NewFloorRect(float x1, float y1, float z1, float x2, float y2, float z2) override {
+    scripts::CScriptObject* NewFloorRect(float x1, float y1, float z1, float x2, float y2,
+                                         float z2) override {
         return new CFloorRect(x1, y1, z1, x2, y2, z2);
     }
     scripts::CScriptObject* NewFloatRect(float left, float top, float right, float bottom) override {

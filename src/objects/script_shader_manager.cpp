@@ -12,7 +12,8 @@ std::string EffectOf(const scripts::CValue* value) {
     const auto* model =
         value->getType() == scripts::VT_OBJECT ? dynamic_cast<const CXFile*>(value->toObject()) : nullptr;
     if (!model || !model->GetGrObject())
-        throw scripts::CScriptException("game::CScriptShaderManager Invalid object, a loaded CXFile expected.");
+        throw scripts::CScriptException(
+            "game::CScriptShaderManager Invalid object, a loaded CXFile expected.");
     return model->GetGrObject()->GetShaderName();
 }
 

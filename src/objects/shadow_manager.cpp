@@ -43,7 +43,8 @@ scripts::CValue* CShadowManager::invoke(int id, scripts::ValueList* args) {
         graphic::CGrObjectXFile* mesh = CasterOf((*args)[0]);
         if (!mesh)
             throw scripts::CScriptException("game::CShadowManager Invalid shadow casting object.");
-        graphic::CShadowVolume* volume = graphic::g_volumeManager ? graphic::g_volumeManager->FindVolume(mesh) : nullptr;
+        graphic::CShadowVolume* volume =
+            graphic::g_volumeManager ? graphic::g_volumeManager->FindVolume(mesh) : nullptr;
         if (!volume)
             throw scripts::CScriptException("game::CShadowManager Can't modify shadow.");
         volume->m_realTime = (*args)[1]->toBool();
@@ -53,7 +54,8 @@ scripts::CValue* CShadowManager::invoke(int id, scripts::ValueList* args) {
         checkParamCount(1, args, id);
         graphic::CGrObjectXFile* mesh = CasterOf((*args)[0]);
         if (!mesh)
-            throw scripts::CScriptException("game::CShadowManager::RemoveShadow::Invalid shadow casting object.");
+            throw scripts::CScriptException(
+                "game::CShadowManager::RemoveShadow::Invalid shadow casting object.");
         if (graphic::g_volumeManager)
             graphic::g_volumeManager->RemoveVolume(mesh);
         break;

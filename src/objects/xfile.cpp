@@ -83,7 +83,9 @@ CXFile::CXFile(const std::string& initFunction) : CAbstractObject(0, 0) {
     m_transparent = AddBool(*this, "transparent", false, false);
     m_visible = AddBool(*this, "visible", true);
     m_xflag = AddInt(*this, "xflag", 0);
-    m_floorRects = Add(*this, "floorRects", scripts::g_valuePool->newList(new scripts::CListWrapper(new scripts::ValueList())), true);
+    m_floorRects =
+        Add(*this, "floorRects",
+            scripts::g_valuePool->newList(new scripts::CListWrapper(new scripts::ValueList())), true);
     m_storeInGroup = AddInt(*this, "storeInGroup", 1);
     m_dynamicLightmap = AddBool(*this, "dynamicLightmap", false);
     m_doNotBatch = AddBool(*this, "doNotBatch", false);

@@ -106,8 +106,8 @@ scripts::CValue* CXFile::invoke(int id, scripts::ValueList* args) {
 // The methods that need the mesh: null without it.
 scripts::CValue* CXFile::invokeMesh(int id, scripts::ValueList* args) {
     static constexpr int kCounts[] = {
-        0, 1, 2, 3, 6, 6, 6, 4, 4, 4, 4, 3, 4, 2, 0, 0, -1, 2, 1, 1, 0, 1, 0, 0,
-        2, 1, 1, 0, 1, 1, 0, 0, 0, 0, 0, 0, 2, 0, 3, 0, 0, 0, -1, 0,
+        0, 1, 2, 3, 6, 6, 6, 4, 4, 4, 4, 3, 4, 2, 0, 0, -1, 2, 1, 1, 0,  1,
+        0, 0, 2, 1, 1, 0, 1, 1, 0, 0, 0, 0, 0, 0, 2, 0, 3,  0, 0, 0, -1, 0,
     };
     checkParamCount(kCounts[id - M_UPDATE], args, id);
     if (!m_mesh)
@@ -168,8 +168,8 @@ scripts::CValue* CXFile::invokeMesh(int id, scripts::ValueList* args) {
     case M_CHANGETEXTUREMAPPING: {
         const std::string path = a[0]->toString();
         const int n = a[1]->toInt();
-        if (m_mesh->ChangeFrameTextureMapping(path, static_cast<unsigned>(n), a[2]->toFloat(), a[3]->toFloat(),
-                                              a[4]->toFloat(), a[5]->toFloat()) != 0)
+        if (m_mesh->ChangeFrameTextureMapping(path, static_cast<unsigned>(n), a[2]->toFloat(),
+                                              a[3]->toFloat(), a[4]->toFloat(), a[5]->toFloat()) != 0)
             warn("Can't change texture mapping.", path, MaterialId(n));
         return Null();
     }
@@ -199,7 +199,8 @@ scripts::CValue* CXFile::invokeMesh(int id, scripts::ValueList* args) {
         if (!origin) {
             const scripts::C3DVector* v = VectorIn(a[1]);
             if (!v)
-                throw scripts::CScriptException("CXFile::Can't transform frame point, invalid input object type.");
+                throw scripts::CScriptException(
+                    "CXFile::Can't transform frame point, invalid input object type.");
             point = ToVector(v);
         }
         Vector3 out{};
@@ -259,7 +260,8 @@ scripts::CValue* CXFile::invokeMesh(int id, scripts::ValueList* args) {
         const scripts::C3DVector* origin = VectorIn(a[0]);
         const scripts::C3DVector* direction = VectorIn(a[1]);
         if (!origin || !direction)
-            throw scripts::CScriptException("CXFile::Invalid parameters in Intersect method, expecting two vectors.");
+            throw scripts::CScriptException(
+                "CXFile::Invalid parameters in Intersect method, expecting two vectors.");
         std::vector<Vector3> points;
         std::vector<plat::math::Vector2> coordinates;
         int count = 0;
@@ -283,8 +285,9 @@ scripts::CValue* CXFile::invokeMesh(int id, scripts::ValueList* args) {
         for (const float x : {low.x, high.x})
             for (const float y : {low.y, high.y})
                 for (const float z : {low.z, high.z}) {
-                    const plat::math::Vector2 p =
-                        graphic::g_graphic ? graphic::g_graphic->Project3DPoint({x, y, z}) : plat::math::Vector2{};
+                    const plat::math::Vector2 p = graphic::g_graphic
+                                                      ? graphic::g_graphic->Project3DPoint({x, y, z})
+                                                      : plat::math::Vector2{};
                     left = p.x <= left ? p.x : left;
                     top = p.y <= top ? p.y : top;
                     right = p.x >= right ? p.x : right;
@@ -303,7 +306,8 @@ scripts::CValue* CXFile::invokeMesh(int id, scripts::ValueList* args) {
         const scripts::C3DVector* up = VectorIn(a[1]);
         const scripts::C3DVector* forward = VectorIn(a[2]);
         if (!right || !up || !forward)
-            throw scripts::CScriptException("CXFile::Invalid parameters to setOrientation method, expecting 3 vectors.");
+            throw scripts::CScriptException(
+                "CXFile::Invalid parameters to setOrientation method, expecting 3 vectors.");
         m_mesh->SetOrientation(ToVector(right), ToVector(up), ToVector(forward));
         return Null();
     }
@@ -325,13 +329,50 @@ scripts::CValue* CXFile::invokeMesh(int id, scripts::ValueList* args) {
 
 void CXFile::registerMethods() {
     static constexpr const char* kNames[] = {
-        "update", "getnumofmaterials", "gettexture", "settexture", "setmaterial", "setmaterialcolor",
-        "changetexturemapping", "rotateframe", "moveframe", "scaleframe", "scaletexture", "rotatetexture",
-        "translatetexture", "transformframepoint", "calculatelightmaps", "calculatevertexlighting", nullptr,
-        "enableframe", "setshader", "play", "stop", "seek", "isplaying", "getframe", "setboundaries",
-        "setdirection", "enable", "isenabled", "setfps", "findframe", "getfields", "getframenames",
-        "isvisible", "generatelightmaps", "getlowerleftbound", "getupperrightbound", "intersect",
-        "getboundingsquare", "setorientation", "getright", "getup", "getforward", "computetangents", "getinfo",
+        "update",
+        "getnumofmaterials",
+        "gettexture",
+        "settexture",
+        "setmaterial",
+        "setmaterialcolor",
+        "changetexturemapping",
+        "rotateframe",
+        "moveframe",
+        "scaleframe",
+        "scaletexture",
+        "rotatetexture",
+        "translatetexture",
+        "transformframepoint",
+        "calculatelightmaps",
+        "calculatevertexlighting",
+        nullptr,
+        "enableframe",
+        "setshader",
+        "play",
+        "stop",
+        "seek",
+        "isplaying",
+        "getframe",
+        "setboundaries",
+        "setdirection",
+        "enable",
+        "isenabled",
+        "setfps",
+        "findframe",
+        "getfields",
+        "getframenames",
+        "isvisible",
+        "generatelightmaps",
+        "getlowerleftbound",
+        "getupperrightbound",
+        "intersect",
+        "getboundingsquare",
+        "setorientation",
+        "getright",
+        "getup",
+        "getforward",
+        "computetangents",
+        "getinfo",
     };
     int id = M_UPDATE;
     for (const char* name : kNames) {

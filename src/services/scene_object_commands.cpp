@@ -28,14 +28,15 @@ CValue* CreateRect(ValueList* args) {
 
 CValue* CreateFloorRect(ValueList* args) {
     const ValueList& a = *args;
-    return scripts::g_valuePool->newObject(SceneObjectClasses().NewFloorRect(
-        a[0]->toFloat(), a[1]->toFloat(), a[2]->toFloat(), a[3]->toFloat(), a[4]->toFloat(), a[5]->toFloat()));
+    return scripts::g_valuePool->newObject(
+        SceneObjectClasses().NewFloorRect(a[0]->toFloat(), a[1]->toFloat(), a[2]->toFloat(), a[3]->toFloat(),
+                                          a[4]->toFloat(), a[5]->toFloat()));
 }
 
 CValue* CreateFloatRect(ValueList* args) {
     const ValueList& a = *args;
-    return scripts::g_valuePool->newObject(
-        SceneObjectClasses().NewFloatRect(a[0]->toFloat(), a[1]->toFloat(), a[2]->toFloat(), a[3]->toFloat()));
+    return scripts::g_valuePool->newObject(SceneObjectClasses().NewFloatRect(
+        a[0]->toFloat(), a[1]->toFloat(), a[2]->toFloat(), a[3]->toFloat()));
 }
 
 // Red, green, blue, alpha from 0 to 1, packed as ARGB.
@@ -54,7 +55,9 @@ CValue* DrawLine(ValueList* args) {
 // from, to (vector objects), red, green, blue, alpha, ignore depth.
 CValue* DrawLine2(ValueList* args) {
     const ValueList& a = *args;
-    const auto object = [](const CValue* v) { return v->getType() == scripts::VT_OBJECT ? v->toObject() : nullptr; };
+    const auto object = [](const CValue* v) {
+        return v->getType() == scripts::VT_OBJECT ? v->toObject() : nullptr;
+    };
     float from[3], to[3];
     if (!ReadVectorProperties(object(a[0]), from) || !ReadVectorProperties(object(a[1]), to))
         throw scripts::CScriptException("Invalid type of input object: DrawLine2");
@@ -69,9 +72,9 @@ CValue* DrawLine2(ValueList* args) {
 
 CValue* CreateDropArea(ValueList* args) {
     const ValueList& a = *args;
-    return scripts::g_valuePool->newObject(SceneObjectClasses().NewDropArea(
-        a[0]->toString(), a[1]->toFloat(), a[2]->toFloat(), a[3]->toInt(), a[4]->toInt(), a[5]->toInt(),
-        a[6]->toInt()));
+    return scripts::g_valuePool->newObject(
+        SceneObjectClasses().NewDropArea(a[0]->toString(), a[1]->toFloat(), a[2]->toFloat(), a[3]->toInt(),
+                                         a[4]->toInt(), a[5]->toInt(), a[6]->toInt()));
 }
 
 const GameCommand kCommands[] = {

@@ -100,8 +100,8 @@ void SetPosition(scripts::CScriptObject& ship, const Vector3& p) {
 
 } // namespace
 
-float ClosestApproachTime(const Vector3& p1, const Vector3& f1, float u1, const Vector3& p2, const Vector3& f2,
-                          float u2) {
+float ClosestApproachTime(const Vector3& p1, const Vector3& f1, float u1, const Vector3& p2,
+                          const Vector3& f2, float u2) {
     const Vector3 w = Scaled(f2, u2) - Scaled(f1, u1);
     const float length = plat::math::Vec3Length(w);
     if (length <= 0.0001f)
@@ -122,8 +122,7 @@ Vector3 ComputeAvoidance(const ShipMotion& ship, std::span<const ShipMotion> oth
     const Vector3& p = ship.position;
     const Vector3& f = ship.flightVector;
     float horizon = static_cast<float>(dt) * 20.0f;
-    const Vector3 side =
-        plat::math::Vec3Cross(plat::math::Vec3Normalize(p), plat::math::Vec3Normalize(f));
+    const Vector3 side = plat::math::Vec3Cross(plat::math::Vec3Normalize(p), plat::math::Vec3Normalize(f));
     const ShipMotion* threat = nullptr;
     Vector3 threatLater;
     for (const ShipMotion& other : others) {

@@ -17,7 +17,9 @@ namespace {
 // The pixel (x, y), top row first, of a 24- or 32-bit BMP file, as 0xRRGGBB; 0xdeadbeef when
 // the file is no such bitmap.
 std::uint32_t BmpPixel(const std::string& bmp, int x, int y) {
-    const auto u16 = [&](std::size_t at) { return std::uint32_t(std::uint8_t(bmp[at])) | std::uint32_t(std::uint8_t(bmp[at + 1])) << 8; };
+    const auto u16 = [&](std::size_t at) {
+        return std::uint32_t(std::uint8_t(bmp[at])) | std::uint32_t(std::uint8_t(bmp[at + 1])) << 8;
+    };
     const auto u32 = [&](std::size_t at) { return u16(at) | u16(at + 2) << 16; };
     if (bmp.size() < 54 || bmp.substr(0, 2) != "BM")
         return 0xdeadbeefu;
@@ -28,7 +30,8 @@ std::uint32_t BmpPixel(const std::string& bmp, int x, int y) {
     if ((bytes != 3 && bytes != 4) || x >= width || y >= std::abs(height))
         return 0xdeadbeefu;
     const std::size_t stride = (static_cast<std::size_t>(width) * bytes + 3) / 4 * 4;
-    const std::size_t row = height > 0 ? static_cast<std::size_t>(height - 1 - y) : static_cast<std::size_t>(y);
+    const std::size_t row =
+        height > 0 ? static_cast<std::size_t>(height - 1 - y) : static_cast<std::size_t>(y);
     const std::size_t at = offset + row * stride + static_cast<std::size_t>(x) * bytes;
     if (at + 3 > bmp.size())
         return 0xdeadbeefu;
@@ -39,7 +42,8 @@ std::uint32_t BmpPixel(const std::string& bmp, int x, int y) {
 void CopyModels(EngineRun& run) {
     for (const char* name : {"cube.x", "two_frames.x", "box_vehicle.x"})
         run.WriteData(std::string("models/") + name,
-                      qaxtest::ReadFile(std::filesystem::path(QAX_SOURCE_DIR) / "data" / "models" / name), true);
+                      qaxtest::ReadFile(std::filesystem::path(QAX_SOURCE_DIR) / "data" / "models" / name),
+                      true);
 }
 
 // A camera looking at the origin from -z, a blue background, the cube, and a light the
@@ -49,8 +53,12 @@ std::string CubeScene(const std::string& lightSetup, const std::string& steps) {
            "setCube(c)\n{\n  c.fileName = \"models\\\\cube.x\";\n}\n"
            "setCamera(c)\n{\n  c.r = 10.0;\n  c.a = TOF(0);\n  c.b = TOF(0);\n  c.height = 6.0;\n"
            "  c.perspective = false;\n}\n"
-           "setLight(l)\n{\n" + lightSetup + "}\n"
-           "frame()\n{\n  frames++;\n" + steps + "}\n"
+           "setLight(l)\n{\n" +
+           lightSetup +
+           "}\n"
+           "frame()\n{\n  frames++;\n" +
+           steps +
+           "}\n"
            "init()\n{\n  setBackgroundColor(0, 0, 1);\n"
            "  camera = createObject(\"CCamera\", \"setCamera\");\n"
            "  light = createObject(\"CLight\", \"setLight\");\n"
@@ -77,11 +85,12 @@ Centre CentreOf(const EngineResult& r) {
 TEST(EngineObjects, TheCubeIsDrawnWhereItIsProjectedAndNotOnceHidden) {
     EngineRun run;
     CopyModels(run);
-    run.WriteGame(CubeScene("  l.type = \"ambient\";\n  l.hardware = true;\n",
-                            "  if (frames == 3)\n  {\n    saveScreenToFile(\"shown.bmp\", 0, 0, 1024, 768);\n"
-                            "    cube.visible = false;\n    cube.update();\n  }\n"
-                            "  if (frames == 6)\n  {\n    saveScreenToFile(\"hidden.bmp\", 0, 0, 1024, 768);\n"
-                            "    exit(0);\n  }\n"));
+    run.WriteGame(
+        CubeScene("  l.type = \"ambient\";\n  l.hardware = true;\n",
+                  "  if (frames == 3)\n  {\n    saveScreenToFile(\"shown.bmp\", 0, 0, 1024, 768);\n"
+                  "    cube.visible = false;\n    cube.update();\n  }\n"
+                  "  if (frames == 6)\n  {\n    saveScreenToFile(\"hidden.bmp\", 0, 0, 1024, 768);\n"
+                  "    exit(0);\n  }\n"));
     EngineResult r = run.Run();
     ASSERT_FALSE(r.timedOut);
     ASSERT_EQ(r.exitCode, 0) << run.ReadFile("console.txt") << r.stderrText;
@@ -100,14 +109,15 @@ TEST(EngineObjects, TheLitCubeFollowsTheLightsColourAndKind) {
     CopyModels(run);
     // A red ambient light, then a green directional one shining along +z onto the face the
     // camera sees, then that light switched off.
-    run.WriteGame(CubeScene("  l.type = \"ambient\";\n  l.hardware = true;\n  l.g = TOF(0);\n  l.b = TOF(0);\n",
-                            "  if (frames == 3)\n  {\n    saveScreenToFile(\"red.bmp\", 0, 0, 1024, 768);\n"
-                            "    light.r = TOF(0);\n    light.g = 1.0;\n    light.z = 1.0;\n"
-                            "    light.type = \"directional\";\n  }\n"
-                            "  if (frames == 6)\n  {\n    saveScreenToFile(\"green.bmp\", 0, 0, 1024, 768);\n"
-                            "    light.enabled = false;\n  }\n"
-                            "  if (frames == 9)\n  {\n    saveScreenToFile(\"off.bmp\", 0, 0, 1024, 768);\n"
-                            "    exit(0);\n  }\n"));
+    run.WriteGame(
+        CubeScene("  l.type = \"ambient\";\n  l.hardware = true;\n  l.g = TOF(0);\n  l.b = TOF(0);\n",
+                  "  if (frames == 3)\n  {\n    saveScreenToFile(\"red.bmp\", 0, 0, 1024, 768);\n"
+                  "    light.r = TOF(0);\n    light.g = 1.0;\n    light.z = 1.0;\n"
+                  "    light.type = \"directional\";\n  }\n"
+                  "  if (frames == 6)\n  {\n    saveScreenToFile(\"green.bmp\", 0, 0, 1024, 768);\n"
+                  "    light.enabled = false;\n  }\n"
+                  "  if (frames == 9)\n  {\n    saveScreenToFile(\"off.bmp\", 0, 0, 1024, 768);\n"
+                  "    exit(0);\n  }\n"));
     EngineResult r = run.Run();
     ASSERT_FALSE(r.timedOut);
     ASSERT_EQ(r.exitCode, 0) << run.ReadFile("console.txt") << r.stderrText;
@@ -129,18 +139,20 @@ EngineResult RunWithInput(EngineRun& run, const std::string& input) {
 TEST(EngineObjects, TheCursorReadsRestrictsAndMovesThePointer) {
     EngineRun run;
     // The steps go by the clock, as the played-back input does.
-    run.WriteGame("object cursor;\nint step = 0;\n"
-                  "show(text)\n{\n  print(text + \" \" + cursor.getpointerx() + \" \" + cursor.getpointery());\n}\n"
-                  "int t0 = -1;\n"
-                  "frame()\n{\n  if (t0 < 0)\n  {\n    t0 = now();\n  }\n  int t = now() - t0;\n"
-                  "  if (step == 0 && t > 300)\n  {\n    step = 1;\n    show(\"moved\");\n"
-                  "    cursor.restrictcursor(100, 50, 300, 200);\n  }\n"
-                  "  if (step == 1 && t > 900)\n  {\n    step = 2;\n    show(\"restricted\");\n"
-                  "    cursor.unrestrictcursor();\n    cursor.jumppointerto(700, 500);\n  }\n"
-                  "  if (step == 2 && t > 1200)\n  {\n    show(\"jumped\");\n    print(\"end\");\n    exit(0);\n  }\n}\n"
-                  "init()\n{\n  print(\"start\");\n  cursor = createObject(\"CMouseCursor\");\n"
-                  "  print(\"resolution \" + cursor.getresolutionx() + \" \" + cursor.getresolutiony());\n"
-                  "  createObject(\"CFrameCall\", \"frame\").start();\n}\n");
+    run.WriteGame(
+        "object cursor;\nint step = 0;\n"
+        "show(text)\n{\n  print(text + \" \" + cursor.getpointerx() + \" \" + cursor.getpointery());\n}\n"
+        "int t0 = -1;\n"
+        "frame()\n{\n  if (t0 < 0)\n  {\n    t0 = now();\n  }\n  int t = now() - t0;\n"
+        "  if (step == 0 && t > 300)\n  {\n    step = 1;\n    show(\"moved\");\n"
+        "    cursor.restrictcursor(100, 50, 300, 200);\n  }\n"
+        "  if (step == 1 && t > 900)\n  {\n    step = 2;\n    show(\"restricted\");\n"
+        "    cursor.unrestrictcursor();\n    cursor.jumppointerto(700, 500);\n  }\n"
+        "  if (step == 2 && t > 1200)\n  {\n    show(\"jumped\");\n    print(\"end\");\n    exit(0);\n  "
+        "}\n}\n"
+        "init()\n{\n  print(\"start\");\n  cursor = createObject(\"CMouseCursor\");\n"
+        "  print(\"resolution \" + cursor.getresolutionx() + \" \" + cursor.getresolutiony());\n"
+        "  createObject(\"CFrameCall\", \"frame\").start();\n}\n");
     // Into the top-left corner, to (400, 300); once restricted far to the right and down.
     EngineResult r = RunWithInput(run, "0 move -100000 -100000\n20 move 400 300\n"
                                        "600 move 100000 100000\n");
@@ -157,14 +169,16 @@ TEST(EngineObjects, TheCursorReadsRestrictsAndMovesThePointer) {
 
 TEST(EngineObjects, ADoorCallsItsOpenAndCloseFunctions) {
     EngineRun run;
-    run.WriteGame("opening(d, a, b)\n{\n  print(\"open \" + a + \" \" + b + \" \" + d.gettype());\n  d.isOpened = true;\n}\n"
-                  "closing(d)\n{\n  print(\"close \" + d.isOpened);\n}\n"
-                  "never(d)\n{\n  print(\"never\");\n}\n"
-                  "init()\n{\n  print(\"start\");\n  object door = createObject(\"CDoor\", \"never\");\n"
-                  "  door.openFunction = \"opening\";\n  door.closeFunction = \"closing\";\n"
-                  "  door.fileName = \"models\\\\cube.x\";\n  door.update();\n"
-                  "  door.open(true, false);\n  door.close();\n"
-                  "  print(\"materials \" + door.getnumofmaterials(\"cube\"));\n  print(\"end\");\n  exit(0);\n}\n");
+    run.WriteGame(
+        "opening(d, a, b)\n{\n  print(\"open \" + a + \" \" + b + \" \" + d.gettype());\n  d.isOpened = "
+        "true;\n}\n"
+        "closing(d)\n{\n  print(\"close \" + d.isOpened);\n}\n"
+        "never(d)\n{\n  print(\"never\");\n}\n"
+        "init()\n{\n  print(\"start\");\n  object door = createObject(\"CDoor\", \"never\");\n"
+        "  door.openFunction = \"opening\";\n  door.closeFunction = \"closing\";\n"
+        "  door.fileName = \"models\\\\cube.x\";\n  door.update();\n"
+        "  door.open(true, false);\n  door.close();\n"
+        "  print(\"materials \" + door.getnumofmaterials(\"cube\"));\n  print(\"end\");\n  exit(0);\n}\n");
     CopyModels(run);
     EngineResult r = run.Run();
     ASSERT_FALSE(r.timedOut);

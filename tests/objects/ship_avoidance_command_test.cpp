@@ -35,10 +35,18 @@ protected:
              int arrivalClass = 0, int order = 0, scripts::CScriptObject* leader = nullptr, int dt = 10) {
         auto& pool = *scripts::g_valuePool;
         scripts::ValueListHolder args;
-        args.values = {pool.newObject(ship), pool.newObject(list), game::NewVectorValue(target), pool.newInt(dt),
-                       pool.newFloat(100.0f), pool.newInt(mode), pool.newInt(arrivalClass), pool.newInt(order),
-                       leader ? static_cast<scripts::CValue*>(pool.newObject(leader)) : pool.newNull(), pool.newBool(true)};
-        scripts::ValueHolder result(scripts::g_commandRepository->findCommand("UpdateShipPositionAvoid")->call(&args.values));
+        args.values = {pool.newObject(ship),
+                       pool.newObject(list),
+                       game::NewVectorValue(target),
+                       pool.newInt(dt),
+                       pool.newFloat(100.0f),
+                       pool.newInt(mode),
+                       pool.newInt(arrivalClass),
+                       pool.newInt(order),
+                       leader ? static_cast<scripts::CValue*>(pool.newObject(leader)) : pool.newNull(),
+                       pool.newBool(true)};
+        scripts::ValueHolder result(
+            scripts::g_commandRepository->findCommand("UpdateShipPositionAvoid")->call(&args.values));
         return result->toBool();
     }
     static Vector3 Position(scripts::CScriptObject* ship) {
@@ -96,8 +104,8 @@ TEST_F(ShipAvoidanceCommand, SteeredFlightTurnsTheHeadingGraduallyAndEmptiesTheL
     list->pushBack(scripts::g_valuePool->newObject(Ship({0, -100, 0}, {1000, 0, 0}, {1, 0, 0})));
     EXPECT_FALSE(Run(ship, list, {100, 0, 0}, 0));
     EXPECT_TRUE(list->isEmpty());
-    ExpectNear(VectorProperty(ship, "SmoothHeading"), ExpectedHeading({100, 0, 0}, {0, 0, 1000}, {0, 0, 1}, 60),
-               "heading");
+    ExpectNear(VectorProperty(ship, "SmoothHeading"),
+               ExpectedHeading({100, 0, 0}, {0, 0, 1000}, {0, 0, 1}, 60), "heading");
     const Vector3 p = Position(ship);
     EXPECT_NEAR(plat::math::Vec3Length(p), 100.0f, 1e-3f);
     EXPECT_GT(p.z, 0.0f); // still mostly along its old flight
@@ -107,8 +115,8 @@ TEST_F(ShipAvoidanceCommand, SteeredFlightTurnsTheHeadingGraduallyAndEmptiesTheL
     // A look-ahead of 1000 or more is capped at 999; mode 1 multiplies it by 5.
     game::CXFile* far = Ship({0, 100, 0}, {0, 0, 1000}, {0, 0, 1});
     Run(far, List(), {100, 0, 0}, 1, 0, 0, nullptr, 40); // 40 x 6 x 5 = 1200
-    ExpectNear(VectorProperty(far, "SmoothHeading"), ExpectedHeading({100, 0, 0}, {0, 0, 1000}, {0, 0, 1}, 999),
-               "capped");
+    ExpectNear(VectorProperty(far, "SmoothHeading"),
+               ExpectedHeading({100, 0, 0}, {0, 0, 1000}, {0, 0, 1}, 999), "capped");
 }
 
 TEST_F(ShipAvoidanceCommand, AShipAtItsTargetWithALeaderHoldsAndTurnsTowardsIt) {
@@ -119,8 +127,8 @@ TEST_F(ShipAvoidanceCommand, AShipAtItsTargetWithALeaderHoldsAndTurnsTowardsIt) 
     // The arrival is then measured against the leader.
     EXPECT_FALSE(Run(ship, List(), target, 0, 6, 0, leader));
     ExpectNear(Position(ship), p, "kept");
-    ExpectNear(VectorProperty(ship, "SmoothHeading"), ExpectedHeading({100, 0, 0}, {0, 0, 1000}, {0, 0, 1}, 60),
-               "towards the leader");
+    ExpectNear(VectorProperty(ship, "SmoothHeading"),
+               ExpectedHeading({100, 0, 0}, {0, 0, 1000}, {0, 0, 1}, 60), "towards the leader");
     // Order 9 forbids following: the ship moves on.
     game::CXFile* other = Ship(p, {0, 0, 1000}, {0, 0, 1});
     Run(other, List(), target, 0, 6, 9, leader);

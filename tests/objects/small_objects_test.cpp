@@ -55,7 +55,8 @@ TEST_F(SmallObjects, RectanglesCarryTheirCorners) {
 
     auto* rect = Made<game::CRect>("createFloatRect(1.5, 2, 3, 4)");
     ASSERT_NE(rect, nullptr);
-    EXPECT_EQ(Prop(rect, "left") + " " + Prop(rect, "top") + " " + Prop(rect, "right") + " " + Prop(rect, "bottom"),
+    EXPECT_EQ(Prop(rect, "left") + " " + Prop(rect, "top") + " " + Prop(rect, "right") + " " +
+                  Prop(rect, "bottom"),
               "1.5 2 3 4");
 }
 
@@ -109,15 +110,18 @@ protected:
             ~Release() { scripts::ReleaseValues(values); }
         } release{args};
         scripts::ValueHolder result(area->invokeByName(method, &args));
-        auto* rect = result->getType() == scripts::VT_OBJECT ? dynamic_cast<game::CRect*>(result->toObject()) : nullptr;
+        auto* rect = result->getType() == scripts::VT_OBJECT ? dynamic_cast<game::CRect*>(result->toObject())
+                                                             : nullptr;
         if (!rect)
             return result->toString();
-        return Prop(rect, "left") + "," + Prop(rect, "top") + "," + Prop(rect, "right") + "," + Prop(rect, "bottom");
+        return Prop(rect, "left") + "," + Prop(rect, "top") + "," + Prop(rect, "right") + "," +
+               Prop(rect, "bottom");
     }
     // Registers the item over the slot rectangle.
     void Register(game::CDropArea* area, int l, int t, int r, int b, scripts::CValue* item) {
-        Call(area, "registeritem",
-             {scripts::g_valuePool->newObject(new game::CRect(float(l), float(t), float(r), float(b))), item});
+        Call(
+            area, "registeritem",
+            {scripts::g_valuePool->newObject(new game::CRect(float(l), float(t), float(r), float(b))), item});
     }
     std::string Item(game::CDropArea* area, int c, int r) { return Call(area, "getitem", {I(c), I(r)}); }
 };
@@ -131,14 +135,13 @@ TEST_F(DropAreas, ItemsSnapToTheGridStayInsideAndNeedTheArea) {
         const char* result;
     };
     const Case cases[] = {
-        {120, 100, 2, 1, "1,0,3,1"},   // 20 / 39 rounds up
-        {119, 100, 2, 1, "0,0,2,1"},   // 19 / 39 rounds down
+        {120, 100, 2, 1, "1,0,3,1"},    // 20 / 39 rounds up
+        {119, 100, 2, 1, "0,0,2,1"},    // 19 / 39 rounds down
         {119.5f, 100, 2, 1, "1,0,3,1"}, // exactly a half rounds up
-        {227, 100, 2, 1, "3,0,5,1"},   // overhanging within the border: pushed back
-        {266, 100, 2, 1, "null"},      // beyond the border
-        {85, 85, 1, 1, "0,0,1,1"},     // within the top-left border
-        {80, 100, 1, 1, "null"},
-        {100, 100, 6, 1, "null"},      // wider than the area
+        {227, 100, 2, 1, "3,0,5,1"},    // overhanging within the border: pushed back
+        {266, 100, 2, 1, "null"},       // beyond the border
+        {85, 85, 1, 1, "0,0,1,1"},      // within the top-left border
+        {80, 100, 1, 1, "null"},        {100, 100, 6, 1, "null"}, // wider than the area
         {100, 100, 5, 4, "0,0,5,4"},
     };
     for (const Case& c : cases)

@@ -101,7 +101,8 @@ TEST_F(Models, TheCubeIsLoadedByItsInitFunctionAndScaledToItsSizes) {
     EXPECT_EQ(mesh->GetScale(), (plat::math::Vector3{2, 0.5f, 3}));
     mesh->UpdateBounds();
     scripts::ValueList none;
-    EXPECT_EQ(VectorFrom(cube->invokeByName("getlowerleftbound", &none)), (std::array<float, 3>{1, -0.5f, -3}));
+    EXPECT_EQ(VectorFrom(cube->invokeByName("getlowerleftbound", &none)),
+              (std::array<float, 3>{1, -0.5f, -3}));
     // "setshader" lasts until the next update.
     Call(cube, "setshader", {S("other.fx")});
     EXPECT_EQ(mesh->GetShaderName(), "other.fx");
@@ -143,14 +144,26 @@ TEST_F(Models, WithoutAMeshMethodsAnswerNullAndKeepTheirFlags) {
     EXPECT_EQ(model->GetGrObject(), nullptr);
     const std::pair<const char*, scripts::ValueList (*)()> nulls[] = {
         {"getnumofmaterials", [] { return scripts::ValueList{S("cube")}; }},
-        {"gettexture", [] { return scripts::ValueList{S("cube"), I(1)}; }},
+        {"gettexture",
+         [] {
+             return scripts::ValueList{S("cube"), I(1)};
+         }},
         {"isenabled", [] { return scripts::ValueList{}; }},
         {"isplaying", [] { return scripts::ValueList{}; }},
         {"getframenames", [] { return scripts::ValueList{}; }},
         {"getlowerleftbound", [] { return scripts::ValueList{}; }},
-        {"intersect", [] { return scripts::ValueList{I(1), I(2)}; }},
-        {"transformframepoint", [] { return scripts::ValueList{S("cube"), I(1)}; }},
-        {"computetangents", [] { return scripts::ValueList{I(1), I(2), I(3)}; }},
+        {"intersect",
+         [] {
+             return scripts::ValueList{I(1), I(2)};
+         }},
+        {"transformframepoint",
+         [] {
+             return scripts::ValueList{S("cube"), I(1)};
+         }},
+        {"computetangents",
+         [] {
+             return scripts::ValueList{I(1), I(2), I(3)};
+         }},
     };
     for (const auto& [method, args] : nulls)
         EXPECT_EQ(Call(model, method, args()), "null") << method;
@@ -189,9 +202,14 @@ TEST_F(Models, FramesMaterialsAndWarnings) {
         const auto& lines = g_console->GetLines();
         ASSERT_GE(lines.size(), 3u);
         const std::size_t before = lines.size() - 3;
-        EXPECT_EQ(lines[before], "WARNING CXFile::Can't get count of materials. File:models\\two_frames.x FramePath:base/leg");
-        EXPECT_EQ(lines[before + 1], "WARNING CXFile::Can't get texture. File:models\\two_frames.x FramePath:base TextureId:7");
-        EXPECT_EQ(lines[before + 2], "WARNING CXFile::Can't get material. File:models\\two_frames.x FramePath:base MaterialId:3");
+        EXPECT_EQ(
+            lines[before],
+            "WARNING CXFile::Can't get count of materials. File:models\\two_frames.x FramePath:base/leg");
+        EXPECT_EQ(lines[before + 1],
+                  "WARNING CXFile::Can't get texture. File:models\\two_frames.x FramePath:base TextureId:7");
+        EXPECT_EQ(
+            lines[before + 2],
+            "WARNING CXFile::Can't get material. File:models\\two_frames.x FramePath:base MaterialId:3");
     }
     EXPECT_EQ(CallError(model, "transformframepoint", {S("leg"), scripts::g_valuePool->newNull()}),
               "CXFile::Can't transform frame point. Path:leg");
@@ -219,20 +237,17 @@ TEST_F(Models, FloorRectanglesGiveTheHeightAndTurnInQuarters) {
         int level;
         float y;
     } cases[] = {
-        {0, 1, 2, 0, 1.5f},        // halfway up the slope along x
-        {0, 0, 2, 0, 1.0f},        // on the edge: not counted
-        {0, 1, 4, 0, 1.0f},
-        {0, 1, 2, 1, 2.0f},        // the level's floor is higher
-        {kPi / 2, 2, -1, 0, 1.5f}, // a quarter turn: along z, 0 < dx < 4, -2 < dz < 0
-        {kPi / 2, 1, 2, 0, 1.0f},
-        {kPi, -1, -2, 0, 1.5f},
-        {3 * kPi / 2, -2, 1, 0, 1.5f},
-        {-kPi / 2, -2, 1, 0, 1.5f},
-        {2 * kPi, 1, 2, 0, 1.5f},
+        {0, 1, 2, 0, 1.5f},                             // halfway up the slope along x
+        {0, 0, 2, 0, 1.0f},                             // on the edge: not counted
+        {0, 1, 4, 0, 1.0f},         {0, 1, 2, 1, 2.0f}, // the level's floor is higher
+        {kPi / 2, 2, -1, 0, 1.5f},                      // a quarter turn: along z, 0 < dx < 4, -2 < dz < 0
+        {kPi / 2, 1, 2, 0, 1.0f},   {kPi, -1, -2, 0, 1.5f},   {3 * kPi / 2, -2, 1, 0, 1.5f},
+        {-kPi / 2, -2, 1, 0, 1.5f}, {2 * kPi, 1, 2, 0, 1.5f},
     };
     for (const auto& c : cases) {
         Set(model, "rotationY", F(c.rotation));
-        EXPECT_FLOAT_EQ(model->GetFloorY(c.dx, c.level, c.dz), c.y) << c.rotation << " " << c.dx << "," << c.dz;
+        EXPECT_FLOAT_EQ(model->GetFloorY(c.dx, c.level, c.dz), c.y)
+            << c.rotation << " " << c.dx << "," << c.dz;
     }
     Set(model, "floorRects", List(I(1)));
     EXPECT_THROW(model->GetFloorY(0, 0, 0), scripts::CScriptException);
@@ -316,17 +331,20 @@ TEST_F(Models, ManagersNeedALoadedModel) {
               "game::CScriptShaderManager Invalid object, a loaded CXFile expected.");
     EXPECT_EQ(CallError(shaders, "setcolorbyname", {I(1), S("p"), F(1), F(1), F(1), F(1)}),
               "game::CScriptShaderManager Invalid object, a loaded CXFile expected.");
-    EXPECT_EQ(CallError(shaders, "setmatrixbyname", {}), "Invalid method id 1700001 for class game::CScriptShaderManager");
+    EXPECT_EQ(CallError(shaders, "setmatrixbyname", {}),
+              "Invalid method id 1700001 for class game::CScriptShaderManager");
     EXPECT_EQ(CallError(shaders, "setfloatbysemantic", {}),
               "Invalid method id 1700012 for class game::CScriptShaderManager");
     EXPECT_EQ(CallError(shadows, "addshadow", {O(empty), B(true)}),
               "game::CShadowManager Invalid shadow casting object.");
-    EXPECT_EQ(CallError(shadows, "modifyshadow", {I(1), B(true)}), "game::CShadowManager Invalid shadow casting object.");
+    EXPECT_EQ(CallError(shadows, "modifyshadow", {I(1), B(true)}),
+              "game::CShadowManager Invalid shadow casting object.");
     EXPECT_EQ(CallError(shadows, "removeshadow", {O(empty)}),
               "game::CShadowManager::RemoveShadow::Invalid shadow casting object.");
 
     game::CXFile* cube = Model("m.fileName = \"models\\\\cube.x\";");
-    EXPECT_EQ(CallError(shadows, "modifyshadow", {O(cube), B(true)}), "game::CShadowManager Can't modify shadow.");
+    EXPECT_EQ(CallError(shadows, "modifyshadow", {O(cube), B(true)}),
+              "game::CShadowManager Can't modify shadow.");
     Call(shadows, "addshadow", {O(cube), B(false)});
     Call(shadows, "addshadow", {O(cube), B(false)});
     ASSERT_NE(graphic::g_volumeManager, nullptr);

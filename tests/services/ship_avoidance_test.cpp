@@ -24,7 +24,9 @@ TEST(ShipAvoidance, ClosestApproachAndSeparation) {
 TEST(ShipAvoidance, AThreatIsAShipThatComesTooCloseWithinTheHorizon) {
     // Over the globe's top, heading along +x; S = (0, 0, -1).
     const ShipMotion ship{{0, 100, 0}, {1000, 0, 0}, 1.0f, 1, 10.0f};
-    const auto other = [](float x, float z, int type) { return ShipMotion{{x, 100, z}, {-1000, 0, 0}, 1.0f, type, 10.0f}; };
+    const auto other = [](float x, float z, int type) {
+        return ShipMotion{{x, 100, z}, {-1000, 0, 0}, 1.0f, type, 10.0f};
+    };
     struct Case {
         const char* what;
         ShipMotion other;
