@@ -15,16 +15,6 @@
 
 namespace {
 
-class CBenchWrapper : public scripts::CCommandWrapper {
-public:
-    void registerCommands() override {
-        scripts::g_commandRepository->addCommand(new scripts::CNativeCommand("newMap", 1, 0, this));
-    }
-    scripts::CValue* execute(int, scripts::ValueList*) override {
-        return scripts::g_valuePool->newObject(new scripts::CMap());
-    }
-};
-
 constexpr int kRounds = 5;
 constexpr int kRuns = 3;
 
@@ -53,7 +43,7 @@ int main(int argc, char** argv) {
         scripts::g_valuePool = new scripts::CValuePool();
         scripts::g_commandRepository = new scripts::CCommandRepository();
         scripts::RegisterCommandWrapper(new scripts::CInternalCommandWrapper());
-        scripts::RegisterCommandWrapper(new CBenchWrapper());
+        scripts::RegisterCommandWrapper(new bench::CBenchWrapper());
         std::printf("%s\n", p.name);
         double plain = -1.0, listening = -1.0;
         std::string plainResult, listeningResult;

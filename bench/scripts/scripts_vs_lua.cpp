@@ -8,7 +8,6 @@
 #include "scripts/internal_command_wrapper.h"
 #include "scripts/interpreter_state.h"
 #include "scripts/loader.h"
-#include "scripts/map.h"
 #include "scripts/namespace.h"
 #include "scripts/script_exception.h"
 #include "scripts/statement.h"
@@ -18,25 +17,16 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <vector>
 
 namespace {
 
+using bench::CBenchWrapper;
 using bench::kPrograms;
 using bench::Program;
 
-// "newMap" for the map program.
-class CBenchWrapper : public scripts::CCommandWrapper {
-public:
-    void registerCommands() override {
-        scripts::g_commandRepository->addCommand(new scripts::CNativeCommand("newMap", 1, 0, this));
-    }
-    scripts::CValue* execute(int, scripts::ValueList*) override {
-        return scripts::g_valuePool->newObject(new scripts::CMap());
-    }
-};
-
-constexpr int kRounds = 10;
-constexpr int kRuns = 3;
+constexpr int kRounds = 5;
+constexpr int kRuns = 1;
 
 double Seconds(std::clock_t from, std::clock_t to) {
     return static_cast<double>(to - from) / CLOCKS_PER_SEC;
@@ -91,6 +81,12 @@ double RunLua(const Program& p, std::string& shown) {
 
 // An argument runs only the programs whose names contain it (for profiling one of them).
 int main(int argc, char** argv) {
+    struct Row {
+        const char* name;
+        double ours;
+        double lua;
+    };
+    std::vector<Row> table;
     for (const Program& p : kPrograms) {
         if (argc > 1 && !std::strstr(p.name, argv[1]))
             continue;
@@ -122,6 +118,7 @@ int main(int argc, char** argv) {
             std::printf("    ours %.4f s, lua %.4f s, ratio %.2f\n", ours, lua, ours / lua);
         else
             std::printf("    ours %.4f s, lua unavailable\n", ours);
+        table.push_back({p.name, ours, lua});
         delete scripts::g_commandRepository;
         scripts::g_commandRepository = nullptr;
         scripts::ShutdownScripts();
@@ -130,6 +127,13 @@ int main(int argc, char** argv) {
         scripts::g_valuePool = nullptr;
         delete scripts::g_interpreter;
         scripts::g_interpreter = nullptr;
+    }
+    std::printf("\n| program | ours s | Lua s | ours / Lua |\n|---|---|---|---|\n");
+    for (const Row& r : table) {
+        if (r.ours >= 0 && r.lua > 0)
+            std::printf("| %s | %.3f | %.3f | %.2f |\n", r.name, r.ours, r.lua, r.ours / r.lua);
+        else
+            std::printf("| %s | %.3f | - | - |\n", r.name, r.ours);
     }
     return 0;
 }

@@ -4,6 +4,7 @@
 #include "platform/mesh/mesh.h"
 #include "renderer/graphic.h"
 #include "scene/gr_object_triangles.h"
+#include "scene/gr_object_xfile.h"
 
 #include <cstring>
 #include <map>
@@ -15,10 +16,35 @@ namespace gfx = plat::gfx;
 namespace math = plat::math;
 using math::Vector3;
 
+namespace {
+
+// The frame's world matrix, brought up to date when it or a frame above it changed since.
+const math::Matrix& CurrentWorldMatrix(CGrObjectXFileFrame* frame) {
+    for (CGrObjectXFileFrame* f = frame; f; f = f->GetParent())
+        if (f->m_worldDirty) {
+            frame->UpdateWorldMatrix();
+            break;
+        }
+    return frame->m_worldMatrix;
+}
+
+} // namespace
+
+void CShadowVolume::AddFrameRecords(CGrObjectXFileFrame* frame) {
+    if (frame->GetShadowMesh())
+        m_frameRecords.push_back({frame, std::nullopt, this});
+    for (CGrObjectXFileFrame* child : frame->GetChildren())
+        AddFrameRecords(child);
+}
+
 void CShadowVolume::Init(CGrObjectBase* object, bool realTime) {
     m_object = object;
     m_realTime = realTime;
+    m_frameRecords.clear();
     if (object) {
+        if (object->GetType() == OBJECT_XFILE)
+            for (CGrObjectXFileFrame* frame : static_cast<CGrObjectXFile*>(object)->GetFrames())
+                AddFrameRecords(frame);
         if (object->m_boundsDirty)
             object->UpdateBounds();
         m_recordedMatrix = object->m_worldMatrix;
@@ -50,8 +76,22 @@ int CShadowVolume::Rebuild(const Vector3& lightDirection) {
         if (triangles->m_boundsDirty)
             triangles->UpdateBounds();
         BuildFromMesh(triangles->GetMesh(), lightDirection, triangles->m_worldMatrix);
+    } else if (m_object->GetType() == OBJECT_XFILE) {
+        for (CGrObjectXFileFrame* frame : static_cast<CGrObjectXFile*>(m_object)->GetFrames())
+            BuildFromFrame(frame, lightDirection);
     }
     return 0;
+}
+
+void CShadowVolume::BuildFromFrame(CGrObjectXFileFrame* frame, const Vector3& d) {
+    if (!frame->m_enabled || frame->m_alpha)
+        return;
+    // A shadow mesh of the model's own volume frames sits where its volume frame is.
+    CGrObjectXFileFrame* placement = frame->GetShadowSource() ? frame->GetShadowSource() : frame;
+    const math::Matrix world = CurrentWorldMatrix(placement);
+    BuildFromMesh(frame->GetShadowMesh(), d, world);
+    for (CGrObjectXFileFrame* child : frame->GetChildren())
+        BuildFromFrame(child, d);
 }
 
 void CShadowVolume::BuildFromMesh(plat::mesh::Mesh* mesh, const Vector3& d, const math::Matrix& world) {
@@ -130,6 +170,16 @@ bool CShadowVolume::HasMoved() {
             return false;
         m_recordedMatrix = m_object->m_worldMatrix;
         return true;
+    }
+    if (m_object->GetType() == OBJECT_XFILE) {
+        for (CShadowFrameRecord& record : m_frameRecords) {
+            const math::Matrix& world = CurrentWorldMatrix(record.frame);
+            if (record.matrix && std::memcmp(&*record.matrix, &world, sizeof world) == 0)
+                continue;
+            record.matrix = world;
+            return true;
+        }
+        return false;
     }
     return true;
 }

@@ -6,6 +6,7 @@
 #include "renderer/light.h"
 #include "renderer/mesh_cache.h"
 #include "scene/gr_object_triangles.h"
+#include "scene/gr_object_xfile.h"
 
 #include <algorithm>
 #include <cmath>
@@ -56,6 +57,12 @@ gfx::VertexBuffer* CreateSecondStream(std::uint32_t vertexCount) {
             device->CreateVertexBuffer(vertexCount * 8, 0, kSecondStreamFvf, gfx::POOL_MANAGED, &stream)))
         return nullptr;
     return stream;
+}
+
+// Whether the stream has room for the coordinates of that many vertices.
+bool StreamHolds(gfx::VertexBuffer* stream, std::uint32_t vertexCount) {
+    gfx::BufferDesc desc{};
+    return gfx::Succeeded(stream->GetDesc(&desc)) && desc.size >= static_cast<std::size_t>(vertexCount) * 8;
 }
 
 // The object-space position of a vertex.
@@ -139,11 +146,45 @@ int CVertexLighter::LightObject(CGrObjectBase* object) {
             if (light && light->IsEnabled() && light->IsLightmap() && light->IlluminatesObject(object))
                 m_lights.push_back(light);
         }
-    const int result = object->GetType() == OBJECT_TRIANGLES
-                           ? LightTriangles(static_cast<CGrObjectTriangles*>(object))
-                           : kLightRampFailed;
+    int result = kLightRampFailed;
+    if (object->GetType() == OBJECT_TRIANGLES)
+        result = LightTriangles(static_cast<CGrObjectTriangles*>(object));
+    else if (object->GetType() == OBJECT_XFILE)
+        result = LightXFile(static_cast<CGrObjectXFile*>(object));
     m_lights.clear();
     return result;
+}
+
+int CVertexLighter::LightXFile(CGrObjectXFile* object) {
+    if (object->GetMeshFVF() != kMeshVertexFvf && object->ConvertMeshesToFVF(kMeshVertexFvf) != 0)
+        return kLightRampFailed;
+    for (CGrObjectXFileFrame* frame : object->GetFrames())
+        if (LightFrame(frame) != 0)
+            return kLightRampFailed;
+    return 0;
+}
+
+int CVertexLighter::LightFrame(CGrObjectXFileFrame* frame) {
+    if (mesh::Mesh* m = frame->GetMesh()) {
+        // A stream made for another mesh of the frame is too short for this one.
+        if (frame->m_lightmapCoordinates && !StreamHolds(frame->m_lightmapCoordinates, m->GetNumVertices()))
+            gfx::SafeRelease(frame->m_lightmapCoordinates);
+        if (!frame->m_lightmapCoordinates) {
+            frame->m_lightmapCoordinates = CreateSecondStream(m->GetNumVertices());
+            if (!frame->m_lightmapCoordinates)
+                return kLightRampFailed;
+        }
+        if (frame->m_worldDirty)
+            frame->UpdateWorldMatrix();
+        std::string texture;
+        if (LightMesh(m, frame->m_lightmapCoordinates, texture, frame->m_worldMatrix) != 0)
+            return kLightRampFailed;
+        frame->SetLightTexture(texture);
+    }
+    for (CGrObjectXFileFrame* child : frame->GetChildren())
+        if (LightFrame(child) != 0)
+            return kLightRampFailed;
+    return 0;
 }
 
 int CVertexLighter::LightTriangles(CGrObjectTriangles* object) {
@@ -196,9 +237,49 @@ int CVertexLighter::LightMesh(mesh::Mesh* m, gfx::VertexBuffer* secondStream, st
 }
 
 int CVertexLighter::PrepareLightmapMesh(CGrObjectBase* object) {
-    if (!object || object->GetType() != OBJECT_TRIANGLES)
+    if (!object)
         return kLightmapPrepareFailed;
-    return PrepareTriangles(static_cast<CGrObjectTriangles*>(object));
+    if (object->GetType() == OBJECT_TRIANGLES)
+        return PrepareTriangles(static_cast<CGrObjectTriangles*>(object));
+    if (object->GetType() == OBJECT_XFILE)
+        return PrepareXFile(static_cast<CGrObjectXFile*>(object));
+    return kLightmapPrepareFailed;
+}
+
+int CVertexLighter::PrepareXFile(CGrObjectXFile* object) {
+    if (object->GetMeshFVF() != kMeshVertexFvf && object->ConvertMeshesToFVF(kMeshVertexFvf) != 0)
+        return kLightmapPrepareFailed;
+    for (CGrObjectXFileFrame* frame : object->GetFrames())
+        if (PrepareFrame(frame) != 0)
+            return kLightmapPrepareFailed;
+    return 0;
+}
+
+int CVertexLighter::PrepareFrame(CGrObjectXFileFrame* frame) {
+    if (mesh::Mesh* m = frame->GetMesh()) {
+        // Prepared before: the name of the mesh it was made from finds the copy again.
+        std::string name = frame->GetMeshName();
+        if (name.size() >= 3 && name.compare(name.size() - 3, 3, "/lm") == 0)
+            name.erase(name.size() - 3);
+        mesh::Mesh* out = nullptr;
+        if (BuildLightmapMesh(m, &frame->m_lightmapCoordinates, &out, &name) != 0)
+            return kLightmapPrepareFailed;
+        if (name.size() >= 3 && name.compare(name.size() - 3, 3, "/lm") == 0) {
+            // The frame holds the copy by its cache name, whose reference BuildLightmapMesh took.
+            frame->SetMesh(out, name);
+            out->Release();
+        } else if (out == m) {
+            // A terrain mesh stays as it is; only its stream is new.
+            out->Release();
+        } else {
+            // A copy outside the cache is the frame's own.
+            frame->SetMesh(out, std::string());
+        }
+    }
+    for (CGrObjectXFileFrame* child : frame->GetChildren())
+        if (PrepareFrame(child) != 0)
+            return kLightmapPrepareFailed;
+    return 0;
 }
 
 int CVertexLighter::PrepareTriangles(CGrObjectTriangles* object) {

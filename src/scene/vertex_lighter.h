@@ -1,8 +1,10 @@
 #pragma once
-// The vertex lighter does two jobs on the meshes of triangle objects. It gives every vertex a
-// second pair of texture coordinates into the light ramp of the first lightmap light that
-// reaches the object (LightObject), and it prepares meshes for lightmaps: no two faces share a
-// vertex and each face gets planar coordinates spanning 0 to 1 (PrepareLightmapMesh).
+// The vertex lighter does two jobs on the meshes of triangle objects and X-file objects. It
+// gives every vertex a second pair of texture coordinates into the light ramp of the first
+// lightmap light that reaches the object (LightObject), and it prepares meshes for lightmaps: no
+// two faces share a vertex and each face gets planar coordinates spanning 0 to 1
+// (PrepareLightmapMesh). Triangle objects keep the coordinates in their vertices, X-file frames
+// in a second vertex stream of their own.
 #include "platform/gfx/types.h"
 #include "platform/math/matrix.h"
 #include "platform/math/vector.h"
@@ -21,6 +23,8 @@ namespace graphic {
 
 class CGrObjectBase;
 class CGrObjectTriangles;
+class CGrObjectXFile;
+class CGrObjectXFileFrame;
 class CLight;
 
 // The unshared mesh could not be made or filled.
@@ -54,6 +58,13 @@ public:
     // name + "/lm" (the name then becomes that). The out mesh carries a reference of its own.
     int BuildLightmapMesh(plat::mesh::Mesh* mesh, plat::gfx::VertexBuffer** secondStream,
                           plat::mesh::Mesh** out, std::string* name);
+
+    // The steps for X-file objects: the whole tree in the 32-byte layout, then every frame in
+    // order, each before its children; the first failure stops the walk (63, 61).
+    int LightXFile(CGrObjectXFile* object);
+    int LightFrame(CGrObjectXFileFrame* frame);
+    int PrepareXFile(CGrObjectXFile* object);
+    int PrepareFrame(CGrObjectXFileFrame* frame);
 
 private:
     int LightTriangles(CGrObjectTriangles* object);

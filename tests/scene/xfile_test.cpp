@@ -1,9 +1,5 @@
-#include "scene_fixture.h"
 #include "support/log_lines.h"
-
-#include "core/file_cache.h"
-
-#include <filesystem>
+#include "xfile_fixture.h"
 
 using namespace graphic;
 using namespace scenetest;
@@ -11,34 +7,7 @@ using plat::math::Vector3;
 namespace gfx = plat::gfx;
 namespace math = plat::math;
 
-class XFileTest : public SceneSuite {
-public:
-    static void SetUpTestSuite() {
-        SceneSuite::SetUpTestSuite();
-        std::filesystem::create_directories(folder / "Data" / "units");
-        for (const char* name : {"tank.x", "tank_shadow.x"})
-            std::filesystem::copy_file(std::filesystem::path(QAX_TEST_DATA) / "scene" / "units" / name,
-                                       folder / "Data" / "units" / name,
-                                       std::filesystem::copy_options::overwrite_existing);
-        WriteData("units/opaque.dds",
-                  sample::Encode({kGreen}, 1, 1, plat::image::IFF_DDS, plat::image::FMT_X8R8G8B8));
-        WriteData("units/glass.dds", sample::Encode({0x80ff0000u}, 1, 1));
-    }
-
-protected:
-    void SetUp() override {
-        SceneSuite::SetUp();
-        g_fileCache = &files;
-    }
-    void TearDown() override {
-        SceneSuite::TearDown();
-        g_meshCache->ClearXFileTemplates();
-        g_fileCache = nullptr;
-    }
-    CGrObjectXFile* Tank() { return Keep(graphic->CreateXFileObject(GROUP_TREE, "units\\tank.x", true)); }
-
-    CFileCache files{1 << 20};
-};
+class XFileTest : public XFileSuite {};
 
 TEST_F(XFileTest, FrameTreeMeshesAndMaterialsFromTheFile) {
     CGrObjectXFile* tank = Tank();
