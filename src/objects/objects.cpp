@@ -107,6 +107,7 @@ const CreatableClass kClasses[] = {
     {"CLight", &WithInit<CLight>},
     {"CCamera", &WithInit<CCamera>},
     {"CXFile", &WithInit<CXFile>},
+    {"CVehicle", &WithInit<CVehicle>},
     {"CMouseCursor", &WithInit<CMouseCursor>},
     {"CFloorRect", &Plain<CFloorRect>},
     {"CShadowManager", &Plain<CShadowManager>},

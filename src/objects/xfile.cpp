@@ -193,6 +193,8 @@ void CXFile::update() {
     m_mesh->SetScale(scale[0], scale[1], scale[2]);
     m_mesh->SetRotation(m_rotationX->toFloat(), m_rotationY->toFloat(), m_rotationZ->toFloat());
     m_mesh->m_keepOrientation = m_otm->toInt() != 0;
+    if (graphic::CGrObjectXFileAnimator* animator = m_mesh->GetAnimator())
+        animator->Update();
     if (m_visible->toBool())
         placeOnFields();
     m_mesh->m_shown = m_visible->toBool() && m_fieldEnabled;

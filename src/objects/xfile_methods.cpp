@@ -87,9 +87,11 @@ scripts::CValue* CXFile::invoke(int id, scripts::ValueList* args) {
             vector->pushBack(scripts::g_valuePool->newObject(new CFieldWrapper(field)));
         return result;
     }
-    case M_GETFRAME:
+    case M_GETFRAME: {
         checkParamCount(0, args, id);
-        return scripts::g_valuePool->newInt(0);
+        graphic::CGrObjectXFileAnimator* animator = m_mesh ? m_mesh->GetAnimator() : nullptr;
+        return scripts::g_valuePool->newInt(animator ? animator->GetFrame() : 0);
+    }
     case M_COMPUTETANGENTS:
         return Null();
     case M_CALCULATELIGHTMAPS:
@@ -222,13 +224,35 @@ scripts::CValue* CXFile::invokeMesh(int id, scripts::ValueList* args) {
         m_mesh->SetShaderName(a[0]->toString());
         return Null();
     case M_PLAY:
+        if (graphic::CGrObjectXFileAnimator* animator = m_mesh->GetAnimator()) {
+            animator->SetLoop(a[0]->toBool());
+            animator->Play();
+        }
+        return Null();
     case M_STOP:
+        if (graphic::CGrObjectXFileAnimator* animator = m_mesh->GetAnimator())
+            animator->Stop();
+        return Null();
     case M_SEEK:
-    case M_ISPLAYING:
+        if (graphic::CGrObjectXFileAnimator* animator = m_mesh->GetAnimator())
+            animator->Seek(static_cast<std::uint32_t>(a[0]->toInt()));
+        return Null();
+    case M_ISPLAYING: {
+        graphic::CGrObjectXFileAnimator* animator = m_mesh->GetAnimator();
+        return animator ? pool.newBool(animator->IsPlaying()) : Null();
+    }
     case M_SETBOUNDARIES:
+        if (graphic::CGrObjectXFileAnimator* animator = m_mesh->GetAnimator())
+            animator->SetBoundaries(static_cast<std::uint32_t>(a[0]->toInt()),
+                                    static_cast<std::uint32_t>(a[1]->toInt()));
+        return Null();
     case M_SETDIRECTION:
+        if (graphic::CGrObjectXFileAnimator* animator = m_mesh->GetAnimator())
+            animator->SetDirection(a[0]->toBool() ? 0 : 1);
+        return Null();
     case M_SETFPS:
-        // The mesh has no animator.
+        if (graphic::CGrObjectXFileAnimator* animator = m_mesh->GetAnimator())
+            animator->SetFps(a[0]->toFloat());
         return Null();
     case M_FINDFRAME: {
         const graphic::CGrObjectXFileFrame* frame = m_mesh->FindFrame(a[0]->toString());

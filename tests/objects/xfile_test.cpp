@@ -361,3 +361,43 @@ TEST_F(Models, ManagersNeedALoadedModel) {
 }
 
 } // namespace
+
+namespace {
+
+std::uint32_t g_animationClock = 0;
+std::uint32_t AnimationClock() {
+    return g_animationClock;
+}
+
+TEST_F(Models, TheTwoFrameModelPlaysItsAnimation) {
+    game::CXFile* model = Model("m.fileName = \"models\\\\two_frames.x\";");
+    graphic::CGrObjectXFileAnimator* animator = model->GetGrObject()->GetAnimator();
+    ASSERT_NE(animator, nullptr);
+    g_animationClock = 1000;
+    animator->SetClock(&AnimationClock);
+    // A model's animation plays from its load.
+    EXPECT_EQ(Call(model, "isplaying"), "true");
+    Call(model, "stop");
+    EXPECT_EQ(Call(model, "isplaying"), "false");
+    Call(model, "seek", {I(0)});
+    Call(model, "setfps", {F(10.0f)});
+    Call(model, "play", {B(false)});
+    EXPECT_EQ(Call(model, "isplaying"), "true");
+    // One update a second later: ten frames on.
+    g_animationClock += 1000;
+    Set(model, "x", F(1.0f));
+    Call(model, "update");
+    EXPECT_EQ(Call(model, "getframe"), "10");
+    Call(model, "stop");
+    EXPECT_EQ(Call(model, "isplaying"), "false");
+    Call(model, "seek", {I(20)});
+    EXPECT_EQ(Call(model, "getframe"), "20");
+    // The cube has no animation set: the methods answer null and getframe 0.
+    game::CXFile* cube = Model("m.fileName = \"models\\\\cube.x\";");
+    if (!cube->GetGrObject()->GetAnimator()) {
+        EXPECT_EQ(Call(cube, "isplaying"), "null");
+        EXPECT_EQ(Call(cube, "getframe"), "0");
+    }
+}
+
+} // namespace
