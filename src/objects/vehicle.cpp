@@ -31,7 +31,8 @@ scripts::CValue* AddBool(scripts::CScriptObject& object, const char* name, bool 
 }
 
 scripts::CVector* VectorIn(const scripts::CValue* value) {
-    return value->getType() == scripts::VT_OBJECT ? dynamic_cast<scripts::CVector*>(value->toObject()) : nullptr;
+    return value->getType() == scripts::VT_OBJECT ? dynamic_cast<scripts::CVector*>(value->toObject())
+                                                  : nullptr;
 }
 
 } // namespace
@@ -49,7 +50,8 @@ CVehicle::CVehicle(const std::string& initFunction) : CXFile(std::string()) {
     m_lastLWheelZ = AddFloat(*this, "lastLWheelZ", -100.0f);
     m_direction = Add(*this, "direction", scripts::g_valuePool->newInt(1));
     m_points = Add(*this, "points", scripts::g_valuePool->newObject(new scripts::CVector()));
-    m_transformedPoints = Add(*this, "transformedPoints", scripts::g_valuePool->newObject(new scripts::CVector()));
+    m_transformedPoints =
+        Add(*this, "transformedPoints", scripts::g_valuePool->newObject(new scripts::CVector()));
     m_wheelXOffset = AddFloat(*this, "wheelXOffset", 1.0f);
     m_wheelZOffset = AddFloat(*this, "wheelZOffset", 1.0f);
     m_active = AddBool(*this, "active", false);
@@ -100,8 +102,8 @@ void CVehicle::loadMesh() {
     if (!graphic::g_graphic)
         return;
     const std::string fileName = m_fileName->toString();
-    m_mesh = graphic::g_graphic->CreateXFileObject(graphic::ValidateGroupId(m_storeInGroup->toInt()), fileName,
-                                                   true);
+    m_mesh = graphic::g_graphic->CreateXFileObject(graphic::ValidateGroupId(m_storeInGroup->toInt()),
+                                                   fileName, true);
     if (!m_mesh)
         throw COurException("Can't load xfile " + fileName);
     m_mesh->m_floorFromPosition = true;
@@ -122,8 +124,8 @@ float CVehicle::floorUnder(float px, float pz) const {
     if (!(y > 0) || !model)
         return 0.0f;
     const int level = static_cast<int>(y) / 2;
-    if (level >= model->levels || !(px > 0 && px < static_cast<float>(model->X) && pz > 0 &&
-                                    pz < static_cast<float>(model->Z)))
+    if (level >= model->levels ||
+        !(px > 0 && px < static_cast<float>(model->X) && pz > 0 && pz < static_cast<float>(model->Z)))
         return 0.0f;
     return GetFieldFloorY(model->Field(static_cast<int>(px), level, static_cast<int>(pz)), px, pz);
 }
@@ -153,7 +155,8 @@ void CVehicle::transformPoints(const plat::math::Matrix& rotation) {
 }
 
 void CVehicle::placeOnWheels() {
-    for (auto [real, size] : {std::pair{m_realSizeX, m_sizeX}, {m_realSizeY, m_sizeY}, {m_realSizeZ, m_sizeZ}})
+    for (auto [real, size] :
+         {std::pair{m_realSizeX, m_sizeX}, {m_realSizeY, m_sizeY}, {m_realSizeZ, m_sizeZ}})
         if (real->toFloat() == 0.0f) {
             const scripts::CFloatValue value(size->toFloat());
             real->assign(value);

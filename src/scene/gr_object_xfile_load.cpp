@@ -160,8 +160,7 @@ int CGrObjectXFileFrame::LoadMesh(const std::string& path, gfx::Device* device, 
         m.material.ambient = m.material.diffuse;
         m.drawing = m.material;
         const std::string file = record.materials[i].textureName;
-        // A material without a texture file has no texture name either (not the folder).
-        m.textureName = file.empty() ? std::string() : folder + file;
+        m.textureName = folder + file;
         if (!file.empty() && g_textureManager) {
             g_textureManager->RequestTexture(m.textureName, false, 0, true, false);
             m.texture = g_textureManager->GetTexture(m.textureName);

@@ -14,6 +14,16 @@ using qaxtest::EngineRun;
 
 namespace {
 
+// The printed lines without the texture manager's complaints about the models' folder, which
+// materials without a texture request.
+std::vector<std::string> PrintedByScript(const std::vector<std::string>& log) {
+    std::vector<std::string> lines;
+    for (const std::string& line : qaxtest::Printed(log))
+        if (line.rfind("CFileSystem::OpenFile::File not found. models\\", 0) != 0)
+            lines.push_back(line);
+    return lines;
+}
+
 // The pixel (x, y), top row first, of a 24- or 32-bit BMP file, as 0xRRGGBB; 0xdeadbeef when
 // the file is no such bitmap.
 std::uint32_t BmpPixel(const std::string& bmp, int x, int y) {
@@ -183,8 +193,43 @@ TEST(EngineObjects, ADoorCallsItsOpenAndCloseFunctions) {
     EngineResult r = run.Run();
     ASSERT_FALSE(r.timedOut);
     ASSERT_EQ(r.exitCode, 0) << run.ReadFile("console.txt") << r.stderrText;
-    EXPECT_EQ(qaxtest::Printed(r.log),
+    EXPECT_EQ(PrintedByScript(r.log),
               (std::vector<std::string>{"open true false 9", "close true", "materials 1"}));
+}
+
+TEST(EngineObjects, ModelsAnswerTheirSizesFramesMaterialsAndAnimation) {
+    EngineRun run;
+    CopyModels(run);
+    run.WriteGame(
+        "setCube(c)\n{\n  c.fileName = \"models\\\\cube.x\";\n}\n"
+        "setArm(c)\n{\n  c.fileName = \"models\\\\two_frames.x\";\n}\n"
+        "init()\n{\n  print(\"start\");\n"
+        "  object cube = createObject(\"CXFile\", \"setCube\");\n"
+        "  print(\"size \" + cube.originalSizeX + \" \" + cube.corner1.x + \" \" + cube.corner2.y);\n"
+        "  cube.sizeX = 4.0;\n  cube.x = 1.0;\n  cube.update();\n"
+        "  object low = cube.getlowerleftbound();\n  object high = cube.getupperrightbound();\n"
+        "  print(\"bounds \" + low.x + \" \" + low.y + \" \" + high.x + \" \" + high.z);\n"
+        "  print(\"materials \" + cube.getnumofmaterials(\"cube\") + \" \" + "
+        "cube.getnumofmaterials(\"leg\"));\n"
+        "  object empty = createObject(\"CXFile\");\n"
+        "  print(\"empty \" + empty.getframe() + \" \" + empty.isplaying() + \" \" + "
+        "empty.getnumofmaterials(\"cube\"));\n"
+        "  object arm = createObject(\"CXFile\", \"setArm\");\n"
+        "  print(\"frames \" + arm.getframenames() + \" \" + arm.findframe(\"arm\"));\n"
+        "  print(\"playing \" + arm.isplaying());\n"
+        "  arm.stop();\n  arm.seek(5);\n"
+        "  print(\"stopped \" + arm.isplaying() + \" \" + arm.getframe());\n"
+        "  print(\"end\");\n  exit(0);\n}\n");
+    EngineResult r = run.Run();
+    ASSERT_FALSE(r.timedOut);
+    ASSERT_EQ(r.exitCode, 0) << run.ReadFile("console.txt");
+    EXPECT_EQ(PrintedByScript(r.log),
+              (std::vector<std::string>{
+                  "size 2 -1 1", "bounds -1 0 3 0",
+                  "WARNING CXFile::Can't get count of materials. File:models\\cube.x FramePath:leg",
+                  "materials 1 0", "empty 0 null null", "frames [\"base\",\"base/arm\"] base/arm",
+                  "playing true", "stopped false 5"}))
+        << run.ReadFile("console.txt");
 }
 
 } // namespace

@@ -364,6 +364,13 @@ TEST_F(Models, ManagersNeedALoadedModel) {
 
 namespace {
 
+// An effect with one colour parameter.
+constexpr char kTintEffect[] =
+    "float4 Tint = 1, 1, 1, 1;\n"
+    "technique T {\n  pass P0 {\n"
+    "    vertex {{\n      void main() { gl_Position = vec4(aPosition.xyz, 1.0); }\n    }}\n"
+    "    pixel {{\n      void main() { fragColor = Tint; }\n    }}\n  }\n}\n";
+
 std::uint32_t g_animationClock = 0;
 std::uint32_t AnimationClock() {
     return g_animationClock;
@@ -398,6 +405,29 @@ TEST_F(Models, TheTwoFrameModelPlaysItsAnimation) {
         EXPECT_EQ(Call(cube, "isplaying"), "null");
         EXPECT_EQ(Call(cube, "getframe"), "0");
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Models, SetColorByNameReachesTheEffectAsRedGreenBlueAlpha) {
+    WriteData("Shaders/tint.fxs",
+              std::vector<std::uint8_t>(std::begin(kTintEffect), std::end(kTintEffect) - 1));
+    ASSERT_NE(graphic::g_shaderManager->LoadShader("Shaders\\tint.fxs"), nullptr);
+    game::CXFile* cube = Model("m.fileName = \"models\\\\cube.x\"; m.shaderFileName = \"tint.fxs\";");
+    auto* shaders = Make<scripts::CScriptObject>("CShaderManager");
+    auto* effect = dynamic_cast<graphic::CEffectShader*>(graphic::g_shaderManager->GetShader("tint.fxs"));
+    ASSERT_NE(effect, nullptr);
+    const auto read = [effect](const char* name) {
+        plat::math::Vector4 v;
+        effect->GetEffect()->GetVector(effect->GetParameterByName(name), &v);
+        return v;
+    };
+    Call(shaders, "setcolorbyname", {O(cube), S("Tint"), F(1), F(0.5f), F(0.25f), F(0)});
+    EXPECT_EQ(read("Tint"), (plat::math::Vector4{0.5f, 0.25f, 0, 1}));
+    Call(shaders, "setvectorbyname", {O(cube), S("Tint"), F(3), F(4), F(5)});
+    EXPECT_EQ(read("Tint"), (plat::math::Vector4{3, 4, 5, 1}));
 }
 
 } // namespace
