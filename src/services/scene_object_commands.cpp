@@ -105,8 +105,6 @@ const GameCommand kCommands[] = {
     {"createDropArea", CMD_CREATE_DROP_AREA, 7, &CreateDropArea},
     {"createFloatRect", CMD_CREATE_FLOAT_RECT, 4, &CreateFloatRect},
     {"DrawLine2", CMD_DRAW_LINE_2, 7, &DrawLine2},
-}
-
     {"deleteShadowsAndCollisions", CMD_DELETE_SHADOWS_AND_COLLISIONS, 0, &DeleteShadowsAndCollisions},
     {"drawShadow", CMD_DRAW_SHADOW, 11, &DrawShadow},
     {"deleteShadow", CMD_DELETE_SHADOW, 1, &DeleteShadow},
