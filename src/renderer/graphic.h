@@ -34,6 +34,7 @@
 #include "scene/gr_object_triangles.h"
 #include "scene/gr_object_wireframe.h"
 #include "scene/gr_object_xfile.h"
+#include "scene/radiosity.h"
 #include "scene/vertex_lighter.h"
 #include "scene/volume_manager.h"
 
