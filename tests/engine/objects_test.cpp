@@ -137,15 +137,6 @@ TEST(EngineObjects, TheLitCubeFollowsTheLightsColourAndKind) {
     EXPECT_EQ(BmpPixel(run.ReadFile("Data/off.bmp"), c.x, c.y), 0x000000u);
 }
 
-EngineResult RunWithInput(EngineRun& run, const std::string& input) {
-    run.WriteText("input.txt", input);
-    const std::string path = (run.Folder() / "input.txt").string();
-    setenv("QAX_INPUT_PLAYBACK", path.c_str(), 1);
-    EngineResult r = run.Run();
-    unsetenv("QAX_INPUT_PLAYBACK");
-    return r;
-}
-
 TEST(EngineObjects, TheCursorReadsRestrictsAndMovesThePointer) {
     EngineRun run;
     // The steps go by the clock, as the played-back input does.
@@ -164,7 +155,7 @@ TEST(EngineObjects, TheCursorReadsRestrictsAndMovesThePointer) {
         "  print(\"resolution \" + cursor.getresolutionx() + \" \" + cursor.getresolutiony());\n"
         "  createObject(\"CFrameCall\", \"frame\").start();\n}\n");
     // Into the top-left corner, to (400, 300); once restricted far to the right and down.
-    EngineResult r = RunWithInput(run, "0 move -100000 -100000\n20 move 400 300\n"
+    EngineResult r = qaxtest::RunWithInput(run, "0 move -100000 -100000\n20 move 400 300\n"
                                        "600 move 100000 100000\n");
     ASSERT_FALSE(r.timedOut);
     ASSERT_EQ(r.exitCode, 0) << run.ReadFile("console.txt");
