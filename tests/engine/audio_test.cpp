@@ -271,11 +271,9 @@ init()
         config.replace(at, from.size(), to);
     }
     run.WriteData("qax-qv.ini", config);
-    run.WriteText("input.txt",
-                  "0 move -100000 -100000\n10 move 200 200\n1500 button 0 down\n1550 button 0 up\n");
-    setenv("QAX_INPUT_PLAYBACK", (run.Folder() / "input.txt").c_str(), 1);
-    EngineResult result = RunGame(run);
-    unsetenv("QAX_INPUT_PLAYBACK");
+    EngineResult result = qaxtest::RunWithInput(
+        run, "0 move -100000 -100000\n10 move 200 200\n1500 button 0 down\n1550 button 0 up\n");
+    unsetenv("ALSOFT_CONF");
     ASSERT_FALSE(result.timedOut);
     ASSERT_EQ(result.exitCode, 0) << run.ReadFile("console.txt") << result.stderrText;
     EXPECT_TRUE(qaxtest::LogHas(result.log, "click b"));
