@@ -25,6 +25,7 @@
 #include "renderer/mesh_cache.h"
 #include "renderer/mesh_tools.h"
 #include "renderer/render_group.h"
+#include "renderer/shader_manager.h"
 #include "renderer/texture_manager.h"
 #include "scene/gr_object_billboard.h"
 #include "scene/gr_object_multi_billboard.h"
@@ -33,6 +34,9 @@
 #include "scene/gr_object_triangles.h"
 #include "scene/gr_object_wireframe.h"
 #include "scene/gr_object_xfile.h"
+#include "scene/radiosity.h"
+#include "scene/vertex_lighter.h"
+#include "scene/volume_manager.h"
 
 #include <atomic>
 #include <cstdint>
