@@ -75,6 +75,7 @@ const CreatableClass kClasses[] = {
      [](const std::string& init) -> scripts::CScriptObject* { return new CSmokeEffect(init); }},
     {"CFireEffect", [](const std::string& init) -> scripts::CScriptObject* { return new CFireEffect(init); }},
     {"CSpline", [](const std::string&) -> scripts::CScriptObject* { return new CSplineWrapper(); }},
+    {"CParticleSystem", [](const std::string&) -> scripts::CScriptObject* { return new CParticleSystem(); }},
 };
 
 } // namespace

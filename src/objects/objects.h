@@ -1,7 +1,7 @@
 #pragma once
 // The game objects as the application and the other subsystems see them: the script classes of
 // text files, packs and message bundles, rect copies, models, vehicles and characters,
-// billboards, colours, sprite effects and splines, and the start-up that makes them known to the class
+// billboards, colours, sprite effects, particle systems and splines, and the start-up that makes them known to the class
 // table, the file commands and the world model. Code outside src/objects includes this header
 // only.
 #include "objects/billboard.h"
@@ -11,6 +11,7 @@
 #include "objects/fire_effect.h"
 #include "objects/input_file.h"
 #include "objects/output_file.h"
+#include "objects/particle_system.h"
 #include "objects/rect_wrapper.h"
 #include "objects/resource_bundle_wrapper.h"
 #include "objects/script_pack.h"
