@@ -56,6 +56,12 @@ public:
         auto* file = dynamic_cast<CInputFile*>(object);
         return file ? file->GetParser() : nullptr;
     }
+    bool EnableParticleSystem(abstractModel::CAbstractObject* object) const override {
+        auto* system = dynamic_cast<CParticleSystem*>(object);
+        if (system)
+            system->Enable();
+        return system != nullptr;
+    }
     bool IsOutputFile(const scripts::CScriptObject* object) const override {
         return dynamic_cast<const COutputFile*>(object) != nullptr;
     }
