@@ -77,6 +77,8 @@ const CreatableClass kClasses[] = {
     {"CResourceBundle",
      [](const std::string& file) -> scripts::CScriptObject* { return new CResourceBundleWrapper(file); }},
     {"CBillboard", [](const std::string& init) -> scripts::CScriptObject* { return new CBillboard(init); }},
+    {"CCompoundBillboard",
+     [](const std::string& init) -> scripts::CScriptObject* { return new CCompoundBillboard(init); }},
     {"CSmokeEffect",
      [](const std::string& init) -> scripts::CScriptObject* { return new CSmokeEffect(init); }},
     {"CFireEffect", [](const std::string& init) -> scripts::CScriptObject* { return new CFireEffect(init); }},

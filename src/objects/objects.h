@@ -7,6 +7,7 @@
 #include "objects/billboard.h"
 #include "objects/character.h"
 #include "objects/color.h"
+#include "objects/compound_billboard.h"
 #include "objects/effect.h"
 #include "objects/fire_effect.h"
 #include "objects/input_file.h"
