@@ -3,6 +3,9 @@
 namespace graphic {
 
 CGrObjectXFile::~CGrObjectXFile() {
+    // Only the list: the frame animators belong to the frames.
+    delete m_animator;
+    m_animator = nullptr;
     for (CGrObjectXFileFrame* frame : m_frames)
         delete frame;
     m_frames.clear();
@@ -54,6 +57,8 @@ void CGrObjectXFile::CopyTo(CGrObjectXFile* target) {
     target->m_shadowFlag = m_shadowFlag;
     target->m_volumeFlag = m_volumeFlag;
     target->m_shown = true;
+    delete target->m_animator;
+    target->m_animator = new CGrObjectXFileAnimator();
     for (CGrObjectXFileFrame* frame : m_frames) {
         auto* copy = new CGrObjectXFileFrame(frame->GetName(), target, nullptr);
         frame->CopyTo(copy);

@@ -4,6 +4,7 @@
 // per file name that every later object of the file copies) and its frame meshes (one per frame
 // path, shared by reference count).
 #include "scene/gr_object_base.h"
+#include "scene/gr_object_xfile_animator.h"
 #include "scene/gr_object_xfile_frame.h"
 
 #include <cstdint>
@@ -15,7 +16,7 @@ namespace graphic {
 class CGrObjectXFile : public CGrObjectBase {
 public:
     CGrObjectXFile() = default;
-    // Deletes the frames with their subtrees.
+    // Deletes the animator and the frames with their subtrees.
     ~CGrObjectXFile() override;
     CGrObjectXFile(const CGrObjectXFile&) = delete;
     CGrObjectXFile& operator=(const CGrObjectXFile&) = delete;
@@ -82,6 +83,8 @@ public:
     void AddFrame(CGrObjectXFileFrame* frame) { m_frames.push_back(frame); }
     const std::vector<CGrObjectXFileFrame*>& GetFrames() const { return m_frames; }
     const std::string& GetFileName() const { return m_fileName; }
+    // Plays, stops and seeks the whole model; null when no animator was wanted.
+    CGrObjectXFileAnimator* GetAnimator() const { return m_animator; }
     void SetFileName(const std::string& name) { m_fileName = name; }
 
     // Set by the game objects; read by the renderer's batching.
@@ -94,9 +97,11 @@ public:
     bool m_floorFromPosition = false;
 
 private:
-    int LoadFile(plat::gfx::Device* device, const std::string& fileName);
+    int LoadFile(plat::gfx::Device* device, const std::string& fileName, bool animatorWanted);
+    int LoadAnimationSet(const plat::mesh::XFileData& set, bool animatorWanted);
     void AttachShadows(plat::gfx::Device* device);
 
+    CGrObjectXFileAnimator* m_animator = nullptr;
     std::vector<CGrObjectXFileFrame*> m_frames;
     std::string m_fileName;
     plat::gfx::ColorValue m_color{1, 1, 1, 1};

@@ -6,6 +6,7 @@
 #include "renderer/mesh_cache.h"
 #include "renderer/texture_manager.h"
 #include "scene/gr_object_xfile.h"
+#include "scene/gr_object_xfile_animator.h"
 
 namespace graphic {
 
@@ -206,10 +207,19 @@ void CGrObjectXFileFrame::SetAnimationTransform(const Vector3& translation, cons
     m_worldDirty = true;
 }
 
+void CGrObjectXFileFrame::SetAnimator(CGrObjectXFileFrameAnimator* animator) {
+    m_animator = animator;
+    m_localMatrix = math::MatrixIdentity();
+}
+
 void CGrObjectXFileFrame::UpdateWorldMatrixFrom(const math::Matrix& parentWorld) {
     if (m_alpha)
         m_moved = true;
     m_worldMatrix = m_localMatrix * parentWorld;
+    if (m_animator) {
+        m_animator->Update();
+        m_worldMatrix = m_animationMatrix * m_worldMatrix;
+    }
     UpdateChildren(m_worldMatrix);
 }
 
@@ -253,7 +263,9 @@ void CGrObjectXFileFrame::GetCenter(Vector3* center) {
 }
 
 void CGrObjectXFileFrame::AccumulateBounds(Vector3& boxMin, Vector3& boxMax, const math::Matrix& m) {
-    const math::Matrix a = m_localMatrix * m;
+    math::Matrix a = m_localMatrix * m;
+    if (m_animator)
+        a = m_animationMatrix * a;
     if (m_mesh)
         for (int k = 0; k < 8; ++k) {
             const Vector3 c = math::Vec3TransformCoord({(k & 1) ? m_boxMax.x : m_boxMin.x,
@@ -361,6 +373,13 @@ void CGrObjectXFileFrame::CopyTo(CGrObjectXFileFrame* f) {
     f->m_shown = m_shown;
     f->m_inView = m_inView;
     f->m_localMatrix = m_localMatrix;
+    if (m_animator) {
+        auto* animator = new CGrObjectXFileFrameAnimator();
+        m_animator->CopyTo(animator, f);
+        f->SetAnimator(animator);
+        if (f->m_owner && f->m_owner->GetAnimator())
+            f->m_owner->GetAnimator()->AddFrameAnimator(animator, animator->GetLength());
+    }
 
     f->AllocateMaterials(GetMaterialCount());
     for (unsigned i = 0; i < m_materials.size(); ++i) {
@@ -395,6 +414,12 @@ void CGrObjectXFileFrame::CopyTo(CGrObjectXFileFrame* f) {
 }
 
 void CGrObjectXFileFrame::FreeResources() {
+    if (m_animator) {
+        if (m_owner && m_owner->GetAnimator())
+            m_owner->GetAnimator()->RemoveFrameAnimator(m_animator);
+        delete m_animator;
+        m_animator = nullptr;
+    }
     if (m_alpha && g_graphic && !m_groups.empty())
         g_graphic->RemoveObjectFromGroups(this);
     FreeMaterials();

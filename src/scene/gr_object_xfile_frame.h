@@ -25,6 +25,7 @@ class VertexBuffer;
 namespace graphic {
 
 class CGrObjectXFile;
+class CGrObjectXFileFrameAnimator;
 } // namespace graphic
 
 namespace plat::mesh {
@@ -90,6 +91,10 @@ public:
     void Scale(float sx, float sy, float sz);
     void SetAnimationTransform(const plat::math::Vector3& translation, const plat::math::Quaternion& rotation,
                                const plat::math::Vector3& scale);
+    // Stores the frame animator (owned; a previous one is not deleted) and resets the local
+    // matrix: an animated frame is placed by its animation alone.
+    void SetAnimator(CGrObjectXFileFrameAnimator* animator);
+    CGrObjectXFileFrameAnimator* GetAnimator() const { return m_animator; }
     // Brings this frame (after its parent or owner) and its subtree up to date.
     void UpdateWorldMatrix();
     void UpdateWorldMatrixFrom(const plat::math::Matrix& parentWorld);
@@ -188,6 +193,7 @@ private:
     std::string m_name;
     CGrObjectXFileFrame* m_parent;
     CGrObjectXFile* m_owner;
+    CGrObjectXFileFrameAnimator* m_animator = nullptr;
     plat::math::Vector3 m_movedOffset;
     plat::mesh::Mesh* m_mesh = nullptr;
     // The mesh came without a cache name: the frame holds its one reference.

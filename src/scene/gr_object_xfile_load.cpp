@@ -215,7 +215,7 @@ void CGrObjectXFileFrame::AttachShadowVolumes(CGroupableObject* p) {
 int CGrObjectXFile::Load(gfx::Device* device, const std::string& fileName, bool animatorWanted,
                          bool throughCache) {
     if (!throughCache || !g_meshCache)
-        return LoadFile(device, fileName);
+        return LoadFile(device, fileName, animatorWanted);
     if (auto* cached = dynamic_cast<CGrObjectXFile*>(g_meshCache->FindXFileTemplate(fileName))) {
         cached->CopyTo(this);
         return 0;
@@ -233,7 +233,27 @@ int CGrObjectXFile::Load(gfx::Device* device, const std::string& fileName, bool 
     return 0;
 }
 
-int CGrObjectXFile::LoadFile(gfx::Device* device, const std::string& fileName) {
+int CGrObjectXFile::LoadAnimationSet(const mesh::XFileData& set, bool animatorWanted) {
+    if (!m_animator && animatorWanted)
+        m_animator = new CGrObjectXFileAnimator();
+    for (std::size_t i = 0; i < set.GetChildren(); ++i) {
+        const mesh::XFileData* child = set.GetChild(i);
+        if (!child)
+            return kLoadFailed;
+        if (child->GetType() != mesh::TID_D3DRMAnimation)
+            continue;
+        // Frame animators play even without the object's animator; only the script control
+        // through it is then missing.
+        auto* animator = new CGrObjectXFileFrameAnimator();
+        if (animator->Init(this, *child) == 0)
+            animator->Start(0);
+        else
+            delete animator;
+    }
+    return 0;
+}
+
+int CGrObjectXFile::LoadFile(gfx::Device* device, const std::string& fileName, bool animatorWanted) {
     m_fileName = fileName;
     mesh::XFile parser;
     try {
@@ -275,6 +295,8 @@ int CGrObjectXFile::LoadFile(gfx::Device* device, const std::string& fileName) {
             m_frames.push_back(frame);
             if (frame->LoadMesh(fileName + "/frame", device, *object, folder) != 0)
                 result = kLoadFailed;
+        } else if (type == mesh::TID_D3DRMAnimationSet) {
+            result = LoadAnimationSet(*object, animatorWanted);
         }
     }
     g_fileCache->Release(fileName);
@@ -283,6 +305,13 @@ int CGrObjectXFile::LoadFile(gfx::Device* device, const std::string& fileName) {
 
     m_boxMin = {1e20f, 1e20f, 1e20f};
     m_boxMax = {-1e20f, -1e20f, -1e20f};
+    // The box is taken in the first pose of the animation.
+    if (m_animator) {
+        m_animator->Stop();
+        m_animator->Seek(0);
+        m_animator->Update();
+        m_animator->Play();
+    }
     for (CGrObjectXFileFrame* frame : m_frames)
         frame->AccumulateBounds(m_boxMin, m_boxMax, math::MatrixIdentity());
     m_boundsDirty = true;

@@ -263,7 +263,7 @@ int CGrObjectXFileFrame::Intersect(const Vector3& origin, const Vector3& directi
     if ((m_alpha && m_name.find("intersect") == std::string::npos) ||
         m_name.find("nointersect") != std::string::npos)
         return 0;
-    const math::Matrix& m = m_localMatrix;
+    const math::Matrix m = m_animator ? m_animationMatrix * m_localMatrix : m_localMatrix;
     Vector3 o, d;
     if (!IntoSpace(m, origin, direction, o, d))
         return 0;

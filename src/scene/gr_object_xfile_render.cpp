@@ -7,6 +7,7 @@
 #include "renderer/shader_manager.h"
 #include "scene/gr_object_base.h"
 #include "scene/gr_object_xfile.h"
+#include "scene/gr_object_xfile_frame_animator.h"
 
 namespace graphic {
 
@@ -28,6 +29,8 @@ void CGrObjectXFile::Render(gfx::Device* device) {
 void CGrObjectXFileFrame::Render(gfx::Device* device) {
     if (m_alpha || !m_enabled)
         return;
+    if (m_animator)
+        m_animator->Update();
     if (m_worldDirty)
         UpdateWorldMatrix();
     if (m_mesh && device) {
