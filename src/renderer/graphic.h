@@ -23,6 +23,7 @@
 #include "renderer/instancing.h"
 #include "renderer/light.h"
 #include "renderer/mesh_cache.h"
+#include "renderer/mesh_tools.h"
 #include "renderer/render_group.h"
 #include "renderer/texture_manager.h"
 #include "scene/gr_object_billboard.h"

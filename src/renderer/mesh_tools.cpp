@@ -74,8 +74,15 @@ int MergeMeshes(Mesh** out, Mesh* const* meshes, unsigned count) {
         totalFaces += meshes[i]->GetNumFaces();
         stride = meshes[i]->GetNumBytesPerVertex();
     }
-    if (plat::mesh::Failed(
-            Mesh::CreateFVF(totalFaces, totalVertices, plat::mesh::MESH_MANAGED, kMeshVertexFvf, out)))
+    // The merged mesh is drawable where its inputs were: it is made for their device.
+    plat::gfx::Device* device = nullptr;
+    for (unsigned i = 0; i < count && !device; ++i)
+        if (meshes[i])
+            meshes[i]->GetDevice(&device);
+    const bool created = plat::mesh::Succeeded(
+        Mesh::CreateFVF(totalFaces, totalVertices, plat::mesh::MESH_MANAGED, kMeshVertexFvf, device, out));
+    plat::gfx::SafeRelease(device);
+    if (!created)
         return kMeshCreateFailed;
     Mesh* merged = *out;
     // The copy never runs past the merged mesh's own vertices, whatever layout an input has.
@@ -123,8 +130,16 @@ int MergeMeshes(Mesh** out, Mesh* const* meshes, unsigned count) {
         vertexBase += m->GetNumVertices();
         faceBase += m->GetNumFaces();
     }
-    if (result == 0)
+    if (result == 0) {
         merged->SetAttributeTable(ranges.data(), static_cast<uint32_t>(ranges.size()));
+        // Each face carries the number of its subset as well.
+        uint32_t* attributes = nullptr;
+        if (plat::mesh::Succeeded(merged->LockAttributeBuffer(0, &attributes))) {
+            for (const plat::mesh::AttributeRange& r : ranges)
+                std::fill(attributes + r.FaceStart, attributes + r.FaceStart + r.FaceCount, r.AttribId);
+            merged->UnlockAttributeBuffer();
+        }
+    }
     bool unlocked = plat::mesh::Succeeded(merged->UnlockVertexBuffer());
     unlocked = plat::mesh::Succeeded(merged->UnlockIndexBuffer()) && unlocked;
     if (result)
@@ -152,55 +167,73 @@ int SplitMeshByPlane(Mesh** a, Mesh** b, Mesh* mesh, const plat::math::Plane& pl
     };
     const auto* source = static_cast<const MeshVertex*>(vertexData);
     const uint32_t vertexCount = mesh->GetNumVertices();
+    std::vector<float> distance(vertexCount);
+    for (uint32_t i = 0; i < vertexCount; ++i)
+        distance[i] = plat::math::PlaneDotCoord(plane, {source[i].x, source[i].y, source[i].z});
+    // The vertices of each side, copied on first use.
     std::vector<MeshVertex> side[2];
     std::vector<MeshFace> faces[2];
-    std::vector<int> sideOf(vertexCount);
-    std::vector<std::uint16_t> indexIn(vertexCount);
-    for (uint32_t i = 0; i < vertexCount; ++i) {
-        const MeshVertex& v = source[i];
-        int s = plat::math::PlaneDotCoord(plane, {v.x, v.y, v.z}) <= 0.0f ? 0 : 1;
-        sideOf[i] = s;
-        indexIn[i] = static_cast<std::uint16_t>(side[s].size());
+    std::vector<int> indexIn[2] = {std::vector<int>(vertexCount, -1), std::vector<int>(vertexCount, -1)};
+    auto use = [&](int s, uint32_t i) {
+        if (indexIn[s][i] < 0) {
+            indexIn[s][i] = static_cast<int>(side[s].size());
+            side[s].push_back(source[i]);
+        }
+        return static_cast<std::uint16_t>(indexIn[s][i]);
+    };
+    auto add = [&](int s, const MeshVertex& v) {
         side[s].push_back(v);
-    }
-    if (side[0].empty() || side[1].empty()) {
-        *a = side[0].empty() ? nullptr : mesh;
-        *b = side[0].empty() ? mesh : nullptr;
-        return unlock() ? 0 : kMeshUnlockFailed;
-    }
+        return static_cast<std::uint16_t>(side[s].size() - 1);
+    };
     for (uint32_t f = 0; f < mesh->GetNumFaces(); ++f) {
         uint32_t c[3] = {mesh->GetIndex(f, 0), mesh->GetIndex(f, 1), mesh->GetIndex(f, 2)};
-        int s0 = sideOf[c[0]], s1 = sideOf[c[1]], s2 = sideOf[c[2]];
-        if (s0 == s1 && s1 == s2) {
-            faces[s0].push_back({{indexIn[c[0]], indexIn[c[1]], indexIn[c[2]]}});
+        if (c[0] >= vertexCount || c[1] >= vertexCount || c[2] >= vertexCount)
+            continue;
+        const float d[3] = {distance[c[0]], distance[c[1]], distance[c[2]]};
+        // A face touching the plane without crossing it lies wholly on one side: on the plane
+        // counts as the negative side, as for single vertices.
+        const bool anyAbove = d[0] > 0 || d[1] > 0 || d[2] > 0;
+        const bool anyBelow = d[0] < 0 || d[1] < 0 || d[2] < 0;
+        if (!anyAbove || !anyBelow) {
+            const int s = anyAbove ? 1 : 0;
+            faces[s].push_back({{use(s, c[0]), use(s, c[1]), use(s, c[2])}});
             continue;
         }
         // Rotate so that the corner alone on its side comes first; the winding is kept.
-        int lone = (s0 != s1 && s0 != s2) ? 0 : (s1 != s0 && s1 != s2) ? 1 : 2;
-        uint32_t l = c[lone], p = c[(lone + 1) % 3], q = c[(lone + 2) % 3];
+        int sideOf[3];
+        for (int k = 0; k < 3; ++k)
+            sideOf[k] = d[k] <= 0.0f ? 0 : 1;
+        const int lone = (sideOf[0] != sideOf[1] && sideOf[0] != sideOf[2])   ? 0
+                         : (sideOf[1] != sideOf[0] && sideOf[1] != sideOf[2]) ? 1
+                                                                              : 2;
+        const uint32_t l = c[lone], p = c[(lone + 1) % 3], q = c[(lone + 2) % 3];
         MeshVertex x1 = source[l], x2 = source[l];
         if (IntersectEdgeWithPlane(x1, source[l], source[p], plane) ||
             IntersectEdgeWithPlane(x2, source[l], source[q], plane)) {
             unlock();
             return kLineMissesPlane;
         }
-        std::uint16_t x1In[2], x2In[2];
-        for (int s = 0; s < 2; ++s) {
-            x1In[s] = static_cast<std::uint16_t>(side[s].size());
-            side[s].push_back(x1);
-            x2In[s] = static_cast<std::uint16_t>(side[s].size());
-            side[s].push_back(x2);
-        }
-        int ls = sideOf[l], os = 1 - ls;
-        faces[ls].push_back({{indexIn[l], x1In[ls], x2In[ls]}});
-        faces[os].push_back({{indexIn[p], x2In[os], x1In[os]}});
-        faces[os].push_back({{indexIn[q], x2In[os], indexIn[p]}});
+        const int ls = sideOf[lone], os = 1 - ls;
+        faces[ls].push_back({{use(ls, l), add(ls, x1), add(ls, x2)}});
+        const std::uint16_t x1o = add(os, x1), x2o = add(os, x2);
+        faces[os].push_back({{use(os, p), x2o, x1o}});
+        faces[os].push_back({{use(os, q), x2o, use(os, p)}});
     }
     if (!unlock())
         return kMeshUnlockFailed;
+    if (faces[0].empty() || faces[1].empty()) {
+        *a = faces[1].empty() ? mesh : nullptr;
+        *b = faces[1].empty() ? nullptr : mesh;
+        return 0;
+    }
     if (int r = BuildMesh(a, side[0], faces[0]))
         return r;
-    return BuildMesh(b, side[1], faces[1]);
+    if (int r = BuildMesh(b, side[1], faces[1])) {
+        (*a)->Release();
+        *a = nullptr;
+        return r;
+    }
+    return 0;
 }
 
 } // namespace graphic

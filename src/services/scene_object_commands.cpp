@@ -1,5 +1,5 @@
 // Small scene objects made from plain numbers: the visibility rectangles that scripts hand to the
-// fields of the grid.
+// fields of the grid, and the shadows laid on the terrain.
 #include "scripts/scripts.h"
 #include "services/game_command_table.h"
 #include "world/world.h"
@@ -24,8 +24,31 @@ CValue* CreateRect(ValueList* args) {
     return scripts::g_valuePool->newObject(abstractModel::GameObjectClasses().NewRectWrapper(rect));
 }
 
+// id, level, x, z, angle, size x, size z, scale, texture, a flag without effect, flags.
+CValue* DrawShadow(ValueList* args) {
+    const ValueList& a = *args;
+    const int id = CTerrainShadows::drawShadow(
+        a[0]->toInt(), a[1]->toInt(), a[2]->toFloat(), a[3]->toFloat(), a[4]->toFloat(), a[5]->toFloat(),
+        a[6]->toFloat(), a[7]->toFloat(), a[8]->toString(), a[9]->toBool(), a[10]->toInt());
+    return scripts::g_valuePool->newInt(id);
+}
+
+CValue* DeleteShadow(ValueList* args) {
+    CTerrainShadows::deleteShadow((*args)[0]->toInt());
+    return nullptr;
+}
+
+CValue* DeleteShadowsAndCollisions(ValueList*) {
+    CTerrainShadows::deleteAllShadows();
+    CCollision::deleteAllCollisionMaps();
+    return nullptr;
+}
+
 const GameCommand kCommands[] = {
     {"createRect", CMD_CREATE_RECT, 11, &CreateRect},
+    {"deleteShadowsAndCollisions", CMD_DELETE_SHADOWS_AND_COLLISIONS, 0, &DeleteShadowsAndCollisions},
+    {"drawShadow", CMD_DRAW_SHADOW, 11, &DrawShadow},
+    {"deleteShadow", CMD_DELETE_SHADOW, 1, &DeleteShadow},
 };
 
 } // namespace

@@ -2,7 +2,9 @@
 
 #include "datafiles/datafiles.h"
 #include "world/abstract_object_triangles.h"
+#include "world/collision.h"
 #include "world/model.h"
+#include "world/terrain_shadows.h"
 
 #include <algorithm>
 #include <bit>
@@ -223,6 +225,8 @@ void CTerrain::FreeSubdivision() {
         for (int x = 0; x < grid->X; ++x)
             for (int z = 0; z < grid->Z; ++z)
                 RemoveFieldObject(x, 0, z, abstractModel::kTerrainMeshType);
+    CCollision::deleteAllCollisionMaps();
+    CTerrainShadows::deleteAllShadows();
 }
 
 void CTerrain::FreeAll() {

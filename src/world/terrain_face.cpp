@@ -3,6 +3,7 @@
 
 #include "core/string_helpers.h"
 #include "world/game_object_classes.h"
+#include "world/terrain_shadows.h"
 
 namespace game {
 
@@ -188,6 +189,7 @@ scripts::CValue* CTerrain::invoke(int id, scripts::ValueList* args) {
         Load(Text(args, 0), true);
         Subdivide();
         BuildMeshes(-1, -1, -1);
+        CTerrainShadows::deleteAllShadows();
         return pool->newNull();
     }
     case kBuildRects:

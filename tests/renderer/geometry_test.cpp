@@ -178,6 +178,21 @@ TEST(MeshTools, SplitWithOneSideEmptyAnswersTheInput) {
     EXPECT_EQ(SplitMeshByPlane(&a, &b, other.Get(), Plane{0, 1, 0, 0}), kMeshWrongFormat);
 }
 
+TEST(MeshTools, SplitSidesFollowTheFaces) {
+    // A triangle touching x = 1 from above, and a vertex below that no face uses.
+    std::vector<MeshVertex> v = {{1, 0, 0, 0, 0, 0, 0, 0},
+                                 {2, 0, 0, 0, 0, 0, 1, 0},
+                                 {2, 0, 1, 0, 0, 0, 1, 1},
+                                 {0, 0, 0, 0, 0, 0, 0, 0}};
+    std::vector<MeshFace> f = {{{0, 1, 2}}};
+    MeshRef mesh;
+    ASSERT_EQ(BuildMesh(mesh.Out(), v, f), 0);
+    Mesh *a = nullptr, *b = nullptr;
+    ASSERT_EQ(SplitMeshByPlane(&a, &b, mesh.Get(), Plane{1, 0, 0, -1}), 0);
+    EXPECT_EQ(a, nullptr);
+    EXPECT_EQ(b, mesh.Get());
+}
+
 TEST(MeshTools, MergeKeepsPositionsAsSubsetIds) {
     MeshRef m0, m2, merged;
     BuildTriangle(m0);
@@ -194,6 +209,7 @@ TEST(MeshTools, MergeKeepsPositionsAsSubsetIds) {
     EXPECT_EQ(table[0], (plat::mesh::AttributeRange{0, 0, 1, 0, 3}));
     EXPECT_EQ(table[1], (plat::mesh::AttributeRange{2, 1, 1, 3, 3}));
     EXPECT_EQ(merged->GetIndex(1, 0), 3u);
+    EXPECT_EQ(merged->Attributes()[1], 2u);
     EXPECT_EQ(merged->GetIndex(1, 2), 5u);
     // The merged mesh is printed to the console.
     const auto& lines = g_console->GetLines();
