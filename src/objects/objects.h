@@ -1,13 +1,14 @@
 #pragma once
 // The game objects as the application and the other subsystems see them: the script classes of
 // text files, packs and message bundles, rect copies, models, vehicles and characters,
-// billboards, colours, sprite effects, particle systems and splines, and the start-up that makes them known to the class
-// table, the file commands and the world model. Code outside src/objects includes this header
+// billboards, colours, sprite effects, particle systems and splines, and the start-up that makes them known
+// to the class table, the file commands and the world model. Code outside src/objects includes this header
 // only.
 #include "objects/billboard.h"
 #include "objects/character.h"
 #include "objects/color.h"
 #include "objects/compound_billboard.h"
+#include "objects/editor_preview.h"
 #include "objects/effect.h"
 #include "objects/fire_effect.h"
 #include "objects/input_file.h"
