@@ -43,16 +43,18 @@ TEST(WorldObjects, VehiclesAndOtherWorldObjectsGoOnFields) {
     }
 }
 
-TEST(WorldObjects, ModelsCarryTheirFlagsAndHaveNoFloorYet) {
+TEST(WorldObjects, ModelsCarryTheirFlagsAndTheFloorOfTheirLevel) {
     test::ObjectScripts s;
-    game::CVehicle vehicle("setUp");
+    game::CVehicle vehicle;
     EXPECT_EQ(vehicle.GetXFlag(), 0);
     scripts::ValueHolder flag(scripts::g_valuePool->newInt(0x41));
     vehicle.setProperty("xflag", flag.release());
     EXPECT_EQ(vehicle.GetXFlag(), 0x41);
     EXPECT_EQ(vehicle.GetObjectId(), 0);
     EXPECT_EQ(vehicle.GetGrObject(), nullptr);
-    EXPECT_EQ(vehicle.GetFloorY(0.5f, 1, 0.5f), -1.0f);
+    // No floor rectangles: the object's own height, raised to the level's floor.
+    EXPECT_EQ(vehicle.GetFloorY(0.5f, 1, 0.5f), 2.0f);
+    EXPECT_EQ(vehicle.GetFloorY(0.5f, 0, 0.5f), 0.0f);
     EXPECT_STREQ(vehicle.GetClassName(), "game::CVehicle");
 }
 
