@@ -59,6 +59,7 @@ public:
     bool IsOutputFile(const scripts::CScriptObject* object) const override {
         return dynamic_cast<const COutputFile*>(object) != nullptr;
     }
+    scripts::CScriptObject* NewXFile() const override { return new CXFile(); }
     void WriteText(scripts::CScriptObject* outputFile, const std::string& text) const override {
         auto* file = dynamic_cast<COutputFile*>(outputFile);
         if (!file)

@@ -1,6 +1,7 @@
 #pragma once
 // The game objects' classes that the world model makes or tells apart: the script copy of a
-// visibility rectangle, vehicles, characters and X-file floors, and the scripts' text files. The game objects library installs itself here
+// visibility rectangle, X-file objects, vehicles, characters and X-file floors, and the scripts'
+// text files. The game objects library installs itself here
 // at start-up, so that the world model needs nothing of it but this interface.
 #include "scripts/scripts.h"
 
@@ -29,6 +30,8 @@ public:
     // The text reader of a script input file; null for any other object.
     virtual CParser* TextReaderOf(scripts::CScriptObject* object) const = 0;
     virtual bool IsOutputFile(const scripts::CScriptObject* object) const = 0;
+    // A new X-file object without an init function (the terrain export places one per block).
+    virtual scripts::CScriptObject* NewXFile() const = 0;
     // Appends the text to a script output file; a failed write throws.
     virtual void WriteText(scripts::CScriptObject* outputFile, const std::string& text) const = 0;
 };
