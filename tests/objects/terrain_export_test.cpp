@@ -8,8 +8,8 @@
 #include "world/world.h"
 
 #include <filesystem>
-#include <set>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 using namespace objtest;
