@@ -22,6 +22,7 @@
 #include "world/vector_helpers.h"
 #include "world/visibility_explorer.h"
 #include "world/visibility_rect.h"
+#include "world/xfile_solid_mesh.h"
 
 #include <string>
 
