@@ -5,9 +5,13 @@
 // at start-up, so that the world model needs nothing of it but this interface.
 #include "scripts/scripts.h"
 
+#include <cstdint>
 #include <string>
 
 class CParser;
+namespace graphic {
+class CGrObjectXFile;
+}
 
 namespace abstractModel {
 
@@ -32,6 +36,10 @@ public:
     virtual bool IsOutputFile(const scripts::CScriptObject* object) const = 0;
     // A new X-file object without an init function (the terrain export places one per block).
     virtual scripts::CScriptObject* NewXFile() const = 0;
+    // For an X-file object: true, with its graphic model (null while none is loaded) and its
+    // object id (0 without one); false for any other object.
+    virtual bool XFileOf(scripts::CScriptObject* object, graphic::CGrObjectXFile*& model,
+                         std::int32_t& objectId) const = 0;
     // Appends the text to a script output file; a failed write throws.
     virtual void WriteText(scripts::CScriptObject* outputFile, const std::string& text) const = 0;
 };
