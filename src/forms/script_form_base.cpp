@@ -5,6 +5,7 @@
 #include "forms/form_object_image.h"
 #include "forms/form_object_indicator.h"
 #include "forms/form_object_label.h"
+#include "forms/script_form_edit_and_scroll.h"
 #include "forms/script_form_listener.h"
 #include "forms/script_form_widgets.h"
 
@@ -44,6 +45,11 @@ scripts::CScriptObject* WrapFormObject(graphic::CFormObjectBase* widget) {
         return new CScriptFormIndicator(static_cast<graphic::CFormObjectIndicator*>(widget));
     case graphic::FORM_OBJECT_SCROLLER:
         return new CScriptFormScroller(static_cast<graphic::CFormObjectScroller*>(widget));
+    case graphic::FORM_OBJECT_EDITBOX:
+    case graphic::FORM_OBJECT_LISTBOX:
+    case graphic::FORM_OBJECT_SCROLLAREA:
+    case graphic::FORM_OBJECT_SCROLLBAR:
+        return WrapEditOrScrollObject(widget);
     default:
         // Widget kinds of their own script class that is not made here yet are still
         // controllable widgets.
@@ -52,6 +58,14 @@ scripts::CScriptObject* WrapFormObject(graphic::CFormObjectBase* widget) {
             return new CScriptFormControlable(c);
         return new CScriptFormBase(widget);
     }
+}
+
+std::vector<std::string> ListTexts(const CValue* value) {
+    std::vector<std::string> out;
+    if (scripts::CListWrapper* list = value->toList())
+        for (const CValue* v : *list->values)
+            out.push_back(v->toString());
+    return out;
 }
 
 CValue* WrappedValue(graphic::CFormObjectBase* widget) {
@@ -63,14 +77,6 @@ namespace {
 
 CValue* Vector(float x, float y) {
     return g_valuePool->newObject(new scripts::C3DVector(x, y, 0));
-}
-
-std::vector<std::string> Texts(const CValue* value) {
-    std::vector<std::string> out;
-    if (scripts::CListWrapper* list = value->toList())
-        for (const CValue* v : *list->values)
-            out.push_back(v->toString());
-    return out;
 }
 
 std::vector<float> Floats(const CValue* value) {
@@ -243,7 +249,7 @@ CValue* CScriptFormBase::invoke(int id, ValueList* args) {
     }
     case M_CREATEGRADUALIMAGE: {
         need(8);
-        const std::vector<std::string> textures = Texts((*args)[1]);
+        const std::vector<std::string> textures = ListTexts((*args)[1]);
         std::vector<float> portions = Floats((*args)[2]);
         // A shorter list of portions reads as 0 for the rest instead of reading past its end.
         portions.resize(textures.size(), 0.0f);
@@ -262,6 +268,12 @@ CValue* CScriptFormBase::invoke(int id, ValueList* args) {
         return scroller ? static_cast<CValue*>(g_valuePool->newObject(new CScriptFormScroller(scroller)))
                         : g_valuePool->newNull();
     }
+    case M_CREATEEDIT:
+    case M_CREATEEDIT2:
+    case M_CREATESCROLLAREA:
+    case M_CREATELISTBOX:
+        Widget();
+        return CreateEditOrScrollChild(*this, Widget(), id, args);
     case M_SETID:
         need(1);
         Widget()->SetName(S(0));
@@ -311,6 +323,10 @@ void CScriptFormBase::registerMethods() {
         {"setuserstring", M_SETUSERSTRING},
         {"getuserstring", M_GETUSERSTRING},
         {"createlabel2", M_CREATELABEL2},
+        {"createedit", M_CREATEEDIT},
+        {"createedit2", M_CREATEEDIT2},
+        {"createscrollarea", M_CREATESCROLLAREA},
+        {"createlistbox", M_CREATELISTBOX},
     };
     for (const auto& [name, id] : kMethods)
         registerMethod(name, id);

@@ -33,6 +33,7 @@
 #include "scene/gr_object_triangles.h"
 #include "scene/gr_object_wireframe.h"
 #include "scene/gr_object_xfile.h"
+#include "scene/radiosity.h"
 
 #include <atomic>
 #include <cstdint>

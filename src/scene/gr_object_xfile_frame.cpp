@@ -7,6 +7,7 @@
 #include "renderer/texture_manager.h"
 #include "scene/gr_object_xfile.h"
 #include "scene/gr_object_xfile_animator.h"
+#include "scene/radiosity.h"
 
 namespace graphic {
 
@@ -49,6 +50,8 @@ CGrObjectXFileFrame::CGrObjectXFileFrame(const std::string& name, CGrObjectXFile
     : m_name(name), m_parent(parent), m_owner(owner) {}
 
 CGrObjectXFileFrame::~CGrObjectXFileFrame() {
+    if (g_radiosity)
+        g_radiosity->ForgetFrame(this);
     FreeResources();
     for (CGrObjectXFileFrame* child : m_children)
         delete child;

@@ -8,18 +8,9 @@
 
 using qaxtest::EngineResult;
 using qaxtest::EngineRun;
+using qaxtest::RunWithInput;
 
 namespace {
-
-// Runs the game with the input lines played back.
-EngineResult RunWithInput(EngineRun& run, const std::string& input) {
-    run.WriteText("input.txt", input);
-    const std::string path = (run.Folder() / "input.txt").string();
-    setenv("QAX_INPUT_PLAYBACK", path.c_str(), 1);
-    EngineResult r = run.Run();
-    unsetenv("QAX_INPUT_PLAYBACK");
-    return r;
-}
 
 TEST(EngineForms, ThePlaybackFileIsReadAndItsBadLinesReported) {
     EngineRun run;
