@@ -1,8 +1,8 @@
 #pragma once
 // The game objects' classes that the world model makes or tells apart: the script copy of a
-// visibility rectangle, X-file objects, vehicles, characters and X-file floors, and the scripts'
-// text files. The game objects library installs itself here
-// at start-up, so that the world model needs nothing of it but this interface.
+// visibility rectangle, X-file objects, vehicles, characters, particle systems and X-file floors,
+// and the scripts' text files. The game objects library installs itself here at start-up, so that
+// the world model needs nothing of it but this interface.
 #include "scripts/scripts.h"
 
 #include <cstdint>
@@ -42,6 +42,9 @@ public:
                          std::int32_t& objectId) const = 0;
     // Appends the text to a script output file; a failed write throws.
     virtual void WriteText(scripts::CScriptObject* outputFile, const std::string& text) const = 0;
+    // Lets a particle-system object emit again as its script's "enable" does; false for any
+    // other object.
+    virtual bool EnableParticleSystem(CAbstractObject*) const { return false; }
 };
 
 // Installed by the game objects from their start-up to their shutdown.
