@@ -3,6 +3,7 @@
 #include "core/string_helpers.h"
 #include "renderer/geometry.h"
 #include "renderer/graphic.h"
+#include "renderer/instancing.h"
 #include "renderer/mesh_cache.h"
 #include "renderer/texture_manager.h"
 #include "scene/gr_object_xfile.h"
@@ -414,6 +415,10 @@ void CGrObjectXFileFrame::CopyTo(CGrObjectXFileFrame* f) {
 }
 
 void CGrObjectXFileFrame::FreeResources() {
+    if (m_instancingBatch) {
+        m_instancingBatch->m_members.erase(this);
+        m_instancingBatch = nullptr;
+    }
     if (m_animator) {
         if (m_owner && m_owner->GetAnimator())
             m_owner->GetAnimator()->RemoveFrameAnimator(m_animator);
