@@ -385,7 +385,8 @@ void CGrObjectXFileFrame::CopyTo(CGrObjectXFileFrame* f) {
     f->AllocateMaterials(GetMaterialCount());
     for (unsigned i = 0; i < m_materials.size(); ++i) {
         f->m_materials[i] = m_materials[i];
-        if (!m_materials[i].textureName.empty())
+        // A material without a texture still has a name (the folder): it is not asked for.
+        if (m_materials[i].texture)
             RequestFrameTexture(m_materials[i].textureName);
     }
     if (m_alpha && g_graphic)

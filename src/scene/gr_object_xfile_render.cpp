@@ -129,7 +129,7 @@ int CGrObjectXFileFrame::DrawSubset(unsigned subset, bool lightmapCoordinates, g
     else
         device->SetStreamSource(1, nullptr, 0, 0);
     if (g_graphic)
-        device->SetVertexDeclaration(g_graphic->GetVertexDeclaration(second ? 1 : 0));
+        device->SetVertexDeclaration(g_graphic->GetVertexDeclaration(second ? 2 : 0));
     if (range)
         device->DrawIndexedPrimitive(gfx::PT_TRIANGLELIST, 0, range->VertexStart, range->VertexCount,
                                      range->FaceStart * 3, range->FaceCount);
