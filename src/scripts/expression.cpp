@@ -1089,6 +1089,7 @@ void CListIndex::setOwner(CExecutable* owner) {
 
 CProperty::CProperty(CExpression* object, const std::string& name) : m_object(object), m_name(name) {
     Adopt(this, object);
+    m_site.lowerName = ToLower(name);
 }
 
 CProperty::~CProperty() {
@@ -1096,24 +1097,43 @@ CProperty::~CProperty() {
 }
 
 CValue* CProperty::evaluate(CContext* context) {
-    ValueHolder objectValue(m_object->evaluate(context));
-    CScriptObject* object = objectValue->toObject();
+    // Reading a property runs nothing of the script's, so the object is read in place.
+    ValueHolder owned;
+    CScriptObject* object = m_object->evaluateForRead(context, owned)->toObject();
     if (!object)
         throw CScriptException("Object is null", this);
     try {
-        return object->getProperty(m_name);
+        return object->getProperty(m_site, m_name);
+    } catch (const CScriptException& e) {
+        throw WithPosition(e, this);
+    }
+}
+
+const CValue* CProperty::evaluateForRead(CContext* context, ValueHolder& owned) {
+    CScriptObject* object = m_object->evaluateForRead(context, owned)->toObject();
+    if (!object)
+        throw CScriptException("Object is null", this);
+    try {
+        // An object held only by the temporary may go with it: its value is then copied.
+        if (!owned.get())
+            if (const CValue* value = object->peekProperty(m_site))
+                return value;
+        owned.reset(object->getProperty(m_site, m_name));
+        return owned.get();
     } catch (const CScriptException& e) {
         throw WithPosition(e, this);
     }
 }
 
 void CProperty::assign(CValue* value, CContext* context) {
-    ValueHolder objectValue(m_object->evaluate(context));
-    CScriptObject* object = objectValue->toObject();
+    ValueHolder owned;
+    CScriptObject* object = m_object->evaluateForRead(context, owned)->toObject();
     if (!object)
         throw CScriptException("Object is null", this);
+    // A property handler may run script code that lets go of the object.
+    ObjectHold hold(object);
     try {
-        object->setProperty(m_name, value);
+        object->setProperty(m_site, m_name, value);
     } catch (const CScriptException& e) {
         throw WithPosition(e, this);
     }

@@ -333,6 +333,7 @@ public:
     ~CProperty() override;
     const char* GetClassName() const override { return "scripts::CProperty"; }
     CValue* evaluate(CContext* context) override;
+    const CValue* evaluateForRead(CContext* context, ValueHolder& owned) override;
     void assign(CValue* value, CContext* context) override;
     std::string& appendText(std::string& text) const override;
     void collectConstants(ExpressionSet& set) override;
@@ -343,6 +344,7 @@ public:
 private:
     CExpression* m_object;
     std::string m_name;
+    PropertySite m_site;
 };
 
 class CVariable : public CAssignable {

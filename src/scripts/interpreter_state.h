@@ -83,6 +83,9 @@ struct InterpreterState {
     // and those are deleted with the command repository before the state goes.
     std::uint64_t lastScopeSerial = 0;
     std::uint64_t declarations = 0;
+    // The serial of the last script object made; property nodes compare it.
+    // Resets: for the same reason, no property node outlives the pass whose objects it met.
+    std::uint64_t lastObjectSerial = 0;
     // The generation of the last command repository made; call nodes cache commands per
     // repository.
     // Resets: for the same reason, no call node outlives the repository it cached from.

@@ -42,6 +42,8 @@ MethodCallSiteScope::~MethodCallSiteScope() {
     g_interpreter->currentCallSite = m_previous;
 }
 
+CScriptObject::CScriptObject() : m_serial(g_interpreter ? ++g_interpreter->lastObjectSerial : 0) {}
+
 CScriptObject::~CScriptObject() {
     for (auto& [key, entry] : m_properties)
         delete entry.value;
@@ -87,29 +89,73 @@ void CScriptObject::setProperty(const std::string& name, CValue* value) {
     auto it = m_properties.find(key);
     if (it == m_properties.end())
         throw CScriptException("Can't set property. " + name + " doesn't exists.");
-    PropertyEntry& entry = it->second;
+    storeProperty(it->first, it->second, value);
+}
+
+void CScriptObject::storeProperty(const std::string& key, PropertyEntry& entry, CValue* value) {
     bool changed = true;
-    if (entry.value) {
-        try {
-            CValue* result = entry.value->equal(value);
-            changed = !result->toBool();
-            if (result != entry.value && result != value)
-                g_valuePool->release(result);
-        } catch (const CScriptException&) {
-            changed = true;
-        }
-    }
-    if (!entry.value || entry.value->getType() == VT_NULL) {
-        ReleaseValue(entry.value);
-        entry.value = g_valuePool->clone(value);
+    CValue* stored = entry.value;
+    if (stored && stored->getType() == value->getType() && stored->getType() == VT_FLOAT) {
+        // The comparison and the store of the general path below, without making a value.
+        auto* f = static_cast<CFloatValue*>(stored);
+        float v = static_cast<const CFloatValue*>(value)->value;
+        changed = !(static_cast<double>(f->value) == static_cast<double>(v));
+        f->value = v;
+    } else if (stored && stored->getType() == value->getType() && stored->getType() == VT_INT) {
+        auto* n = static_cast<CIntValue*>(stored);
+        std::int32_t v = static_cast<const CIntValue*>(value)->value;
+        changed = n->value != v;
+        n->value = v;
     } else {
-        entry.value->assign(*value);
+        if (stored) {
+            try {
+                CValue* result = stored->equal(value);
+                changed = !result->toBool();
+                if (result != stored && result != value)
+                    g_valuePool->release(result);
+            } catch (const CScriptException&) {
+                changed = true;
+            }
+        }
+        if (!entry.value || entry.value->getType() == VT_NULL) {
+            ReleaseValue(entry.value);
+            entry.value = g_valuePool->clone(value);
+        } else {
+            entry.value->assign(*value);
+        }
     }
     // The value is the caller's until this returns: a throwing property handler leaves it to
     // the caller's clean-up, so it is given back exactly once.
     if (entry.notify && changed)
-        onPropertySet(it->first, entry.value);
+        onPropertySet(key, entry.value);
     g_valuePool->release(value);
+}
+
+PropertyEntry* CScriptObject::ownEntry(PropertySite& site) {
+    if (site.object == this && site.serial == m_serial && m_serial)
+        return site.entry;
+    auto it = m_properties.find(site.lowerName);
+    if (it == m_properties.end())
+        return nullptr;
+    site.object = this;
+    site.serial = m_serial;
+    site.entry = &it->second;
+    site.key = &it->first;
+    return &it->second;
+}
+
+CValue* CScriptObject::getProperty(PropertySite& site, const std::string& name) {
+    PropertyEntry* entry = ownEntry(site);
+    if (entry && entry->value)
+        return g_valuePool->clone(entry->value);
+    return getProperty(name);
+}
+
+void CScriptObject::setProperty(PropertySite& site, const std::string& name, CValue* value) {
+    PropertyEntry* entry = ownEntry(site);
+    if (!entry)
+        throw CScriptException("Can't set property. " + name + " doesn't exists.");
+    storeProperty(*site.key, *entry, value);
 }
 
 bool CScriptObject::hasProperty(const std::string& name) const {

@@ -49,9 +49,20 @@ private:
     MethodCallSite* m_previous;
 };
 
+// What a property node remembers between evaluations: its name lower-cased once, and the entry
+// the name had in the object it reached last. Objects never lose a property, so the entry stands
+// while the same object lives; the serial tells a new object at a reused address from the old.
+struct PropertySite {
+    std::string lowerName;
+    const void* object = nullptr;
+    std::uint64_t serial = 0;
+    PropertyEntry* entry = nullptr;
+    const std::string* key = nullptr;
+};
+
 class CScriptObject : public COurObject {
 public:
-    CScriptObject() = default;
+    CScriptObject();
     CScriptObject(const CScriptObject&) = delete;
     CScriptObject& operator=(const CScriptObject&) = delete;
 
@@ -70,6 +81,15 @@ public:
     void addProperty(const std::string& name, CValue* value, bool notify, bool classWide);
     CValue* getProperty(const std::string& name) const;
     void setProperty(const std::string& name, CValue* value);
+    // The same for a property node, through what it remembers; the errors are those above.
+    CValue* getProperty(PropertySite& site, const std::string& name);
+    void setProperty(PropertySite& site, const std::string& name, CValue* value);
+    // The object's own value of the site's property, read in place; none when the object has no
+    // value of its own under the name.
+    const CValue* peekProperty(PropertySite& site) {
+        PropertyEntry* entry = ownEntry(site);
+        return entry ? entry->value : nullptr;
+    }
     bool hasProperty(const std::string& name) const;
     std::vector<std::string>* getPropertyNames() const;
     void registerMethod(const std::string& name, int id);
@@ -85,11 +105,18 @@ public:
 private:
     void buildMethodTables();
     std::string classKey(const std::string& lowerName) const;
+    // The object's own entry for the site's name, or none.
+    PropertyEntry* ownEntry(PropertySite& site);
+    // Stores the value in the entry under its key, as setProperty does once it found the entry.
+    void storeProperty(const std::string& key, PropertyEntry& entry, CValue* value);
 
     CTextHashMap<PropertyEntry> m_properties;
     MethodNameTable* m_methodNames = nullptr;
     MethodIdTable* m_methodIds = nullptr;
     std::int32_t m_refCount = 0;
+    // Tells objects apart for the property nodes' memory; 0 (never remembered) for an object made
+    // without an interpreter.
+    std::uint64_t m_serial;
 };
 
 // Frees the class-wide property values and the method tables of every class (at shutdown).

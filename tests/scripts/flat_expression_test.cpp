@@ -1,8 +1,8 @@
 // Loops and expressions on numbers run in a flat form; whatever it leaves to the expression tree
 // (other types, errors, changes of type in the middle of a loop) must come out exactly as the
 // tree alone gives it. Every program runs both ways and the printed lines and errors compare.
-#include "scripts/fast_expression.h"
 #include "script_runner.h"
+#include "scripts/fast_expression.h"
 
 #include <gtest/gtest.h>
 
@@ -131,6 +131,37 @@ init() {
     int w = 0; while (w < 5 || w == 6) { w++; } print(w);
     if (w > 4.5 && !(w == 3)) print("yes");
 })",
+    // Properties and methods inside number loops: the flat forms hand over around them.
+    R"(init() {
+    object v = create("C3DVector"); object o = create("CScriptObject"); o.addProperty("n", 0);
+    int s = 0;
+    for (int i = 0; i < 20; i++) {
+        v.x = v.x + i; v.y = v.x * 0.5; s += i % 3;
+        if (i == 10) o.n = "ten";
+        o.n += 1; o.setProperty("n", o.getProperty("n") + i);
+    }
+    print(v.x); print(v.y); print(s); print(o.n);
+    object m = create("CMap"); object l = create("CVector");
+    for (int i = 0; i < 30; i++) { m.put("k" + i % 4, i); l.add(i * 1.5); if (i == 20) l.add("s"); }
+    int t = 0; for (int i = 0; i < l.size(); i++) t += l.get(i); print(t); print(m.size()); print(m.get("K3"));
+})",
+    // Errors from properties and methods in the middle of a loop.
+    R"(init() { object v = create("C3DVector"); for (int i = 0; i < 10; i++) { v.x = i; if (i == 5) v = 7; } })",
+    R"(init() { object v = create("C3DVector"); int s = 0; for (int i = 0; i < 10; i++) { s += v.x; if (i == 5) v = null; } })",
+    R"(init() { object l = create("CVector"); for (int i = 0; i < 10; i++) { l.add(i); print(l.get(i + i % 2)); } })",
+    R"(init() { object o = create("CScriptObject"); o.addProperty("a", 1); for (int i = 0; i < 5; i++) o.a = o; })",
+    // Method calls and property writes on objects that the call itself lets go of.
+    R"(init() {
+    object m = create("CMap"); m.put("a", 1);
+    print(m.put("b", m = 5)); print(m);
+    object v = create("CVector"); v.add(create("CMap")); v.get(0).put("x", 2); print(v.get(0).get("x"));
+    object w = create("CVector"); w.add(w); print(w.size()); w.remove(0); print(w.size());
+    object p = create("C3DVector"); p.x = (p = 3); print(p);
+    print(create("CVector").size());
+})",
+    // Recursion up to the limit and just past it.
+    R"(deep(n) { if (n == 0) return 0; return deep(n - 1) + 1; }
+init() { for (int i = 996; i < 1001; i++) print(deep(i)); })",
 };
 
 TEST(FlatExpressionTest, GivesWhatTheTreeGives) {
@@ -142,9 +173,12 @@ TEST(FlatExpressionTest, GivesWhatTheTreeGives) {
 
 TEST(FlatExpressionTest, FunctionsOfNumbersGiveTheirResultsAndErrors) {
     Lines out = RunBothWays(kPrograms[15], true);
-    EXPECT_EQ(out, (Lines{"610", "99", "2", "3.75", "10", "0", "4", "false", "true", "1", "null", "6", "669",
-                          "11.4162", "Invalid parameter count for command limit needed:3 found:2|    init (test.vscr 16:16) \n"}));
-    EXPECT_EQ(RunBothWays(kPrograms[17], true).back(), "Variable a already exists.|    init (test.vscr 2:21) \n");
+    EXPECT_EQ(
+        out,
+        (Lines{"610", "99", "2", "3.75", "10", "0", "4", "false", "true", "1", "null", "6", "669", "11.4162",
+               "Invalid parameter count for command limit needed:3 found:2|    init (test.vscr 16:16) \n"}));
+    EXPECT_EQ(RunBothWays(kPrograms[17], true).back(),
+              "Variable a already exists.|    init (test.vscr 2:21) \n");
     Lines deep = RunBothWays(kPrograms[18], true);
     EXPECT_EQ(deep[0], "500");
     EXPECT_EQ(deep[1].substr(0, 52), "Call stack overflow, more than 1000 calls in progres");
@@ -159,6 +193,26 @@ TEST(FlatExpressionTest, ErrorsInTheMiddleOfALoopKeepTheirTextAndPlace) {
     EXPECT_EQ(changed[0], "s111111111");
     EXPECT_EQ(changed[1], "435");
     EXPECT_EQ(changed[2], "123.5four5123.5four5123.5four5123.5four5123.5four5123.5four5");
+}
+
+TEST(FlatExpressionTest, ObjectsInLoopsKeepTheirResultsErrorsAndLifetimes) {
+    EXPECT_EQ(RunBothWays(kPrograms[21], true),
+              (Lines{"190", "95", "19", "155", "652.5", "4", "27", "<no error>"}));
+    EXPECT_EQ(RunBothWays(kPrograms[22], true).back(),
+              "Can't convert int to object.|    init (test.vscr 1:73) \n");
+    EXPECT_EQ(RunBothWays(kPrograms[23], true).back(), "Object is null|    init (test.vscr 1:92) \n");
+    EXPECT_EQ(RunBothWays(kPrograms[25], true).back(),
+              "Can't convert object to int.(test.vscr 1:101) |    init (test.vscr 1:97) \n");
+    // The object a call lets go of lives until the call is over.
+    EXPECT_EQ(
+        RunBothWays(kPrograms[26], true),
+        (Lines{"null", "5", "2", "1", "0", "Can't convert int to object.|    init (test.vscr 6:37) \n"}));
+    // The deepest recursion that fits under the limit, and the first that does not.
+    Lines deep = RunBothWays(kPrograms[27], true);
+    EXPECT_EQ(deep,
+              (Lines{"996", "997", "998", "999",
+                     "Call stack overflow, more than 1000 calls in progress|    deep (test.vscr 1:44) \n" +
+                         deep.back().substr(deep.back().find('\n') + 1)}));
 }
 
 } // namespace

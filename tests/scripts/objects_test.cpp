@@ -300,3 +300,73 @@ TEST_F(ObjectTest, OneCallSiteMeetsManyClasses) {
     EXPECT_EQ(runner.EvalError("describe(d)"), "Unknown method scripts::CScriptObject.Describe");
     EXPECT_EQ(runner.Eval("describe(b)"), "\"second\"");
 }
+
+// Every object of this class lives in the same place, so a property node meets a new object at
+// the address of the one it read last.
+class CPlaced : public scripts::CScriptObject {
+public:
+    explicit CPlaced(int base) {
+        if (base % 2)
+            addProperty("pad", new scripts::CIntValue(0), false, false);
+        addProperty("a", new scripts::CIntValue(base), false, false);
+    }
+    static void* operator new(std::size_t size) {
+        EXPECT_LE(size, sizeof(s_place));
+        return s_place;
+    }
+    static void operator delete(void*) {}
+
+private:
+    alignas(std::max_align_t) static unsigned char s_place[512];
+};
+alignas(std::max_align_t) unsigned char CPlaced::s_place[512];
+
+TEST_F(ObjectTest, PropertyNodesFollowTheObjectTheyReach) {
+    runner.Load("get(o) { return o.a; }\nbump(o) { o.a = o.a + 1; return o.a; }\n");
+    auto* first = new CPlaced(1);
+    {
+        scripts::ValueHolder value(scripts::g_valuePool->newObject(first));
+        scripts::g_globalContext->getNamespace()->declareVariable("p", false, value.release());
+        EXPECT_EQ(runner.Eval("get(p)"), "1");
+        EXPECT_EQ(runner.Eval("bump(p)"), "2");
+        // The last value referring to it goes: the object is deleted.
+        runner.Eval("p = 0");
+    }
+    auto* second = new CPlaced(10);
+    ASSERT_EQ(static_cast<void*>(second), static_cast<void*>(first));
+    scripts::ValueHolder value(scripts::g_valuePool->newObject(second));
+    runner.Eval("p = 0");
+    scripts::g_globalContext->getNamespace()->setValue("p", scripts::g_valuePool->clone(value.get()));
+    EXPECT_EQ(runner.Eval("get(p)"), "10");
+    EXPECT_EQ(runner.Eval("bump(p)"), "11");
+    scripts::ValueHolder stored(second->getProperty("a"));
+    EXPECT_EQ(stored->toString(), "11");
+}
+
+TEST_F(ObjectTest, PropertyReadsAndWritesThroughOneNode) {
+    std::string error = runner.RunError(R"(
+// One node meets objects with and without the property, of other classes, and temporaries.
+read(o) { return o.a; }
+write(o, v) { o.a = v; }
+change(o) { o.a = 100; return 1; }
+init() {
+    for (int i = 0; i < 4; i++) {
+        object o = create("CScriptObject");
+        if (i % 2) o.addProperty("b", 0);
+        o.addProperty("a", i);
+        write(o, read(o) * 10); print(read(o));
+    }
+    object v = create("C3DVector"); print(create("C3DVector").x + 1); v.x = 1.5; print(v.x * 2);
+    object o = create("CScriptObject"); o.addProperty("a", 1);
+    print(o.a + change(o)); print(o.a);
+    o.a = "text"; o.a += 1; print(o.a);
+    // A class-wide value answers for objects without one of their own.
+    object w = create("CScriptObject"); w.addProperty("c", 5, true);
+    print(w.c); print(create("CScriptObject").c);
+    print(read(v));
+}
+)");
+    EXPECT_EQ(runner.lines, (Lines{"0", "10", "20", "30", "1", "3", "2", "100", "1", "5", "5"}));
+    EXPECT_EQ(error, "Can't read property. a doesn't exists.(test.vscr 3:21) |    read (test.vscr 3:11) \n"
+                     "    init (test.vscr 20:15) \n");
+}
