@@ -14,7 +14,7 @@ class XFileModelDetailsTest : public XFileSuite {
 public:
     static void SetUpTestSuite() {
         XFileSuite::SetUpTestSuite();
-        for (const char* name : {"parts.x", "floor.x"})
+        for (const char* name : {"parts.x", "floor.x", "tank_svolume.x"})
             std::filesystem::copy_file(std::filesystem::path(QAX_TEST_DATA) / "scene" / "units" / name,
                                        folder / "Data" / "units" / name,
                                        std::filesystem::copy_options::overwrite_existing);
@@ -100,4 +100,19 @@ TEST_F(XFileModelDetailsTest, TheFogLevelComesFromTheFrameOrTheOwner) {
     EXPECT_EQ(At({2.5f, 2.5f, 2.5f}), 0u);
     EXPECT_EQ(At({7.5f, 2.5f, 7.5f}), 0xffffffu);
     g_fogOfWar->DisableFogOfWar();
+}
+
+TEST_F(XFileModelDetailsTest, VolumeFramesCastTheShadowsOfTheirNeighbours) {
+    CGrObjectXFile* tank = Keep(graphic->CreateXFileObject(GROUP_TREE, "units\\tank_svolume.x", true));
+    ASSERT_NE(tank, nullptr);
+    EXPECT_TRUE(tank->m_shadowFlag);
+    EXPECT_TRUE(tank->m_volumeFlag);
+    CGrObjectXFileFrame* hull = tank->FindFrameByPath("base/hull");
+    CGrObjectXFileFrame* volume = tank->FindFrameByPath("base/hullsvolume");
+    ASSERT_TRUE(hull && volume);
+    EXPECT_FALSE(volume->m_enabled);
+    EXPECT_EQ(hull->GetShadowMesh(), volume->GetMesh());
+    EXPECT_EQ(hull->GetShadowSource(), volume);
+    // The base has no volume of its own, and casts nothing.
+    EXPECT_EQ(tank->FindFrameByPath("base")->GetShadowMesh(), nullptr);
 }
