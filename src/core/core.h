@@ -15,6 +15,7 @@
 #include "core/file_system.h"
 #include "core/graphic_console_target.h"
 #include "core/input.h"
+#include "core/input_dik_to_ascii.h"
 #include "core/input_key.h"
 #include "core/input_mouse.h"
 #include "core/input_renderer_target.h"

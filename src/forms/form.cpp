@@ -13,14 +13,6 @@ namespace graphic {
 
 namespace gfx = plat::gfx;
 
-namespace {
-
-std::uint32_t ScanCodeOf(const event::CEvent* e) {
-    return e->data && e->dataSize >= 4 ? *static_cast<const std::uint32_t*>(e->data) : 0;
-}
-
-} // namespace
-
 CForm::CForm(const std::string& name, CFormObjectBase* parent, bool modal)
     : CFormObjectFrameable(name, parent), m_modal(modal) {
     RegisterMouseHandlers();

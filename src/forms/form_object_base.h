@@ -17,11 +17,15 @@ class Sprite;
 namespace graphic {
 
 class CFormCallbackObject;
+class CFormObjectAnimation;
 class CFormObjectButton;
+class CFormObjectEditBox;
 class CFormObjectGradualImage;
 class CFormObjectImage;
 class CFormObjectIndicator;
 class CFormObjectLabel;
+class CFormObjectListBox;
+class CFormObjectScrollArea;
 class CFormObjectScroller;
 
 // The kinds of widget, as GetType answers them.
@@ -111,9 +115,38 @@ public:
     CFormObjectGradualImage* CreateGradualImage(const std::string& name, const std::string* textures,
                                                 const float* portions, int count, float x, float y,
                                                 float width, float height);
+    // The widget is made also when its video cannot be set up; it then draws nothing.
+    CFormObjectAnimation* CreateAnimation(const std::string& name, const std::string& fileName, float x,
+                                          float y, float width, float height, bool keep, bool play,
+                                          bool fileSystemSourceRequest, std::uint32_t chromaRowThreshold,
+                                          bool renderEachFrame, const std::string& subtitleFileName);
     CFormObjectScroller* CreateScroller(const std::string& name, const std::string& first,
                                         const std::string& middle, const std::string& last, bool vertical,
                                         float x, float y, float width, float height);
+    CFormObjectEditBox* CreateEditBox(const std::string& name, const std::string& corner,
+                                      const std::string& edge, const std::string& back,
+                                      const std::string& caret, const std::string& text,
+                                      const std::string& font, float fontSize, float caretWidth,
+                                      float caretFrequency, float x, float y, float width, float height);
+    // Without a caret, fitting the text to the inner height.
+    CFormObjectEditBox* CreateEditBox(const std::string& name, const std::string& corner,
+                                      const std::string& edge, const std::string& back,
+                                      const std::string& text, const std::string& font, float x, float y,
+                                      float width, float height);
+    CFormObjectScrollArea* CreateScrollArea(const std::string& name, const std::string& corner,
+                                            const std::string& edge, const std::string& back,
+                                            const std::string& arrow, const std::string& pressedArrow,
+                                            const std::string& thumb, const std::string& track, float x,
+                                            float y, float width, float height, float contentWidth,
+                                            float contentHeight, float scrollbarWidth, float thumbLength,
+                                            float step);
+    CFormObjectListBox* CreateListBox(const std::string& name, CFormCallbackObject* listener,
+                                      const std::string* items, int count, const std::string& font,
+                                      float itemHeight, const std::string& corner, const std::string& edge,
+                                      const std::string& back, const std::string& arrow,
+                                      const std::string& pressedArrow, const std::string& thumb,
+                                      const std::string& track, float x, float y, float width, float height,
+                                      float scrollbarWidth, float thumbLength, float step);
 
     const std::string& GetName() const { return m_name; }
     void SetName(const std::string& name) { m_name = name; }

@@ -152,6 +152,14 @@ bool CFormObjectControlable::OnMouseScroll(event::CEvent*) {
     return true;
 }
 
+std::uint32_t CFormObjectControlable::ScanCodeOf(const event::CEvent* e) {
+    if (!e->data || e->dataSize < 1)
+        return 0;
+    if (e->dataSize >= 4)
+        return *static_cast<const std::uint32_t*>(e->data);
+    return *static_cast<const std::uint8_t*>(e->data);
+}
+
 bool CFormObjectControlable::OnKeyDown(event::CEvent* event) {
     if (!m_focused || !m_visible)
         return true;
@@ -159,7 +167,7 @@ bool CFormObjectControlable::OnKeyDown(event::CEvent* event) {
 }
 
 bool CFormObjectControlable::HandleKeyDown(event::CEvent* event) {
-    m_lastKey = static_cast<std::uint32_t>(Int32At(event, 0));
+    m_lastKey = ScanCodeOf(event);
     if (!m_onKey)
         return true;
     Queue(FORM_CALLBACK_KEY, m_onKey);
@@ -169,7 +177,7 @@ bool CFormObjectControlable::HandleKeyDown(event::CEvent* event) {
 bool CFormObjectControlable::OnKeyUp(event::CEvent* event) {
     if (!m_focused || !m_visible)
         return true;
-    return m_onKey ? PassesKey(static_cast<std::uint32_t>(Int32At(event, 0))) : true;
+    return m_onKey ? PassesKey(ScanCodeOf(event)) : true;
 }
 
 void CFormObjectControlable::AddEventRect(float left, float top, float right, float bottom) {

@@ -36,7 +36,8 @@ public:
     bool IsDragable() const { return m_dragable; }
     void EndDrag(bool cancel);
     bool BeginDrag();
-    static bool PassesKey(std::uint32_t scanCode) {
+    // Whether a key taken while focused goes on to older handlers: Escape, Tab and grave.
+    virtual bool PassesKey(std::uint32_t scanCode) const {
         return scanCode == 1 || scanCode == 15 || scanCode == 41;
     }
 
@@ -90,6 +91,9 @@ public:
     // device keeps its cursor in an area of the window's size from (0, 0): client-relative, so
     // the corner is the origin wherever the window is.
     static plat::math::Vector2 ClientOrigin() { return {0, 0}; }
+    // The scan code a key event carries. The keyboard sends it in a payload of one byte (the
+    // code's low byte; extended keys are 128 and up), tests and older senders in four.
+    static std::uint32_t ScanCodeOf(const event::CEvent* event);
 
 protected:
     // The cursor position of the mouse device, made relative to the window's client area.

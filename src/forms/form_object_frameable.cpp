@@ -188,6 +188,23 @@ void CFormObjectFrameable::RenderFrame(gfx::Sprite* sprite) {
                         0, corner + tile, m_color);
 }
 
+void CFormObjectFrameable::RenderChildrenInside(gfx::Sprite* sprite) {
+    const Vector2 corner = GetAbsolutePixelPosition();
+    const long left = std::lround(corner.x + m_tileSize.x), top = std::lround(corner.y + m_tileSize.y);
+    const long right = std::lround(corner.x + m_tileSize.x + m_innerSize.x);
+    const long bottom = std::lround(corner.y + m_tileSize.y + m_innerSize.y);
+    if (sprite)
+        sprite->Flush();
+    if (g_graphic)
+        g_graphic->PushScissorRect(static_cast<int>(left), static_cast<int>(top),
+                                   static_cast<int>(right - left), static_cast<int>(bottom - top));
+    CFormObjectBase::Render(sprite);
+    if (sprite)
+        sprite->Flush();
+    if (g_graphic)
+        g_graphic->PopScissorRect();
+}
+
 void CFormObjectFrameable::Render(gfx::Sprite* sprite) {
     RenderFrame(sprite);
 }

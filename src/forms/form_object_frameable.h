@@ -27,11 +27,16 @@ public:
     unsigned GetRows() const { return m_rows; }
     plat::math::Vector2 GetTileSize() const { return m_tileSize; }
     plat::math::Vector2 GetInnerSize() const { return m_innerSize; }
+    plat::math::Vector2 GetTileSizeVirtual() const { return m_tileSizeVirtual; }
+    plat::math::Vector2 GetInnerSizeVirtual() const { return m_innerSizeVirtual; }
     bool IsBackStretched() const { return m_stretchBack; }
 
 protected:
     // Draws only the frame and back; subclasses draw the children after it.
     void RenderFrame(plat::gfx::Sprite* sprite);
+    // Draws the children clipped to the inner area through the renderer's clip stack, the sprite
+    // flushed before and after so that the clip applies to the children only.
+    void RenderChildrenInside(plat::gfx::Sprite* sprite);
 
 private:
     int LoadFrame();

@@ -1,10 +1,13 @@
 #include "forms/script_form_base.h"
 
+#include "forms/form_object_animation.h"
 #include "forms/form_object_button.h"
 #include "forms/form_object_gradual_image.h"
 #include "forms/form_object_image.h"
 #include "forms/form_object_indicator.h"
 #include "forms/form_object_label.h"
+#include "forms/script_form_animation.h"
+#include "forms/script_form_edit_and_scroll.h"
 #include "forms/script_form_listener.h"
 #include "forms/script_form_widgets.h"
 
@@ -44,6 +47,13 @@ scripts::CScriptObject* WrapFormObject(graphic::CFormObjectBase* widget) {
         return new CScriptFormIndicator(static_cast<graphic::CFormObjectIndicator*>(widget));
     case graphic::FORM_OBJECT_SCROLLER:
         return new CScriptFormScroller(static_cast<graphic::CFormObjectScroller*>(widget));
+    case graphic::FORM_OBJECT_ANIMATION:
+        return new CScriptFormAnimation(static_cast<graphic::CFormObjectAnimation*>(widget));
+    case graphic::FORM_OBJECT_EDITBOX:
+    case graphic::FORM_OBJECT_LISTBOX:
+    case graphic::FORM_OBJECT_SCROLLAREA:
+    case graphic::FORM_OBJECT_SCROLLBAR:
+        return WrapEditOrScrollObject(widget);
     default:
         // Widget kinds of their own script class that is not made here yet are still
         // controllable widgets.
@@ -52,6 +62,14 @@ scripts::CScriptObject* WrapFormObject(graphic::CFormObjectBase* widget) {
             return new CScriptFormControlable(c);
         return new CScriptFormBase(widget);
     }
+}
+
+std::vector<std::string> ListTexts(const CValue* value) {
+    std::vector<std::string> out;
+    if (scripts::CListWrapper* list = value->toList())
+        for (const CValue* v : *list->values)
+            out.push_back(v->toString());
+    return out;
 }
 
 CValue* WrappedValue(graphic::CFormObjectBase* widget) {
@@ -63,14 +81,6 @@ namespace {
 
 CValue* Vector(float x, float y) {
     return g_valuePool->newObject(new scripts::C3DVector(x, y, 0));
-}
-
-std::vector<std::string> Texts(const CValue* value) {
-    std::vector<std::string> out;
-    if (scripts::CListWrapper* list = value->toList())
-        for (const CValue* v : *list->values)
-            out.push_back(v->toString());
-    return out;
 }
 
 std::vector<float> Floats(const CValue* value) {
@@ -221,6 +231,8 @@ CValue* CScriptFormBase::invoke(int id, ValueList* args) {
             S(0), listener, S(1), S(2), S(3), "", S(4), S(5), F(6), B(7), F(8), F(9), F(10), F(11));
         return WrapButton(button, listener);
     }
+    case M_CREATEANIMATION:
+        return CScriptFormAnimation::Create(Widget(), args);
     case M_CREATELABEL:
     case M_CREATELABEL2: {
         const bool full = id == M_CREATELABEL2;
@@ -243,7 +255,7 @@ CValue* CScriptFormBase::invoke(int id, ValueList* args) {
     }
     case M_CREATEGRADUALIMAGE: {
         need(8);
-        const std::vector<std::string> textures = Texts((*args)[1]);
+        const std::vector<std::string> textures = ListTexts((*args)[1]);
         std::vector<float> portions = Floats((*args)[2]);
         // A shorter list of portions reads as 0 for the rest instead of reading past its end.
         portions.resize(textures.size(), 0.0f);
@@ -262,6 +274,12 @@ CValue* CScriptFormBase::invoke(int id, ValueList* args) {
         return scroller ? static_cast<CValue*>(g_valuePool->newObject(new CScriptFormScroller(scroller)))
                         : g_valuePool->newNull();
     }
+    case M_CREATEEDIT:
+    case M_CREATEEDIT2:
+    case M_CREATESCROLLAREA:
+    case M_CREATELISTBOX:
+        Widget();
+        return CreateEditOrScrollChild(*this, Widget(), id, args);
     case M_SETID:
         need(1);
         Widget()->SetName(S(0));
@@ -303,6 +321,7 @@ void CScriptFormBase::registerMethods() {
         {"createimagerect", M_CREATEIMAGERECT},
         {"creategraphicbutton", M_CREATEGRAPHICBUTTON},
         {"createtextbutton", M_CREATETEXTBUTTON},
+        {"createanimation", M_CREATEANIMATION},
         {"createlabel", M_CREATELABEL},
         {"createindicator", M_CREATEINDICATOR},
         {"creategradualimage", M_CREATEGRADUALIMAGE},
@@ -311,6 +330,10 @@ void CScriptFormBase::registerMethods() {
         {"setuserstring", M_SETUSERSTRING},
         {"getuserstring", M_GETUSERSTRING},
         {"createlabel2", M_CREATELABEL2},
+        {"createedit", M_CREATEEDIT},
+        {"createedit2", M_CREATEEDIT2},
+        {"createscrollarea", M_CREATESCROLLAREA},
+        {"createlistbox", M_CREATELISTBOX},
     };
     for (const auto& [name, id] : kMethods)
         registerMethod(name, id);

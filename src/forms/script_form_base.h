@@ -6,6 +6,8 @@
 #include "scripts/scripts.h"
 
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace game {
 
@@ -73,6 +75,8 @@ private:
 scripts::CScriptObject* WrapFormObject(graphic::CFormObjectBase* widget);
 // An object value of it, or the null value.
 scripts::CValue* WrappedValue(graphic::CFormObjectBase* widget);
+// The elements of a script list as texts; none for a value that is no list.
+std::vector<std::string> ListTexts(const scripts::CValue* value);
 [[noreturn]] void ThrowFormDestroyed();
 
 } // namespace game

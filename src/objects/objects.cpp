@@ -1,5 +1,6 @@
 #include "objects/objects.h"
 
+#include "renderer/graphic.h"
 #include "services/services.h"
 
 namespace game {
@@ -56,6 +57,12 @@ public:
         auto* file = dynamic_cast<CInputFile*>(object);
         return file ? file->GetParser() : nullptr;
     }
+    bool EnableParticleSystem(abstractModel::CAbstractObject* object) const override {
+        auto* system = dynamic_cast<CParticleSystem*>(object);
+        if (system)
+            system->Enable();
+        return system != nullptr;
+    }
     bool IsOutputFile(const scripts::CScriptObject* object) const override {
         return dynamic_cast<const COutputFile*>(object) != nullptr;
     }
@@ -67,14 +74,65 @@ public:
     }
 };
 
+class CObjectSceneClasses : public CSceneObjectClasses {
+public:
+    scripts::CScriptObject* NewFloorRect(float x1, float y1, float z1, float x2, float y2,
+                                         float z2) override {
+        return new CFloorRect(x1, y1, z1, x2, y2, z2);
+    }
+    scripts::CScriptObject* NewFloatRect(float left, float top, float right, float bottom) override {
+        return new CRect(left, top, right, bottom);
+    }
+    scripts::CScriptObject* NewLine(const plat::math::Vector3& from, const plat::math::Vector3& to,
+                                    std::uint32_t color) override {
+        return new CLine(from, to, color);
+    }
+    scripts::CScriptObject* NewDropArea(const std::string& name, float x, float y, int width, int height,
+                                        int columns, int rows) override {
+        return new CDropArea(name, x, y, width, height, columns, rows);
+    }
+    bool ShipSizeOf(const scripts::CScriptObject* object, float& size) const override {
+        const auto* model = dynamic_cast<const CXFile*>(object);
+        if (!model)
+            return false;
+        size = 0;
+        if (graphic::CGrObjectXFile* mesh = model->GetGrObject())
+            size = plat::math::Vec3Length(mesh->GetWorldBoxMax() - mesh->GetWorldBoxMin()) * 0.5f;
+        return true;
+    }
+};
+
+template <typename T> scripts::CScriptObject* WithInit(const std::string& init) {
+    return new T(init);
+}
+template <typename T> scripts::CScriptObject* Plain(const std::string&) {
+    return new T();
+}
+
 const CreatableClass kClasses[] = {
+    {"CLight", &WithInit<CLight>},
+    {"CCamera", &WithInit<CCamera>},
+    {"CXFile", &WithInit<CXFile>},
+    {"CVehicle", &WithInit<CVehicle>},
+    {"CMouseCursor", &WithInit<CMouseCursor>},
+    {"CFloorRect", &Plain<CFloorRect>},
+    {"CShadowManager", &Plain<CShadowManager>},
+    {"CShaderManager", &Plain<CScriptShaderManager>},
+    // A door takes no init function.
+    {"CDoor", &Plain<CDoor>},
     {"CResourceBundle",
      [](const std::string& file) -> scripts::CScriptObject* { return new CResourceBundleWrapper(file); }},
     {"CBillboard", [](const std::string& init) -> scripts::CScriptObject* { return new CBillboard(init); }},
+    {"CCompoundBillboard",
+     [](const std::string& init) -> scripts::CScriptObject* { return new CCompoundBillboard(init); }},
+    {"CEditorPreview",
+     [](const std::string& init) -> scripts::CScriptObject* { return new CEditorPreview(init); }},
+    {"CCharacter", [](const std::string& init) -> scripts::CScriptObject* { return new CCharacter(init); }},
     {"CSmokeEffect",
      [](const std::string& init) -> scripts::CScriptObject* { return new CSmokeEffect(init); }},
     {"CFireEffect", [](const std::string& init) -> scripts::CScriptObject* { return new CFireEffect(init); }},
     {"CSpline", [](const std::string&) -> scripts::CScriptObject* { return new CSplineWrapper(); }},
+    {"CParticleSystem", [](const std::string&) -> scripts::CScriptObject* { return new CParticleSystem(); }},
 };
 
 } // namespace
@@ -87,6 +145,8 @@ void StartObjects() {
     g_fileObjects = new CObjectFiles();
     delete abstractModel::g_gameObjectClasses;
     abstractModel::g_gameObjectClasses = new CWorldObjectClasses();
+    delete g_sceneObjectClasses;
+    g_sceneObjectClasses = new CObjectSceneClasses();
 }
 
 void StopObjects() {
@@ -94,6 +154,8 @@ void StopObjects() {
     g_fileObjects = nullptr;
     delete abstractModel::g_gameObjectClasses;
     abstractModel::g_gameObjectClasses = nullptr;
+    delete g_sceneObjectClasses;
+    g_sceneObjectClasses = nullptr;
 }
 
 } // namespace game

@@ -42,8 +42,6 @@ CGraphicImpl::CGraphicImpl() {
     s_windowProcTarget = this;
     m_lastFpsUpdate = static_cast<float>(plat::os::MultimediaTime()) / 1000.0f;
     g_inputRendererTarget = this;
-    // The lightmap calculator and the drag manager belong to the scene objects and forms and
-    // join them there.
     CreateManagers();
 }
 

@@ -10,7 +10,9 @@
 #include "core/graphic_console_target.h"
 #include "core/input_renderer_target.h"
 #include "forms/form_callback_delayer.h"
+#include "forms/form.h"
 #include "forms/form_double_click.h"
+#include "forms/form_object_image.h"
 #include "forms/forms.h"
 #include "platform/gfx/device.h"
 #include "platform/math/matrix.h"
@@ -25,6 +27,7 @@
 #include "renderer/mesh_cache.h"
 #include "renderer/mesh_tools.h"
 #include "renderer/render_group.h"
+#include "renderer/shader_manager.h"
 #include "renderer/texture_manager.h"
 #include "scene/gr_object_billboard.h"
 #include "scene/gr_object_multi_billboard.h"
@@ -33,6 +36,9 @@
 #include "scene/gr_object_triangles.h"
 #include "scene/gr_object_wireframe.h"
 #include "scene/gr_object_xfile.h"
+#include "scene/radiosity.h"
+#include "scene/vertex_lighter.h"
+#include "scene/volume_manager.h"
 
 #include <atomic>
 #include <cstdint>

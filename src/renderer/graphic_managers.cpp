@@ -12,6 +12,7 @@
 #include "renderer/shader_manager.h"
 #include "renderer/texture_manager.h"
 #include "renderer/texture_set.h"
+#include "scene/radiosity.h"
 #include "scene/vertex_lighter.h"
 #include "scene/volume_manager.h"
 #include "scene/xfile_instancing_frames.h"
@@ -42,6 +43,7 @@ void CGraphicImpl::CreateManagers() {
     g_fogOfWar = m_fogOfWar = new CFogOfWar();
     g_volumeManager = m_volumeManager = new CVolumeManager();
     g_vertexLighter = m_vertexLighter = new CVertexLighter();
+    g_radiosity = m_radiosity = new CRadiosity();
     m_dragManager = new CDragManager();
     // The groups come after the managers.
     m_scene = new CSceneMembership();
@@ -59,6 +61,7 @@ void CGraphicImpl::DeleteManagers() {
     // After the objects, whose destructors drop their volumes.
     DeleteOwned(m_volumeManager, g_volumeManager);
     DeleteOwned(m_vertexLighter, g_vertexLighter);
+    DeleteOwned(m_radiosity, g_radiosity);
     DeleteOwned(m_fogOfWar, g_fogOfWar);
 }
 

@@ -26,6 +26,7 @@ class CDragManager;
 class CInstancingManager;
 class CVolumeManager;
 class CVertexLighter;
+class CRadiosity;
 
 class CGraphicImpl final : public CGraphic {
 public:
@@ -329,6 +330,7 @@ private:
     CFogOfWar* m_fogOfWar = nullptr;
     CVolumeManager* m_volumeManager = nullptr;
     CVertexLighter* m_vertexLighter = nullptr;
+    CRadiosity* m_radiosity = nullptr;
     CSceneMembership* m_scene = nullptr;
     CBitmapFont* m_defaultFont = nullptr;
 };

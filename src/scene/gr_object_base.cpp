@@ -5,6 +5,7 @@
 #include "renderer/render_group.h"
 #include "renderer/render_state_cache.h"
 #include "renderer/shader_manager.h"
+#include "scene/radiosity.h"
 #include "scene/volume_manager.h"
 
 #include <cmath>
@@ -19,6 +20,8 @@ CGrObjectBase::~CGrObjectBase() {
     // An object without a volume is answered 51, which is no concern here.
     if (g_volumeManager)
         g_volumeManager->RemoveVolume(this);
+    if (g_radiosity)
+        g_radiosity->ForgetObject(this);
 }
 
 Vector3 CGrObjectBase::GetWorldBoxMin() {

@@ -76,7 +76,14 @@ void CGrObjectWireframe::Render(gfx::Device* device) {
     cache->SetTextureStageState(device, 1, gfx::TSS_COLOROP, gfx::TOP_DISABLE);
     device->SetStreamSource(0, m_vertexBuffer, 0, sizeof(LineVertex));
     device->SetFVF(kLineVertexFvf);
+    std::uint32_t depthTest = gfx::CMP_LESSEQUAL;
+    if (m_ignoreZBuffer) {
+        device->GetRenderState(gfx::RS_ZFUNC, &depthTest);
+        device->SetRenderState(gfx::RS_ZFUNC, gfx::CMP_ALWAYS);
+    }
     device->DrawPrimitive(gfx::PT_LINELIST, 0, static_cast<unsigned>(m_lineCount));
+    if (m_ignoreZBuffer)
+        device->SetRenderState(gfx::RS_ZFUNC, depthTest);
     device->SetRenderState(gfx::RS_LIGHTING, 1);
 }
 

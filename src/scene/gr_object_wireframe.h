@@ -43,6 +43,9 @@ public:
     int GetLineCount() const { return m_lineCount; }
     plat::gfx::VertexBuffer* GetVertexBuffer() const { return m_vertexBuffer; }
 
+    // Drawn over whatever stands in front of it (the depth test passes always).
+    bool m_ignoreZBuffer = false;
+
 private:
     plat::gfx::VertexBuffer* m_vertexBuffer = nullptr;
     std::int32_t m_lineCount = 0;

@@ -8,6 +8,7 @@
 #include "renderer/texture_manager.h"
 #include "scene/gr_object_xfile.h"
 #include "scene/gr_object_xfile_animator.h"
+#include "scene/radiosity.h"
 
 namespace graphic {
 
@@ -50,6 +51,8 @@ CGrObjectXFileFrame::CGrObjectXFileFrame(const std::string& name, CGrObjectXFile
     : m_name(name), m_parent(parent), m_owner(owner) {}
 
 CGrObjectXFileFrame::~CGrObjectXFileFrame() {
+    if (g_radiosity)
+        g_radiosity->ForgetFrame(this);
     FreeResources();
     for (CGrObjectXFileFrame* child : m_children)
         delete child;

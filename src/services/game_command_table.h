@@ -39,6 +39,8 @@ enum GameCommandId {
     CMD_GET_TYPE = 28,
     CMD_CREATE_RECT = 29,
     CMD_DELETE_SHADOWS_AND_COLLISIONS = 30,
+    CMD_CREATE_FLOOR_RECT = 31,
+    CMD_DRAW_LINE = 32,
     CMD_REGISTER_MOUSE_WHEEL = 33,
     CMD_ENABLE_FOG_OF_WAR = 34,
     CMD_DISABLE_FOG_OF_WAR = 35,
@@ -53,6 +55,8 @@ enum GameCommandId {
     CMD_ENABLE_3D_RENDERING = 44,
     CMD_SLEEP = 45,
     CMD_CREATE_RESOURCE_BUNDLE = 46,
+    CMD_CREATE_DROP_AREA = 47,
+    CMD_CREATE_FLOAT_RECT = 48,
     CMD_RENDER = 49,
     CMD_RENAME_FILE = 50,
     CMD_MAKE_DIRECTORY = 51,
@@ -111,6 +115,7 @@ enum GameCommandId {
     CMD_GET_PLANE_DISTANCE = 104,
     CMD_GET_STATE_FROM_ARGB = 105,
     CMD_AFTER_FOG_A_GROUP_Z_BUFFER = 106,
+    CMD_DRAW_LINE_2 = 107,
     CMD_LINE_INTERSECTS_PLANE = 108,
     CMD_UN_PROJECT_POINT = 109,
     CMD_GET_CURSOR_SCREEN_POS = 110,
@@ -122,6 +127,7 @@ enum GameCommandId {
     CMD_PRELOAD_TEXTURE_SET = 116,
     CMD_FREE_TEXTURE_SET = 117,
     CMD_ANY_KEY_PRESSED_BUFFERED = 118,
+    CMD_UPDATE_SHIP_POSITION_AVOID = 119,
     CMD_GET_ALL_DECALS = 120,
     CMD_GET_ALLOCATED_UNITS = 121,
     CMD_RESET_ALLOCATED_UNITS = 122,
@@ -137,6 +143,8 @@ enum GameCommandId {
     CMD_WAIT_FOR_REFRESH = 132,
     CMD_GET_FPS = 133,
     CMD_LIST_GRAPHIC_MODES = 134,
+    CMD_CHECK_VISION_INTERNAL = 135,
+    CMD_CHECK_VISION_INTERNAL_NIGHT_E = 300,
 };
 
 // Ids 1 to 300 are positions of the dispatch table; the rest select nothing.
@@ -170,6 +178,7 @@ std::span<const GameCommand> ServiceCommands();
 std::span<const GameCommand> UnitCommands();
 std::span<const GameCommand> SceneObjectCommands();
 std::span<const GameCommand> TerrainCommands();
+std::span<const GameCommand> VisionCommands();
 std::span<const GameCommand> FormCommands();
 
 } // namespace game

@@ -5,6 +5,7 @@
 #include "scripts/vector_3d.h"
 #include "services/game_command_table.h"
 #include "services/globe_motion.h"
+#include "services/ship_avoidance.h"
 #include "services/vector_properties.h"
 
 namespace game {
@@ -95,6 +96,7 @@ const GameCommand kCommands[] = {
      &GetPredictedTargetShipPositionOnGlobe},
     {"updateProjectilePositionOnGlobe", CMD_UPDATE_PROJECTILE_POSITION_ON_GLOBE, 2,
      &UpdateProjectilePositionOnGlobe},
+    {"UpdateShipPositionAvoid", CMD_UPDATE_SHIP_POSITION_AVOID, 10, &UpdateShipPositionAvoid},
 };
 
 } // namespace

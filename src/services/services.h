@@ -12,6 +12,7 @@
 #include "services/game_command_wrapper.h"
 #include "services/globe_motion.h"
 #include "services/keyboard.h"
+#include "services/scene_object_classes.h"
 #include "services/script_dump.h"
 #include "services/script_printf.h"
 #include "services/timed_call.h"

@@ -8,7 +8,8 @@ namespace {
 using abstractModel::CAbstractObject;
 using abstractModel::g_model;
 
-TEST(WorldObjects, VehiclesAlwaysAndCharactersOnlyWithTheirTypesGoOnFields) {
+// Characters, which need their sprite files, are put on fields in character_test.cpp.
+TEST(WorldObjects, VehiclesAndOtherWorldObjectsGoOnFields) {
     test::ObjectScripts s;
     abstractModel::BuildModel(2, 1, 1);
     game::CFieldWrapper field(g_model->Field(0, 0, 0));
@@ -22,12 +23,6 @@ TEST(WorldObjects, VehiclesAlwaysAndCharactersOnlyWithTheirTypesGoOnFields) {
         {"vehicle", new game::CVehicle(), 5, true},
         {"model", new game::CXFile(), 5, true},
         {"plain world object", new CAbstractObject(0, 0), 5, true},
-        {"character 6", new game::CCharacter(), 6, true},
-        {"character 7", new game::CCharacter(), 7, true},
-        {"character 19", new game::CCharacter(), 19, true},
-        {"character 20", new game::CCharacter(), 20, true},
-        {"character 5", new game::CCharacter(), 5, false},
-        {"character 21", new game::CCharacter(), 21, false},
     };
     for (const Case& c : cases) {
         c.object->addRef();
@@ -48,16 +43,18 @@ TEST(WorldObjects, VehiclesAlwaysAndCharactersOnlyWithTheirTypesGoOnFields) {
     }
 }
 
-TEST(WorldObjects, ModelsCarryTheirFlagsAndHaveNoFloorYet) {
+TEST(WorldObjects, ModelsCarryTheirFlagsAndTheFloorOfTheirLevel) {
     test::ObjectScripts s;
-    game::CVehicle vehicle("setUp");
+    game::CVehicle vehicle;
     EXPECT_EQ(vehicle.GetXFlag(), 0);
     scripts::ValueHolder flag(scripts::g_valuePool->newInt(0x41));
     vehicle.setProperty("xflag", flag.release());
     EXPECT_EQ(vehicle.GetXFlag(), 0x41);
     EXPECT_EQ(vehicle.GetObjectId(), 0);
     EXPECT_EQ(vehicle.GetGrObject(), nullptr);
-    EXPECT_EQ(vehicle.GetFloorY(0.5f, 1, 0.5f), -1.0f);
+    // No floor rectangles: the object's own height, raised to the level's floor.
+    EXPECT_EQ(vehicle.GetFloorY(0.5f, 1, 0.5f), 2.0f);
+    EXPECT_EQ(vehicle.GetFloorY(0.5f, 0, 0.5f), 0.0f);
     EXPECT_STREQ(vehicle.GetClassName(), "game::CVehicle");
 }
 

@@ -231,6 +231,15 @@ std::vector<std::string> OnlyLines(const std::vector<std::string>& log,
     return out;
 }
 
+EngineResult RunWithInput(EngineRun& run, const std::string& input) {
+    run.WriteText("input.txt", input);
+    const std::string path = (run.Folder() / "input.txt").string();
+    setenv("QAX_INPUT_PLAYBACK", path.c_str(), 1);
+    EngineResult r = run.Run();
+    unsetenv("QAX_INPUT_PLAYBACK");
+    return r;
+}
+
 std::vector<std::string> Printed(const std::vector<std::string>& log) {
     std::vector<std::string> lines;
     bool in = false;

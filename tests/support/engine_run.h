@@ -87,6 +87,9 @@ private:
     std::uint64_t m_fileSizeLimit = 0;
 };
 
+// Runs the game with the lines of an input playback file (QAX_INPUT_PLAYBACK) fed to its devices.
+EngineResult RunWithInput(EngineRun& run, const std::string& input);
+
 // Whether the log holds a line equal to `line`.
 bool LogHas(const std::vector<std::string>& log, const std::string& line);
 
