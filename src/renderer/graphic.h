@@ -118,8 +118,8 @@ public:
     virtual plat::gfx::Device* GetDevice() const = 0;
     virtual plat::gfx::Sprite* GetSprite() const = 0;
     virtual const plat::gfx::PresentParameters& GetPresentParameters() const = 0;
-    // 0: position, normal, texture coordinates; 1: the same with a second coordinate pair from
-    // stream 1.
+    // 0: position, normal, texture coordinates; 1: the same with a colour from stream 1; 2: the
+    // same with a second coordinate pair from stream 1.
     virtual plat::gfx::VertexDeclaration* GetVertexDeclaration(int i) const = 0;
 
     // Switches written by script commands.
