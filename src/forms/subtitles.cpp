@@ -5,6 +5,7 @@
 #include "core/stream.h"
 
 #include <cstdio>
+#include <limits>
 
 namespace graphic {
 
@@ -46,12 +47,21 @@ void CSubtitles::Read(CParser& parser) {
         if (!more || !next(timing))
             return;
         int h1, m1, s1, ms1, h2, m2, s2, ms2;
-        const bool timed = std::sscanf(timing.c_str(), "%d:%d:%d,%d --> %d:%d:%d,%d", &h1, &m1, &s1, &ms1,
-                                       &h2, &m2, &s2, &ms2) == 8;
+        bool timed = std::sscanf(timing.c_str(), "%d:%d:%d,%d --> %d:%d:%d,%d", &h1, &m1, &s1, &ms1, &h2, &m2,
+                                 &s2, &ms2) == 8;
         std::int32_t start = 0, end = 0;
+        // A time past what the track's milliseconds can hold counts as a timing that cannot be read.
+        const auto millis = [](long long h, long long m, long long s, long long ms, std::int32_t& out) {
+            const long long value = ((h * 60 + m) * 60 + s) * 1000 + ms;
+            if (value < std::numeric_limits<std::int32_t>::min() ||
+                value >= std::numeric_limits<std::int32_t>::max())
+                return false;
+            out = static_cast<std::int32_t>(value);
+            return true;
+        };
+        if (timed)
+            timed = millis(h1, m1, s1, ms1, start) && millis(h2, m2, s2, ms2, end);
         if (timed) {
-            start = ((h1 * 60 + m1) * 60 + s1) * 1000 + ms1;
-            end = ((h2 * 60 + m2) * 60 + s2) * 1000 + ms2;
             if (start <= previousEnd)
                 start = previousEnd + 1;
             previousEnd = end;
