@@ -2,7 +2,7 @@
 // The game objects as the application and the other subsystems see them: the script classes of
 // text files, packs and message bundles, rect copies, floor and float rectangles, lines, drop
 // areas, models, doors, the mouse cursor, vehicles and characters, camera and lights, billboards,
-// colours, sprite effects and splines, the shader and shadow managers, and the start-up that
+// colours, sprite effects and splines, the lightmap, shader and shadow managers, and the start-up that
 // makes them known to the class table, the game commands and the world model. Code outside
 // src/objects includes this header only.
 #include "objects/billboard.h"
@@ -16,6 +16,7 @@
 #include "objects/floor_rect.h"
 #include "objects/input_file.h"
 #include "objects/light.h"
+#include "objects/lightmap_manager.h"
 #include "objects/line.h"
 #include "objects/mouse_cursor.h"
 #include "objects/output_file.h"
