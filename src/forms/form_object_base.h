@@ -17,6 +17,7 @@ class Sprite;
 namespace graphic {
 
 class CFormCallbackObject;
+class CFormObjectAnimation;
 class CFormObjectButton;
 class CFormObjectEditBox;
 class CFormObjectGradualImage;
@@ -114,6 +115,11 @@ public:
     CFormObjectGradualImage* CreateGradualImage(const std::string& name, const std::string* textures,
                                                 const float* portions, int count, float x, float y,
                                                 float width, float height);
+    // The widget is made also when its video cannot be set up; it then draws nothing.
+    CFormObjectAnimation* CreateAnimation(const std::string& name, const std::string& fileName, float x,
+                                          float y, float width, float height, bool keep, bool play,
+                                          bool fileSystemSourceRequest, std::uint32_t chromaRowThreshold,
+                                          bool renderEachFrame, const std::string& subtitleFileName);
     CFormObjectScroller* CreateScroller(const std::string& name, const std::string& first,
                                         const std::string& middle, const std::string& last, bool vertical,
                                         float x, float y, float width, float height);

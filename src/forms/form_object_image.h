@@ -29,6 +29,7 @@ public:
     plat::math::Vector2 GetTextureSize() const { return m_textureSize; }
     const std::string& GetTextureName() const { return m_textureName; }
     void SetColor(std::uint32_t color) { m_color = color; }
+    std::uint32_t GetColor() const { return m_color; }
 
 protected:
     std::uint32_t m_color = 0xFFFFFFFFu;

@@ -1,10 +1,12 @@
 #include "forms/script_form_base.h"
 
+#include "forms/form_object_animation.h"
 #include "forms/form_object_button.h"
 #include "forms/form_object_gradual_image.h"
 #include "forms/form_object_image.h"
 #include "forms/form_object_indicator.h"
 #include "forms/form_object_label.h"
+#include "forms/script_form_animation.h"
 #include "forms/script_form_edit_and_scroll.h"
 #include "forms/script_form_listener.h"
 #include "forms/script_form_widgets.h"
@@ -45,6 +47,8 @@ scripts::CScriptObject* WrapFormObject(graphic::CFormObjectBase* widget) {
         return new CScriptFormIndicator(static_cast<graphic::CFormObjectIndicator*>(widget));
     case graphic::FORM_OBJECT_SCROLLER:
         return new CScriptFormScroller(static_cast<graphic::CFormObjectScroller*>(widget));
+    case graphic::FORM_OBJECT_ANIMATION:
+        return new CScriptFormAnimation(static_cast<graphic::CFormObjectAnimation*>(widget));
     case graphic::FORM_OBJECT_EDITBOX:
     case graphic::FORM_OBJECT_LISTBOX:
     case graphic::FORM_OBJECT_SCROLLAREA:
@@ -227,6 +231,8 @@ CValue* CScriptFormBase::invoke(int id, ValueList* args) {
             S(0), listener, S(1), S(2), S(3), "", S(4), S(5), F(6), B(7), F(8), F(9), F(10), F(11));
         return WrapButton(button, listener);
     }
+    case M_CREATEANIMATION:
+        return CScriptFormAnimation::Create(Widget(), args);
     case M_CREATELABEL:
     case M_CREATELABEL2: {
         const bool full = id == M_CREATELABEL2;
@@ -315,6 +321,7 @@ void CScriptFormBase::registerMethods() {
         {"createimagerect", M_CREATEIMAGERECT},
         {"creategraphicbutton", M_CREATEGRAPHICBUTTON},
         {"createtextbutton", M_CREATETEXTBUTTON},
+        {"createanimation", M_CREATEANIMATION},
         {"createlabel", M_CREATELABEL},
         {"createindicator", M_CREATEINDICATOR},
         {"creategradualimage", M_CREATEGRADUALIMAGE},

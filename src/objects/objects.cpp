@@ -57,6 +57,12 @@ public:
         auto* file = dynamic_cast<CInputFile*>(object);
         return file ? file->GetParser() : nullptr;
     }
+    bool EnableParticleSystem(abstractModel::CAbstractObject* object) const override {
+        auto* system = dynamic_cast<CParticleSystem*>(object);
+        if (system)
+            system->Enable();
+        return system != nullptr;
+    }
     bool IsOutputFile(const scripts::CScriptObject* object) const override {
         return dynamic_cast<const COutputFile*>(object) != nullptr;
     }
@@ -118,10 +124,16 @@ const CreatableClass kClasses[] = {
     {"CResourceBundle",
      [](const std::string& file) -> scripts::CScriptObject* { return new CResourceBundleWrapper(file); }},
     {"CBillboard", [](const std::string& init) -> scripts::CScriptObject* { return new CBillboard(init); }},
+    {"CCompoundBillboard",
+     [](const std::string& init) -> scripts::CScriptObject* { return new CCompoundBillboard(init); }},
+    {"CEditorPreview",
+     [](const std::string& init) -> scripts::CScriptObject* { return new CEditorPreview(init); }},
+    {"CCharacter", [](const std::string& init) -> scripts::CScriptObject* { return new CCharacter(init); }},
     {"CSmokeEffect",
      [](const std::string& init) -> scripts::CScriptObject* { return new CSmokeEffect(init); }},
     {"CFireEffect", [](const std::string& init) -> scripts::CScriptObject* { return new CFireEffect(init); }},
     {"CSpline", [](const std::string&) -> scripts::CScriptObject* { return new CSplineWrapper(); }},
+    {"CParticleSystem", [](const std::string&) -> scripts::CScriptObject* { return new CParticleSystem(); }},
 };
 
 } // namespace

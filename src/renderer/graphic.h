@@ -10,7 +10,9 @@
 #include "core/graphic_console_target.h"
 #include "core/input_renderer_target.h"
 #include "forms/form_callback_delayer.h"
+#include "forms/form.h"
 #include "forms/form_double_click.h"
+#include "forms/form_object_image.h"
 #include "forms/forms.h"
 #include "platform/gfx/device.h"
 #include "platform/math/matrix.h"
@@ -116,8 +118,8 @@ public:
     virtual plat::gfx::Device* GetDevice() const = 0;
     virtual plat::gfx::Sprite* GetSprite() const = 0;
     virtual const plat::gfx::PresentParameters& GetPresentParameters() const = 0;
-    // 0: position, normal, texture coordinates; 1: the same with a second coordinate pair from
-    // stream 1.
+    // 0: position, normal, texture coordinates; 1: the same with a colour from stream 1; 2: the
+    // same with a second coordinate pair from stream 1.
     virtual plat::gfx::VertexDeclaration* GetVertexDeclaration(int i) const = 0;
 
     // Switches written by script commands.

@@ -15,6 +15,7 @@
 #include "scene/radiosity.h"
 #include "scene/vertex_lighter.h"
 #include "scene/volume_manager.h"
+#include "scene/xfile_instancing_frames.h"
 
 #include <memory>
 
@@ -38,6 +39,7 @@ void CGraphicImpl::CreateManagers() {
     g_shaderManager = m_shaderManager = new CShaderManager();
     g_decalManager = m_decalManager = new CDecalManager();
     g_instancingManager = m_instancingManager = new CInstancingManager();
+    SetInstancingFrames(&XFileInstancingFrames());
     g_fogOfWar = m_fogOfWar = new CFogOfWar();
     g_volumeManager = m_volumeManager = new CVolumeManager();
     g_vertexLighter = m_vertexLighter = new CVertexLighter();
@@ -49,6 +51,7 @@ void CGraphicImpl::CreateManagers() {
 
 void CGraphicImpl::DeleteManagers() {
     DeleteOwned(m_instancingManager, g_instancingManager);
+    SetInstancingFrames(nullptr);
     DeleteOwned(m_decalManager, g_decalManager);
     if (m_fogOfWar)
         m_fogOfWar->DisableFogOfWar();

@@ -79,6 +79,10 @@ public:
     std::uint32_t GetMeshFVF() const;
     // Every frame's mesh in the vertex format: 0, or 48 when a frame's conversion failed.
     int ConvertMeshesToFVF(std::uint32_t fvf);
+    // Tangent frames for every frame's mesh: 0, or 114 when a top-level frame answered nonzero.
+    int ComputeTangents();
+    // Every mesh in the lit layout, its colours baked from the "vertex" lights: 0, or 48.
+    int CalculateVertexLighting();
 
     void AddFrame(CGrObjectXFileFrame* frame) { m_frames.push_back(frame); }
     const std::vector<CGrObjectXFileFrame*>& GetFrames() const { return m_frames; }

@@ -3,6 +3,7 @@
 #include "core/string_helpers.h"
 #include "renderer/geometry.h"
 #include "renderer/graphic.h"
+#include "renderer/instancing.h"
 #include "renderer/mesh_cache.h"
 #include "renderer/texture_manager.h"
 #include "scene/gr_object_xfile.h"
@@ -387,7 +388,8 @@ void CGrObjectXFileFrame::CopyTo(CGrObjectXFileFrame* f) {
     f->AllocateMaterials(GetMaterialCount());
     for (unsigned i = 0; i < m_materials.size(); ++i) {
         f->m_materials[i] = m_materials[i];
-        if (!m_materials[i].textureName.empty())
+        // A material without a texture still has a name (the folder): it is not asked for.
+        if (m_materials[i].texture)
             RequestFrameTexture(m_materials[i].textureName);
     }
     if (m_alpha && g_graphic)
@@ -417,6 +419,10 @@ void CGrObjectXFileFrame::CopyTo(CGrObjectXFileFrame* f) {
 }
 
 void CGrObjectXFileFrame::FreeResources() {
+    if (m_instancingBatch) {
+        m_instancingBatch->m_members.erase(this);
+        m_instancingBatch = nullptr;
+    }
     if (m_animator) {
         if (m_owner && m_owner->GetAnimator())
             m_owner->GetAnimator()->RemoveFrameAnimator(m_animator);

@@ -26,6 +26,7 @@ namespace graphic {
 
 class CGrObjectXFile;
 class CGrObjectXFileFrameAnimator;
+class CInstancingBatch;
 } // namespace graphic
 
 namespace plat::mesh {
@@ -148,6 +149,16 @@ public:
     // stream when wanted and present: 0, or 101.
     int DrawSubset(unsigned subset, bool lightmapCoordinates, plat::gfx::Device* device);
 
+    // Tangent frames for the mesh of this frame (after its children's): 0, or 114 without a mesh
+    // or when they cannot be made. The copies are shared by the name + "/tangent".
+    int ComputeTangents();
+    // The "vertex" lights baked into the vertex colours of the lit layout: 0, or 48 when the
+    // mesh is in another layout or cannot be locked. Disabled frames and their subtrees are left.
+    int CalculateVertexLighting();
+    int CalculateTreeVertexLighting();
+    // The world area of the mesh's triangles; 0 without a mesh.
+    float GetArea();
+
     // Picking with the ray in the parent's space: the hits of this frame and its subtree carried
     // into the parent's space. Disabled frames, alpha frames without "intersect" in their name
     // and frames with "nointersect" in it are not hit.
@@ -178,6 +189,8 @@ public:
     bool m_alpha = false;
     bool m_tangent = false;
     plat::gfx::Texture* m_lightTexture = nullptr;
+    // Set by the instancing manager: while set, the batch draws this frame.
+    CInstancingBatch* m_instancingBatch = nullptr;
 
 private:
     Material* At(unsigned n) { return n >= 1 && n <= m_materials.size() ? &m_materials[n - 1] : nullptr; }

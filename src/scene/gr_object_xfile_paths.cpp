@@ -2,6 +2,7 @@
 // and information lines, and picking the model with a ray.
 #include "core/string_helpers.h"
 #include "platform/mesh/mesh_geometry.h"
+#include "renderer/instancing.h"
 #include "scene/gr_object_xfile.h"
 
 #include <algorithm>
@@ -215,6 +216,8 @@ void CGrObjectXFileFrame::AppendInfo(std::string& text) const {
     const Vector3 middle = m_boxMin + (m_boxMax - m_boxMin) * 0.5f;
     const Vector3 c = math::Vec3TransformCoord(middle, m_worldMatrix);
     text += FormatText("    %s center (%f,%f,%f)", m_name.c_str(), double(c.x), double(c.y), double(c.z));
+    if (m_instancingBatch)
+        text += FormatText(" batch Y:%f", double(m_instancingBatch->m_height));
     text += "\n";
     for (const CGrObjectXFileFrame* child : m_children)
         child->AppendInfo(text);

@@ -3,6 +3,7 @@
 #include "core/console.h"
 #include "renderer/fog_of_war.h"
 #include "renderer/graphic.h"
+#include "renderer/instancing.h"
 #include "renderer/render_state_cache.h"
 #include "renderer/shader_manager.h"
 #include "scene/gr_object_base.h"
@@ -33,6 +34,13 @@ void CGrObjectXFileFrame::Render(gfx::Device* device) {
         m_animator->Update();
     if (m_worldDirty)
         UpdateWorldMatrix();
+    // A batched frame is drawn by its batch: it only says that it would be drawn.
+    if (m_instancingBatch) {
+        m_instancingBatch->MarkVisible(this);
+        for (CGrObjectXFileFrame* child : m_children)
+            child->Render(device);
+        return;
+    }
     if (m_mesh && device) {
         CRenderStateCache* cache = g_renderStateCache;
         if (g_graphic)
@@ -121,7 +129,7 @@ int CGrObjectXFileFrame::DrawSubset(unsigned subset, bool lightmapCoordinates, g
     else
         device->SetStreamSource(1, nullptr, 0, 0);
     if (g_graphic)
-        device->SetVertexDeclaration(g_graphic->GetVertexDeclaration(second ? 1 : 0));
+        device->SetVertexDeclaration(g_graphic->GetVertexDeclaration(second ? 2 : 0));
     if (range)
         device->DrawIndexedPrimitive(gfx::PT_TRIANGLELIST, 0, range->VertexStart, range->VertexCount,
                                      range->FaceStart * 3, range->FaceCount);

@@ -143,6 +143,8 @@ enum GameCommandId {
     CMD_WAIT_FOR_REFRESH = 132,
     CMD_GET_FPS = 133,
     CMD_LIST_GRAPHIC_MODES = 134,
+    CMD_CHECK_VISION_INTERNAL = 135,
+    CMD_CHECK_VISION_INTERNAL_NIGHT_E = 300,
 };
 
 // Ids 1 to 300 are positions of the dispatch table; the rest select nothing.
@@ -176,6 +178,7 @@ std::span<const GameCommand> ServiceCommands();
 std::span<const GameCommand> UnitCommands();
 std::span<const GameCommand> SceneObjectCommands();
 std::span<const GameCommand> TerrainCommands();
+std::span<const GameCommand> VisionCommands();
 std::span<const GameCommand> FormCommands();
 
 } // namespace game

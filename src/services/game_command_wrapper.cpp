@@ -7,7 +7,7 @@ void CGameCommandWrapper::registerCommands() {
     for (auto group : {ControlCommands, ScreenCommands, FogCommands, InputCommands, CallCommands,
                        ScriptControlCommands, FileCommands, DumpCommands, FormatCommands, TextureCommands,
                        RendererCommands, VectorCommands, GlobeCommands, ServiceCommands, UnitCommands,
-                       SceneObjectCommands, TerrainCommands, FormCommands}) {
+                       SceneObjectCommands, TerrainCommands, VisionCommands, FormCommands}) {
         for (const GameCommand& c : group()) {
             auto* command = new scripts::CNativeCommand(c.name, c.id, c.args, this);
             try {

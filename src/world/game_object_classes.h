@@ -1,7 +1,8 @@
 #pragma once
 // The game objects' classes that the world model makes or tells apart: the script copy of a
-// visibility rectangle, vehicles, characters and X-file floors, and the scripts' text files. The game objects library installs itself here
-// at start-up, so that the world model needs nothing of it but this interface.
+// visibility rectangle, vehicles, characters, particle systems and X-file floors, and the scripts' text
+// files. The game objects library installs itself here at start-up, so that the world model needs nothing of
+// it but this interface.
 #include "scripts/scripts.h"
 
 #include <string>
@@ -31,6 +32,9 @@ public:
     virtual bool IsOutputFile(const scripts::CScriptObject* object) const = 0;
     // Appends the text to a script output file; a failed write throws.
     virtual void WriteText(scripts::CScriptObject* outputFile, const std::string& text) const = 0;
+    // Lets a particle-system object emit again as its script's "enable" does; false for any
+    // other object.
+    virtual bool EnableParticleSystem(CAbstractObject*) const { return false; }
 };
 
 // Installed by the game objects from their start-up to their shutdown.

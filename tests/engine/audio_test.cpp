@@ -1,7 +1,7 @@
 // Sound in the running engine: OpenAL Soft writes its mix to a wave file, which the tests measure.
-#include "support/engine_run.h"
 #include "ogg_writer.h"
 #include "platform/sound/wave_fixture.h"
+#include "support/engine_run.h"
 
 #include <gtest/gtest.h>
 
@@ -209,6 +209,82 @@ TEST(EngineAudio, WithoutASoundDeviceTheGameRunsSilent) {
     EXPECT_GE(StampOf(log, "Done waiting for messages.") - StampOf(log, "Waiting for sounds to stop playing"),
               450)
         << log;
+}
+
+TEST(EngineAudio, AVideosSoundTrackIsHeardWithoutAnAudioPlayer) {
+    EngineRun run;
+    // The form lives in a global: a script form object deletes its form when it goes.
+    WriteGame(run,
+              "object f = null;\ndone(c)\n{\n  exit(0);\n}\n"
+              "init()\n{\n  f = createForm(\"f\", \"\", \"\", \"\", 0, 0, 1024, 768);\n"
+              "  f.createanimation(\"clip\", \"videos\\\\tone.ogg\", 0, 0, 320, 240, false, true, false, 0, "
+              "false);\n"
+              "  createTimedCall(\"done\", 2500, true).start();\n}\n");
+    run.WriteData("videos/tone.ogg",
+                  ReadBinary(std::filesystem::path(QAX_SOURCE_DIR) / "data/videos/tone.ogg"), true);
+    EngineResult result = RunGame(run);
+    ASSERT_FALSE(result.timedOut);
+    ASSERT_EQ(result.exitCode, 0) << run.ReadFile("console.txt") << result.stderrText;
+    Recording r = Record(run);
+    ASSERT_GT(r.mix.Frames(), r.At(1.6)) << "mix of " << r.mix.Frames() << " frames";
+    EXPECT_NEAR(r.mix.Frequency(r.mix.rate, r.At(0.2), r.At(1.6)), 1000, 2);
+    // The track's amplitude 0.5 at unity gain: the game's master volume is not applied.
+    const double level = r.Level(0.2, 1.6);
+    EXPECT_GT(level, 0.15);
+    EXPECT_LT(level, 0.5);
+    // Two seconds of sound, then silence.
+    EXPECT_LT(r.Level(2.1, 2.3), 1e-4);
+}
+
+TEST(EngineAudio, AButtonClicksAtTheClickSoundVolume) {
+    EngineRun run;
+    WriteGame(run, R"(object player;
+object tone;
+object main;
+onb(name)
+{
+  print("click " + name);
+}
+done(c)
+{
+  exit(0);
+}
+init()
+{
+  player = createObject("CAudioPlayer");
+  tone = createObject("CAudioSound");
+  tone.file = "sounds\\tone.wav";
+  tone.play();
+  main = createForm("main", "", "", "", 0, 0, 1024, 768);
+  main.creategraphicbutton("b", "", "", 100, 100, 300, 200, "main", "onb");
+  createTimedCall("done", 3500, true).start();
+}
+)");
+    // The tone is every button's click sound, at ClickSoundVolume 90: 10 dB below the tone
+    // played at full volume before it.
+    std::string config = EngineRun::StandardConfig();
+    for (auto [from, to] :
+         {std::pair<std::string, std::string>{"ClickSoundVolume=100", "ClickSoundVolume=90"},
+          {"DefaultClickSound=sounds\\click.wav", "DefaultClickSound=sounds\\tone.wav"}}) {
+        const std::size_t at = config.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        config.replace(at, from.size(), to);
+    }
+    run.WriteData("qax-qv.ini", config);
+    EngineResult result = qaxtest::RunWithInput(
+        run, "0 move -100000 -100000\n10 move 200 200\n1500 button 0 down\n1550 button 0 up\n");
+    unsetenv("ALSOFT_CONF");
+    ASSERT_FALSE(result.timedOut);
+    ASSERT_EQ(result.exitCode, 0) << run.ReadFile("console.txt") << result.stderrText;
+    EXPECT_TRUE(qaxtest::LogHas(result.log, "click b"));
+    Recording r = Record(run);
+    const double full = r.Level(0.2, 0.8);
+    ASSERT_GT(full, 0.15) << "mix of " << r.mix.Frames() << " frames";
+    // The click starts with the press, after the tone ended.
+    const std::size_t click = r.mix.Onset(1e-3f, r.At(1.1));
+    ASSERT_LT(click + 44100, r.mix.Frames()) << "no click heard";
+    EXPECT_NEAR(r.mix.Frequency(r.mix.rate, click + 8820, click + 35280), 1000, 2);
+    EXPECT_NEAR(Db(r.mix.Level(click + 8820, click + 35280) / full), -10, 0.5);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The video texture on a real device over a data folder holding the sample clips: the renderer's
 // media types and texture sizes, frames landing upright in the texture, play, pause, stop, steps,
 // the end of the stream, and the logged failures.
+#include "console_capture.h"
 #include "forms/animated_texture.h"
 #include "renderer/renderer_fixture.h"
 
@@ -26,32 +27,18 @@ public:
         std::filesystem::copy_file(folder / "Data/videos/grey.ogg", folder / "Data/videos/CAPS.OGG");
         std::filesystem::copy_file(folder / "Data/videos/grey.ogg", folder / "Data/videos/grey.avi");
         std::filesystem::copy_file(folder / "Data/videos/grey.ogg", folder / "Data/videos/ogg.avi");
-        console = new CConsole(false);
-        previousConsole = g_console;
-        g_console = console;
+        console = new ConsoleCapture();
     }
     static void TearDownTestSuite() {
-        g_console = previousConsole;
         delete console;
         RendererSuite::TearDownTestSuite();
     }
     void SetUp() override {
         ASSERT_EQ(initResult, 0);
-        mark = console->GetPendingFileLines().size();
+        console->Mark();
     }
-    // The lines logged since the test began, without their time stamps.
-    static std::vector<std::string> Logged() {
-        std::vector<std::string> out;
-        const auto& lines = console->GetPendingFileLines();
-        for (std::size_t i = mark; i < lines.size(); ++i) {
-            std::string l = lines[i];
-            std::size_t end = l.find("] ");
-            out.push_back(end == std::string::npos ? l : l.substr(end + 2));
-            while (!out.back().empty() && (out.back().back() == '\n' || out.back().back() == '\r'))
-                out.back().pop_back();
-        }
-        return out;
-    }
+    // The lines logged since the test began (or the last mark).
+    static std::vector<std::string> Logged() { return console->Logged(); }
     // Waits until the condition holds, polling the status as the widget does every frame.
     static bool Until(CAnimatedTexture& t, const std::function<bool()>& condition, int ms = 4000) {
         for (int i = 0; i < ms / 5; ++i) {
@@ -72,9 +59,7 @@ public:
         t->UnlockRect(0);
         return v & 0x00FFFFFFu;
     }
-    static inline CConsole* console = nullptr;
-    static inline CConsole* previousConsole = nullptr;
-    static inline std::size_t mark = 0;
+    static inline ConsoleCapture* console = nullptr;
 };
 
 TEST_F(AnimatedTextureTest, TheRendererTakesVideoTypesAndMakesPowerOfTwoTextures) {
@@ -238,7 +223,7 @@ TEST_F(AnimatedTextureTest, NamesAreLowerCasedAndOnlyOggGoesThroughTheOggSource)
          {"graphic::CAnimatedTexture::CreateSourceFilter - error adding source filter for: videos/ogg.avi"}},
     };
     for (const Case& c : cases) {
-        mark = console->GetPendingFileLines().size();
+        console->Mark();
         CAnimatedTexture t;
         EXPECT_EQ(t.Init(c.name, false, true, false, 0, false), 27) << c.name;
         EXPECT_EQ(t.GetRenderer(), nullptr);
@@ -251,7 +236,7 @@ TEST_F(AnimatedTextureTest, NamesAreLowerCasedAndOnlyOggGoesThroughTheOggSource)
     // A file that is not Ogg inside, under an Ogg name: the Ogg source refuses it, then the
     // generic one.
     WriteData("videos/text.ogg", std::vector<std::uint8_t>(100, 'x'));
-    mark = console->GetPendingFileLines().size();
+    console->Mark();
     CAnimatedTexture t;
     EXPECT_EQ(t.Init("videos/text.ogg", false, true, false, 0, false), 27);
     EXPECT_EQ(Logged(), (std::vector<std::string>{"graphic::CAnimatedTexture::CreateSourceFilter - Ogg "

@@ -8,7 +8,8 @@ namespace {
 using abstractModel::CAbstractObject;
 using abstractModel::g_model;
 
-TEST(WorldObjects, VehiclesAlwaysAndCharactersOnlyWithTheirTypesGoOnFields) {
+// Characters, which need their sprite files, are put on fields in character_test.cpp.
+TEST(WorldObjects, VehiclesAndOtherWorldObjectsGoOnFields) {
     test::ObjectScripts s;
     abstractModel::BuildModel(2, 1, 1);
     game::CFieldWrapper field(g_model->Field(0, 0, 0));
@@ -22,12 +23,6 @@ TEST(WorldObjects, VehiclesAlwaysAndCharactersOnlyWithTheirTypesGoOnFields) {
         {"vehicle", new game::CVehicle(), 5, true},
         {"model", new game::CXFile(), 5, true},
         {"plain world object", new CAbstractObject(0, 0), 5, true},
-        {"character 6", new game::CCharacter(), 6, true},
-        {"character 7", new game::CCharacter(), 7, true},
-        {"character 19", new game::CCharacter(), 19, true},
-        {"character 20", new game::CCharacter(), 20, true},
-        {"character 5", new game::CCharacter(), 5, false},
-        {"character 21", new game::CCharacter(), 21, false},
     };
     for (const Case& c : cases) {
         c.object->addRef();

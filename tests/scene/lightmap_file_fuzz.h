@@ -3,6 +3,7 @@
 // bytes inside its body, and its coordinates and pixels are read as a load would read them.
 #include "scene/lightmap_file.h"
 
+#include <bit>
 #include <cstdint>
 #include <string>
 
@@ -27,11 +28,11 @@ inline void LightmapFileInput(const std::uint8_t* data, std::size_t size) {
         for (const graphic::LightmapMapRecord& m : o.maps)
             for (std::uint32_t i = 0; i < m.count; ++i) {
                 if (contents.version >= 1) {
-                    sum = sum + static_cast<std::uint32_t>(contents.Pair(m, i).x);
+                    sum = sum + std::bit_cast<std::uint32_t>(contents.Pair(m, i).x);
                 } else {
                     float u[3], v[3];
                     contents.FaceEntry(m, i, u, v);
-                    sum = sum + static_cast<std::uint32_t>(u[0] + v[2]);
+                    sum = sum + std::bit_cast<std::uint32_t>(u[0]) + std::bit_cast<std::uint32_t>(v[2]);
                 }
             }
 }

@@ -268,6 +268,23 @@ TEST_F(LightmapFileSuite, FrameMapsAndNamesTooLongForTheirRecord) {
     radiosity->ClearObjects();
 }
 
+class LightmapDetailSuite : public LightmapFileSuite {
+public:
+    static void SetUpTestSuite() {
+        configure = [](MemoryConfig& c) { c.values["lightmapdetail"] = "2"; };
+        LightmapFileSuite::SetUpTestSuite();
+        configure = nullptr;
+    }
+};
+
+TEST_F(LightmapFileSuite, WithoutTheSettingTheDetailIsOne) {
+    EXPECT_EQ(configuredDetail, 1);
+}
+
+TEST_F(LightmapDetailSuite, TheDetailComesFromTheConfiguration) {
+    EXPECT_EQ(configuredDetail, 2);
+}
+
 TEST(LightmapFileFuzz, ThousandsOfMutatedFilesReadSafely) {
     // Fixed-seed mutations of the sample files, as a bounded campaign of the fuzz target.
     std::vector<std::vector<std::uint8_t>> seeds;

@@ -15,6 +15,12 @@
 #include <vector>
 
 class RadiositySuite : public SceneSuite {
+public:
+    static void SetUpTestSuite() {
+        SceneSuite::SetUpTestSuite();
+        configuredDetail = graphic::g_radiosity ? graphic::g_radiosity->m_settings.LightmapDetail : 0;
+    }
+
 protected:
     void SetUp() override {
         SceneSuite::SetUp();
@@ -112,6 +118,8 @@ protected:
         return out;
     }
 
+    // The detail the renderer's calculator read from the configuration.
+    static inline std::int32_t configuredDetail = 0;
     graphic::CRadiosity* radiosity = nullptr;
     std::vector<graphic::CLight*> lights;
     std::filesystem::path previousFolder;

@@ -175,6 +175,18 @@ TEST_F(RadiosityXFileSuite, ATerrainFrameIsLitFromAbove) {
     const std::vector<std::uint32_t> lit = Texels(terrain->m_lightmapTexture);
     EXPECT_EQ(lit[0], 0xFF9F9F9Fu);             // a corner far from the lamp
     EXPECT_EQ(lit[32 * 64 + 32] & 0xff, 0x20u); // under the lamp's base
+
+    // Saved and loaded into another copy of the ground, the terrain keeps its lightmap.
+    ASSERT_EQ(radiosity->SaveLightmaps("ground.lmf", true), 0);
+    radiosity->ClearObjects();
+    CGrObjectXFile* copy = Load("ground.x", {10, 0, 10});
+    ASSERT_NE(copy, nullptr);
+    radiosity->AddObject(copy, 4);
+    ASSERT_EQ(radiosity->LoadLightmaps("ground.lmf"), 0);
+    CGrObjectXFileFrame* loaded = copy->GetFrames().front();
+    ASSERT_NE(loaded->m_lightmapTexture, nullptr);
+    EXPECT_EQ(Texels(loaded->m_lightmapTexture), lit);
+    EXPECT_EQ(Stream(loaded), pairs);
 }
 
 TEST_F(RadiosityXFileSuite, FrameMapsRoundTripByName) {
@@ -198,4 +210,21 @@ TEST_F(RadiosityXFileSuite, FrameMapsRoundTripByName) {
     EXPECT_EQ(again->FindFrame("glow_nolight")->m_lightmapTexture, nullptr);
     ASSERT_EQ(radiosity->SaveLightmaps("lamp2.lmf", true), 0);
     EXPECT_EQ(ReadData("lamp2.lmf"), saved);
+
+    // A frame renamed since the save stops the maps there: it and every later frame get none.
+    ASSERT_EQ(radiosity->SaveLightmaps("plain.lmf", false), 0);
+    std::vector<std::uint8_t> renamed = ReadData("plain.lmf");
+    const std::string magic = "IDTC";
+    auto map = std::search(renamed.begin(), renamed.end(), magic.begin(), magic.end());
+    ASSERT_NE(map, renamed.end());
+    ASSERT_EQ(std::string(reinterpret_cast<const char*>(&*(map + 12))), "shade");
+    *(map + 12) = 'x';
+    WriteData("renamed.lmf", renamed);
+    radiosity->ClearObjects();
+    CGrObjectXFile* third = Load("lamp.x", {64, 0, 64});
+    ASSERT_NE(third, nullptr);
+    radiosity->AddObject(third, 4);
+    ASSERT_EQ(radiosity->LoadLightmaps("renamed.lmf"), 0);
+    for (const char* name : {"shade", "base", "cage_noshadow"})
+        EXPECT_EQ(third->FindFrame(name)->m_lightmapTexture, nullptr) << name;
 }

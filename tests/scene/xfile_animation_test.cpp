@@ -39,6 +39,12 @@ public:
             std::filesystem::copy_file(std::filesystem::path(QAX_TEST_DATA) / "scene" / "units" / name,
                                        folder / "Data" / "units" / name,
                                        std::filesystem::copy_options::overwrite_existing);
+        // The demo's model with its textures, as the sample data has it.
+        std::filesystem::create_directories(folder / "Data" / "models");
+        for (const char* name : {"beacon.x", "beacon_stone.dds", "beacon_mast.dds"})
+            std::filesystem::copy_file(std::filesystem::path(QAX_SOURCE_DIR) / "data" / "models" / name,
+                                       folder / "Data" / "models" / name,
+                                       std::filesystem::copy_options::overwrite_existing);
     }
 
 protected:
@@ -254,4 +260,26 @@ TEST_F(XFileAnimationTest, BadAnimationsAreRefusedOrReadInPart) {
     b->Update();
     EXPECT_TRUE(
         NearMatrix(object->FindFrameByPath("b")->m_animationMatrix, math::MatrixTranslation(2, 2, 2)));
+}
+
+TEST_F(XFileAnimationTest, TheDemoBeaconTurnsItsLamp) {
+    const int missing = qaxtest::CountLogged("File not found");
+    CGrObjectXFile* beacon = Keep(graphic->CreateXFileObject(GROUP_TREE, "models\\beacon.x", true));
+    ASSERT_NE(beacon, nullptr);
+    EXPECT_EQ(beacon->GetFrameNames(), (std::vector<std::string>{"tower", "tower/mast", "tower/mast/lamp"}));
+    EXPECT_EQ(qaxtest::CountLogged("File not found"), missing);
+    std::string texture;
+    ASSERT_EQ(beacon->GetFrameTexture("tower", 1, texture), 0);
+    EXPECT_EQ(texture, "models\\beacon_stone.dds");
+    CGrObjectXFileAnimator* animator = beacon->GetAnimator();
+    ASSERT_NE(animator, nullptr);
+    EXPECT_EQ(animator->GetLength(), 120u);
+    animator->SetClock(&TestClock);
+    animator->Stop();
+    animator->Seek(30);
+    animator->Update();
+    // A quarter turn, inverted, on top of the mast.
+    EXPECT_TRUE(NearMatrix(beacon->FindFrameByPath("tower/mast/lamp")->m_animationMatrix,
+                           math::MatrixRotationY(-std::numbers::pi_v<float> / 2) *
+                               math::MatrixTranslation(0, 2.5f, 0)));
 }

@@ -10,6 +10,9 @@ namespace plat::mesh {
 
 namespace {
 constexpr size_t kMaxBlock = 32768;
+// What a compressed file may state as its inflated size: real models stay far below both.
+constexpr uint64_t kMaxInflated = 256u << 20;
+constexpr uint64_t kMaxRatio = 1024;
 
 struct Inflater {
     z_stream stream{};
@@ -29,6 +32,9 @@ std::string InflateMsZip(std::string_view data) {
     if (total < 16)
         throw XFileError("compressed file with a wrong size");
     const uint64_t expected = total - 16u;
+    if (expected > kMaxInflated || expected > kMaxRatio * data.size())
+        throw XFileError("compressed file states an inflated size of " + std::to_string(expected) +
+                         " bytes, more than 256 MiB or 1024 times its compressed size");
     std::string out;
     size_t at = 4;
     Inflater inflater;

@@ -85,7 +85,11 @@ ExtendedMaterial ReadMaterial(const XFileData& object) {
         uint32_t index = t.ReadU32();
         if (index >= child->GetStrings().size())
             Bad("texture file name without text");
-        m.textureFilename = child->GetStrings()[index];
+        // Some exporters double every backslash of a path; the name means the same path.
+        const std::string& name = child->GetStrings()[index];
+        for (char c : name)
+            if (c != '\\' || m.textureFilename.empty() || m.textureFilename.back() != '\\')
+                m.textureFilename += c;
         break;
     }
     return m;

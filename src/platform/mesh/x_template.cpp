@@ -23,11 +23,24 @@ const Guid TID_D3DRMAnimation = MakeGuid("3d82ab4f-62da-11cf-ab39-0020af71e433")
 const Guid TID_D3DRMAnimationKey = MakeGuid("10dd46a8-775b-11cf-8f52-0040333594a3");
 const Guid TID_D3DRMAnimationOptions = MakeGuid("e2bf56c0-840f-11cf-8f52-0040333594a3");
 
+bool XNameLess::operator()(std::string_view a, std::string_view b) const {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    const size_t n = a.size() < b.size() ? a.size() : b.size();
+    for (size_t i = 0; i < n; ++i) {
+        const char x = lower(a[i]), y = lower(b[i]);
+        if (x != y)
+            return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
+    }
+    return a.size() < b.size();
+}
+
 XTemplateRegistry::XTemplateRegistry() = default;
 
 void XTemplateRegistry::Add(XTemplate definition) {
     auto name = definition.name;
-    m_byName[name] = std::make_shared<const XTemplate>(std::move(definition));
+    // The key keeps the spelling of the latest definition.
+    m_byName.erase(name);
+    m_byName.emplace(name, std::make_shared<const XTemplate>(std::move(definition)));
 }
 
 const XTemplate* XTemplateRegistry::Find(std::string_view name) const {

@@ -48,18 +48,25 @@ struct XTemplate {
     std::vector<std::string> allowedChildren; // for Restricted
 };
 
+// Template names are matched without regard to case, as primitive type names are: exporters
+// write "TextureFileName" as well as "TextureFilename".
+struct XNameLess {
+    using is_transparent = void;
+    bool operator()(std::string_view a, std::string_view b) const;
+};
+
 class XTemplateRegistry {
 public:
     XTemplateRegistry();
 
-    // A later definition of the same name replaces the earlier one.
+    // A later definition of the same name (in any case) replaces the earlier one.
     void Add(XTemplate definition);
     const XTemplate* Find(std::string_view name) const;
     const XTemplate* Find(const Guid& guid) const;
     size_t Size() const { return m_byName.size(); }
 
 private:
-    std::map<std::string, std::shared_ptr<const XTemplate>, std::less<>> m_byName;
+    std::map<std::string, std::shared_ptr<const XTemplate>, XNameLess> m_byName;
 };
 
 // Template identifiers of the standard templates.

@@ -146,6 +146,15 @@ TEST(XFileReader, PassesOverObjectsOfUnknownTemplates) {
     EXPECT_EQ(r.ReadU32(), 1u);
 }
 
+TEST(XFileReader, TemplateNamesIgnoreCase) {
+    auto e = Parse("xof 0303txt 0032\n"
+                   "TextureFileName { \"wall.dds\"; }\n"
+                   "HEADER { 1; 0; 1; }\n");
+    ASSERT_EQ(e->GetChildren(), 2u);
+    EXPECT_EQ(e->GetChild(0)->GetType(), TID_D3DRMTextureFilename);
+    EXPECT_EQ(e->GetChild(1)->GetType(), TID_D3DRMHeader);
+}
+
 TEST(XFileReader, NamesThatLookLikeNumbers) {
     auto e = Parse("xof 0303txt 0032\n"
                    "Frame 01 { }\n"
@@ -222,6 +231,25 @@ TEST(XFileReader, RefusesMalformedFilesWithAClearError) {
             ADD_FAILURE() << "accepted";
         } catch (const XFileError& e) {
             EXPECT_EQ(std::string(e.what()).rfind("X file: ", 0), 0u) << e.what();
+        }
+    }
+}
+
+TEST(XFileReader, RefusesCompressedFilesThatStateTooLargeASize) {
+    const BadFile cases[] = {
+        {"1 MiB stated for 16 bytes",
+         std::string("xof 0303bzip0032\x10\x00\x10\x00\x30\x00\x08\x00CKxxxxxx", 32)},
+        {"512 MiB stated for 1 MiB",
+         std::string("xof 0303bzip0032\x10\x00\x00\x20", 20) + std::string(1 << 20, '\0')},
+    };
+    for (const BadFile& c : cases) {
+        SCOPED_TRACE(c.what);
+        try {
+            Parse(c.bytes);
+            ADD_FAILURE() << "accepted";
+        } catch (const XFileError& e) {
+            EXPECT_NE(std::string(e.what()).find("states an inflated size of"), std::string::npos)
+                << e.what();
         }
     }
 }

@@ -95,8 +95,9 @@ TEST(XMeshLoading, VertexColoursAndTexturedMaterials) {
     ASSERT_TRUE(box.mesh);
     EXPECT_EQ(box.mesh->GetFVF(), FVF_XYZ | FVF_NORMAL | FVF_DIFFUSE | FVF_TEX1);
     ASSERT_EQ(box.materials.size(), 3u);
+    // The exporter doubled every backslash of the path: it reads as the path it means.
     EXPECT_EQ(box.materials[0].textureFilename,
-              "C:\\\\code\\\\sourceforge\\\\kwxport\\\\trunkMerged\\\\test\\\\data\\\\bottom.tga");
+              "C:\\code\\sourceforge\\kwxport\\trunkMerged\\test\\data\\bottom.tga");
     EXPECT_NE(box.materials[1].textureFilename.find("top.tga"), std::string::npos);
     // Every face names one of the three materials, and all three are used.
     std::vector<bool> used(3);

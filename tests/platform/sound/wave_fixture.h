@@ -90,9 +90,9 @@ struct Mix {
             return 0;
         return double(crossings - 1) * sampleRate / double(last - first);
     }
-    // The first frame louder than the threshold, or Frames().
-    std::size_t Onset(float threshold = 1e-3f) const {
-        for (std::size_t i = 0; i < Frames(); ++i)
+    // The first frame from `from` on louder than the threshold, or Frames().
+    std::size_t Onset(float threshold = 1e-3f, std::size_t from = 0) const {
+        for (std::size_t i = from; i < Frames(); ++i)
             if (std::fabs(samples[2 * i]) > threshold || std::fabs(samples[2 * i + 1]) > threshold)
                 return i;
         return Frames();
