@@ -66,6 +66,16 @@ public:
     bool IsOutputFile(const scripts::CScriptObject* object) const override {
         return dynamic_cast<const COutputFile*>(object) != nullptr;
     }
+    scripts::CScriptObject* NewXFile() const override { return new CXFile(); }
+    bool XFileOf(scripts::CScriptObject* object, graphic::CGrObjectXFile*& model,
+                 std::int32_t& objectId) const override {
+        auto* xfile = dynamic_cast<CXFile*>(object);
+        if (!xfile)
+            return false;
+        model = xfile->GetGrObject();
+        objectId = xfile->GetObjectId();
+        return true;
+    }
     void WriteText(scripts::CScriptObject* outputFile, const std::string& text) const override {
         auto* file = dynamic_cast<COutputFile*>(outputFile);
         if (!file)

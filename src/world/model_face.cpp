@@ -1,11 +1,13 @@
 #include "world/model_face.h"
 
 #include "world/abstract_object.h"
+#include "world/collision.h"
 #include "world/field_wrapper.h"
 #include "world/game_object_classes.h"
 #include "world/model.h"
 #include "world/model_file.h"
 #include "world/throw_interpolator.h"
+#include "world/xfile_solid_mesh.h"
 
 #include <cmath>
 
@@ -23,6 +25,7 @@ enum MethodId {
     kGetField = 900007,
     kCheckVision = 900008,
     kCheckVisibilityLine = 900009,
+    kCreateRectsFromObject = 900010,
     kAddLevel = 900011,
     kIsSeenBy = 900012,
     kGetWatcherIds = 900013,
@@ -360,6 +363,33 @@ scripts::CValue* CModel::GetThrowInterpolator(scripts::ValueList* args) {
         sight.BuildThrowInterpolator(from, direction, speed, owner).release());
 }
 
+// The model's mesh as small walls, then a floor for every cell its collision map marks.
+scripts::CValue* CModel::CreateRectsFromObject(scripts::ValueList* args) {
+    const scripts::ValueList& a = *args;
+    scripts::CScriptObject* object = a[0]->toObject();
+    graphic::CGrObjectXFile* model = nullptr;
+    std::int32_t objectId = 0;
+    auto* owner = dynamic_cast<abstractModel::CAbstractObject*>(object);
+    if (!object || !owner || !abstractModel::GameObjectClasses().XFileOf(object, model, objectId))
+        throw scripts::CScriptException("Invalid type of input object.");
+    if (!rectBuilder || !rectBuilder->GetModel())
+        throw scripts::CScriptException("Can't build rects. Model isn't loaded.");
+    const int samples = a[1]->toInt();
+    const bool counts = a[2]->toBool();
+    if (model) {
+        abstractModel::CXFileSolidMesh mesh(*model);
+        rectBuilder->BuildRectsFromMesh(mesh, samples, owner, counts);
+    }
+    const CCollision::CCollisionMap* map = objectId ? CCollision::findCollisionMap(objectId) : nullptr;
+    if (map)
+        for (int level = map->level0; level <= map->level1; ++level)
+            for (int z = map->z0; z <= map->z1; ++z)
+                for (int x = map->x0; x <= map->x1; ++x)
+                    if (map->isSet(x, level, z))
+                        rectBuilder->AddCollisionCellRect(x, level, z, owner, counts);
+    return scripts::g_valuePool->newNull();
+}
+
 scripts::CValue* CModel::invoke(int id, scripts::ValueList* args) {
     switch (id) {
     case kLoad:
@@ -393,6 +423,9 @@ scripts::CValue* CModel::invoke(int id, scripts::ValueList* args) {
     case kCheckVisibilityLineWithRect:
         checkParamCount(4, args, id);
         return CheckVisibilityLine(args, true);
+    case kCreateRectsFromObject:
+        checkParamCount(3, args, id);
+        return CreateRectsFromObject(args);
     case kIsSeenBy:
     case kIsShootTo:
         checkParamCount(4, args, id);
@@ -433,6 +466,7 @@ void CModel::registerMethods() {
     registerMethod("getfield", kGetField);
     registerMethod("checkvision", kCheckVision);
     registerMethod("checkvisibilityline", kCheckVisibilityLine);
+    registerMethod("createrectsfromobject", kCreateRectsFromObject);
     registerMethod("addlevel", kAddLevel);
     registerMethod("isseenby", kIsSeenBy);
     registerMethod("getwatcherids", kGetWatcherIds);

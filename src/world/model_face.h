@@ -1,6 +1,7 @@
 #pragma once
 // The script face of the field grid ("CModel"): scripts make, load, save and grow the one global
-// grid and ask it for paths and costs, vision, lines of sight and throws. It owns the engines
+// grid and ask it for paths and costs, vision, lines of sight and throws, and turn models into
+// visibility rectangles. It owns the engines
 // that work on the grid, made for the grid that is global when "create" or "load" runs; an
 // engine whose grid has gone since counts as not loaded.
 #include "scripts/scripts.h"
@@ -43,6 +44,7 @@ private:
     scripts::CValue* CheckVisibilityLine(scripts::ValueList* args, bool withRect);
     scripts::CValue* CheckThrow(scripts::ValueList* args);
     scripts::CValue* GetThrowInterpolator(scripts::ValueList* args);
+    scripts::CValue* CreateRectsFromObject(scripts::ValueList* args);
 
     std::unique_ptr<abstractModel::CPathFinder> pathFinder;
     std::unique_ptr<abstractModel::CVisibilityExplorer> explorer;

@@ -25,7 +25,7 @@ class CField;
 namespace graphic {
 class CGrObjectTriangles;
 struct MeshVertex;
-}
+} // namespace graphic
 
 namespace game {
 
@@ -112,6 +112,12 @@ public:
     void UpdateLinks();
     void BuildRects(int level);
 
+    // Export: every block of 15 by 15 fields of each level of the box becomes a binary X file and
+    // a texture atlas under the data folder, and a new X-file object in the list (the caller's).
+    // Quality above 16 is refused (16-bit indices).
+    scripts::ValueList* Export(const std::string& name, int x0, int level0, int z0, int sizeX, int levelCount,
+                               int sizeZ);
+
     // Part files: boxes of points, texture cells and flag bytes, appended to the text; read
     // into a box of the terrain turned by a direction 1 to 4. The points and textures writers
     // write missing values for a box reaching outside the terrain.
@@ -172,6 +178,11 @@ private:
     // Whether a part-file box of the sizes, turned by the direction, lies within the terrain.
     bool BoxFits(int x0, int level0, int z0, int direction, int sx, int sl, int sz) const;
     scripts::CValue* LoadPart(int id, scripts::ValueList* args);
+    // One block of the export; xEnd and zEnd end the box within the terrain.
+    void ExportBlock(int xc, int level, int zc, int x0, int level0, int z0, int xEnd, int zEnd,
+                     const std::string& folder, const std::string& base, const std::string& name,
+                     std::vector<graphic::MeshVertex>& vertices, std::vector<std::uint16_t>& indices,
+                     scripts::ValueList& result);
     scripts::CValue* SavePart(int id, scripts::ValueList* args);
     bool Contains(int x, int level, int z) const {
         return x >= 0 && x < X && level >= 0 && level < levels && z >= 0 && z < Z;

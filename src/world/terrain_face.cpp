@@ -78,8 +78,9 @@ scripts::CValue* CTerrain::LoadPart(int id, scripts::ValueList* args) {
     const PartMethod& method = PartMethodOf(id);
     const int count = args ? static_cast<int>(args->size()) : 0;
     if (count != 1 && count != method.longCount)
-        throw scripts::CScriptException(FormatText("Invalid parameter count for method %s.%s needed 1 or %d found:%i",
-                                                   GetClassName(), method.name, method.longCount, count));
+        throw scripts::CScriptException(
+            FormatText("Invalid parameter count for method %s.%s needed 1 or %d found:%i", GetClassName(),
+                       method.name, method.longCount, count));
     CParser* reader = abstractModel::GameObjectClasses().TextReaderOf((*args)[0]->toObject());
     if (!reader)
         throw scripts::CScriptException("Invalid type of from parameter, expected CInputFile.");
@@ -101,8 +102,9 @@ scripts::CValue* CTerrain::SavePart(int id, scripts::ValueList* args) {
     const PartMethod& method = PartMethodOf(id);
     const int count = args ? static_cast<int>(args->size()) : 0;
     if (count != 1 && count != method.longCount)
-        throw scripts::CScriptException(FormatText("Invalid parameter count for method %s.%s needed 1 or %d found:%i",
-                                                   GetClassName(), method.name, method.longCount, count));
+        throw scripts::CScriptException(
+            FormatText("Invalid parameter count for method %s.%s needed 1 or %d found:%i", GetClassName(),
+                       method.name, method.longCount, count));
     scripts::CScriptObject* file = (*args)[0]->toObject();
     const abstractModel::CGameObjectClasses& classes = abstractModel::GameObjectClasses();
     if (!file || !classes.IsOutputFile(file))
@@ -162,8 +164,9 @@ scripts::CValue* CTerrain::invoke(int id, scripts::ValueList* args) {
     }
     case kGenerate: {
         if (count != 4 && count != 5)
-            throw scripts::CScriptException(FormatText(
-                "Invalid parameter count for method %s.generate needed 4 or 5 found:%i", GetClassName(), count));
+            throw scripts::CScriptException(
+                FormatText("Invalid parameter count for method %s.generate needed 4 or 5 found:%i",
+                           GetClassName(), count));
         const int sizeX = Int(args, 0), levelCount = Int(args, 1), sizeZ = Int(args, 2);
         const std::string texture = Text(args, 3);
         const bool subdivide = count == 5 && (*args)[4]->toBool();
@@ -208,6 +211,17 @@ scripts::CValue* CTerrain::invoke(int id, scripts::ValueList* args) {
         checkParamCount(3, args, id);
         SetBorder(Float(args, 0), Float(args, 1), Text(args, 2));
         return pool->newNull();
+    case kExport: {
+        if (count != 1 && count != 7)
+            throw scripts::CScriptException(
+                FormatText("Invalid parameter count for method %s.export needed 1 or 7 found:%i",
+                           GetClassName(), count));
+        const std::string name = Text(args, 0);
+        scripts::ValueList* objects = count == 1 ? Export(name, 0, 0, 0, X, levels, Z)
+                                                 : Export(name, Int(args, 1), Int(args, 2), Int(args, 3),
+                                                          Int(args, 4), Int(args, 5), Int(args, 6));
+        return pool->newList(new scripts::CListWrapper(objects));
+    }
     case kCreateFloor:
         checkParamCount(4, args, id);
         CreateFloor(Int(args, 0), Int(args, 1), Int(args, 2), Text(args, 3));

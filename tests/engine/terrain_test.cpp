@@ -213,4 +213,73 @@ TEST(EngineTerrain, ErrorsOfTheTerrainFace) {
     EXPECT_NE(text.find("Invalid flag coordinates. (9,0,0)"), std::string::npos) << text;
 }
 
+TEST(EngineTerrain, ShadowCommands) {
+    EngineRun run;
+    WriteGame(run, R"(object t = null;
+int n = 0;
+frame()
+{
+  n++;
+  if (n == 1)
+  {
+    drawShadow(-1, 0, 2.5, 2.5, 0, 1, 1, 1, "textures\\grass.dds", false, 0);
+  }
+  if (n == 2)
+  {
+    createGlobalVariable("terrain", 5);
+    drawShadow(-1, 0, 2.5, 2.5, 0, 1, 1, 1, "textures\\grass.dds", false, 0);
+  }
+  if (n == 3)
+  {
+    setGlobalVariable("terrain", t);
+    drawShadow(-1, 0, 2.5, 2.5, 0, 0, 1, 1, "textures\\grass.dds", false, 0);
+  }
+  if (n == 4)
+  {
+    print("start");
+    print("" + drawShadow(-1, 0, 2.5, 2.5, 0, 1, 1, 1, "textures\\grass.dds", false, 0) + " " +
+          drawShadow(4, 0, 2.5, 2.5, 0, 1, 1, 1, "textures\\grass.dds", false, 0) + " " +
+          drawShadow(-1, 0, 2.5, 2.5, 0.5, 1, 1, 2, "textures\\grass.dds", false, 0x40));
+    deleteShadow(3);
+    deleteShadow(99);
+    print(drawShadow(-1, 1, 1.5, 1.5, 0, 1, 1, 1, "textures\\grass.dds", false, 0));
+    deleteShadowsAndCollisions();
+    print(drawShadow(-1, 0, 2.5, 2.5, 0, 1, 1, 1, "textures\\grass.dds", false, 0));
+    t.merge("gen.ter");
+    print(drawShadow(-1, 0, 2.5, 2.5, 0, 1, 1, 1, "textures\\grass.dds", false, 0));
+    print("end");
+    exit(0);
+  }
+}
+init()
+{
+  object m = createObject("CModel");
+  m.create(4, 2, 4);
+  t = createObject("CTerrain");
+  t.generate(4, 2, 4, "textures\\grass.dds", true);
+  t.rebuild();
+  t.save("gen.ter");
+  createObject("CFrameCall", "frame").start();
+}
+)");
+    EngineResult r = run.Run();
+    ASSERT_FALSE(r.timedOut);
+    EXPECT_EQ(r.exitCode, 0) << CrashText(run) << r.stderrText;
+    const std::string text = run.ReadFile("console.txt");
+    std::vector<std::string> errors;
+    const std::string prefix = "Error from frame call ";
+    for (std::size_t at = text.find(prefix); at != std::string::npos; at = text.find(prefix, at + 1)) {
+        const std::size_t end = text.find_first_of("\r\n", at);
+        errors.push_back(text.substr(at + prefix.size(), end - at - prefix.size()));
+    }
+    EXPECT_EQ(errors, (std::vector<std::string>{
+                          "Undeclared variable terrain",
+                          "Can't find terrain in global namespace.",
+                          "drawShadow: invalid shadow size 0 x 1, sizes must be above 0.",
+                      }))
+        << text;
+    // Ids 1 and 2 went to the failed draws; 4 is taken explicitly, so -1 skips it.
+    EXPECT_EQ(Printed(r.log), (std::vector<std::string>{"3 4 5", "6", "7", "8"})) << text;
+}
+
 } // namespace

@@ -163,6 +163,7 @@ TEST(EngineWorld, EveryErrorOfTheGridAndFieldFaces) {
         "m.getfield(0, 0, 0)",
         "other.findpath(0, 0, 0, 1, 0, 0, 0, false, false, c)",
         "m.destroy(); m.getcostto(0, 0, 0)",
+        "m.createrectsfromobject(createObject(\"CBillboard\"), 2, true)",
     };
     std::string script = "list c = {0, 1};\nobject fresh = null;\nobject m = null;\nobject other = "
                          "null;\nobject field = null;\n"
@@ -220,6 +221,7 @@ TEST(EngineWorld, EveryErrorOfTheGridAndFieldFaces) {
             "Invalid field coordinates 0,0,0",
             notLoaded,
             notLoaded,
+            "Invalid type of input object.",
         }))
         << run.ReadFile("console.txt");
 }

@@ -3,6 +3,7 @@
 #include "world_fixture.h"
 
 #include "renderer/graphic.h"
+#include "scripts/script_runner.h"
 
 #include <memory>
 
@@ -404,6 +405,97 @@ TEST_F(CollisionTest, AFailedCutLeavesEveryFrameAsItWas) {
     EXPECT_EQ(map->cells, nullptr);
     EXPECT_EQ(map->x0, 2);
     EXPECT_EQ(UnwalkableCount(), 0);
+}
+
+// The game objects as far as the grid's face asks them: one X-file object with its model and id.
+class CXFileStandIn : public abstractModel::CGameObjectClasses {
+public:
+    CXFileStandIn(scripts::CScriptObject* object, graphic::CGrObjectXFile* model, int id)
+        : m_object(object), m_model(model), m_id(id) {}
+    scripts::CScriptObject* NewRectWrapper(const abstractModel::CVisibilityRect&) override { return nullptr; }
+    const abstractModel::CVisibilityRect* RectOf(const scripts::CScriptObject*) const override {
+        return nullptr;
+    }
+    bool IsVehicle(const abstractModel::CAbstractObject*) const override { return false; }
+    bool IsCharacter(const abstractModel::CAbstractObject*) const override { return false; }
+    bool FloorYOf(const abstractModel::CAbstractObject*, float, int, float, float&) const override {
+        return false;
+    }
+    CParser* TextReaderOf(scripts::CScriptObject*) const override { return nullptr; }
+    bool IsOutputFile(const scripts::CScriptObject*) const override { return false; }
+    void WriteText(scripts::CScriptObject*, const std::string&) const override {}
+    scripts::CScriptObject* NewXFile() const override { return nullptr; }
+    bool XFileOf(scripts::CScriptObject* object, graphic::CGrObjectXFile*& model,
+                 std::int32_t& id) const override {
+        if (object != m_object)
+            return false;
+        model = m_model;
+        id = m_id;
+        return true;
+    }
+
+private:
+    scripts::CScriptObject* m_object;
+    graphic::CGrObjectXFile* m_model;
+    int m_id;
+};
+
+TEST_F(CollisionTest, RectsFromAModelAndItsCollisionMap) {
+    test::ScriptRunner runner;
+    auto* grid = new game::CModel();
+    scripts::ValueHolder gridValue(scripts::g_valuePool->newObject(grid));
+    auto call = [](scripts::CScriptObject* target, const char* method, scripts::ValueList args) {
+        struct Release {
+            scripts::ValueList& values;
+            ~Release() { scripts::ReleaseValues(values); }
+        } release{args};
+        scripts::ValueHolder result(target->invokeByName(method, &args));
+    };
+    auto* object = new CRecorder(&log, "tank");
+    scripts::ValueHolder objectValue(scripts::g_valuePool->newObject(object));
+    auto* other = new CRecorder(&log, "billboard");
+    scripts::ValueHolder otherValue(scripts::g_valuePool->newObject(other));
+    std::string message;
+    auto error = [&](scripts::CScriptObject* target) {
+        try {
+            call(grid, "createrectsfromobject",
+                 {scripts::g_valuePool->newObject(target), scripts::g_valuePool->newInt(2),
+                  scripts::g_valuePool->newBool(true)});
+        } catch (const scripts::CScriptException& e) {
+            return e.GetMessage();
+        }
+        return std::string("no error");
+    };
+    CSplitModel split;
+    CXFileStandIn classes(object, split.model.Get(), 12);
+    abstractModel::g_gameObjectClasses = &classes;
+    EXPECT_EQ(error(other), "Invalid type of input object.");
+    EXPECT_EQ(error(object), "Can't build rects. Model isn't loaded.");
+
+    call(grid, "create",
+         {scripts::g_valuePool->newInt(8), scripts::g_valuePool->newInt(1), scripts::g_valuePool->newInt(8)});
+    CCollision::calculateSplitCollisionMap(12, 0, 0, 0, 0, 0, 0, 0, split.model.Get(), object, 0x8);
+    EXPECT_EQ(error(object), "no error");
+    // Every covered field holds the map's full floor for the model, and walls cut from its mesh.
+    for (int z = 1; z <= 2; ++z)
+        for (int x = 2; x <= 4; ++x) {
+            const abstractModel::CVisibilityRects* rects = F(x, 0, z)->GetVisibilityRects();
+            int floors = 0, walls = 0;
+            for (int kind :
+                 {abstractModel::kRectAcrossX, abstractModel::kRectFloor, abstractModel::kRectAcrossZ})
+                for (const auto& rect : rects->Set(kind))
+                    if (rect->owner == object) {
+                        const bool full = kind == abstractModel::kRectFloor && rect->x1 == 0 &&
+                                          rect->y1 == 0 && rect->x2 == 1 && rect->y2 == 1;
+                        floors += full;
+                        walls += !full;
+                    }
+            EXPECT_EQ(floors, 1) << x << " " << z;
+            EXPECT_GT(walls, 0) << x << " " << z;
+        }
+    EXPECT_TRUE(F(5, 0, 2)->GetVisibilityRects()->IsEmpty());
+    object->Unregister();
+    abstractModel::g_gameObjectClasses = nullptr;
 }
 
 } // namespace

@@ -2,10 +2,10 @@
 
 #include <charconv>
 #include <cstring>
-#include <fstream>
 #include <vector>
 
 #include "platform/mesh/x_tokenizer.h"
+#include "platform/os/files.h"
 
 namespace plat::mesh {
 
@@ -277,12 +277,9 @@ HResult SaveMeshToX(const std::string& path, const Mesh* mesh, const uint32_t*,
     HResult hr = SaveMeshToXMemory(mesh, materials, materialCount, format, &bytes);
     if (Failed(hr))
         return hr;
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    if (!file)
-        return kResultFail;
-    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    file.close();
-    return file ? kResultOk : kResultFail;
+    // A temporary file replaces the old one only when every byte is written.
+    int error = 0;
+    return plat::os::WriteFileReplacing(path, bytes.data(), bytes.size(), error) ? kResultOk : kResultFail;
 }
 
 } // namespace plat::mesh

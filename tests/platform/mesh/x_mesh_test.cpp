@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -9,6 +10,7 @@
 #include "platform/mesh/x_file.h"
 #include "platform/mesh/x_mesh_loader.h"
 #include "platform/mesh/x_mesh_writer.h"
+#include "platform/os/write_fault.h"
 #include "x_file_test_util.h"
 
 using namespace plat::mesh;
@@ -277,6 +279,14 @@ TEST(XMeshWriting, SavesOneMaterialMeshToDisk) {
     EXPECT_EQ(read.materials[0].material.emissive, material.material.emissive);
     ExtendedMaterial none;
     EXPECT_EQ(SaveMeshToX(path, mesh.Get(), nullptr, &none, 0, 7), kResultInvalidCall);
+    // A disk that fills up mid-write leaves the old file as it was, and no temporary beside it.
+    {
+        plat::os::WriteFault full(1, plat::os::WriteFault::kShortWrite);
+        EXPECT_EQ(SaveMeshToX(path, mesh.Get(), nullptr, &material, 1, XFILE_FORMAT_TEXT), kResultFail);
+    }
+    std::ifstream again(path, std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(again)), std::istreambuf_iterator<char>()), bytes);
+    EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
 }
 
 } // namespace
