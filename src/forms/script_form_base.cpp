@@ -55,11 +55,7 @@ scripts::CScriptObject* WrapFormObject(graphic::CFormObjectBase* widget) {
     case graphic::FORM_OBJECT_SCROLLBAR:
         return WrapEditOrScrollObject(widget);
     default:
-        // Widget kinds of their own script class that is not made here yet are still
-        // controllable widgets.
-        if (auto* c = dynamic_cast<graphic::CFormObjectControlable*>(widget);
-            c && widget->GetType() != graphic::FORM_OBJECT_BASE)
-            return new CScriptFormControlable(c);
+        // Frameable widgets, forms and gradual images.
         return new CScriptFormBase(widget);
     }
 }

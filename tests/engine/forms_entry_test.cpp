@@ -15,7 +15,7 @@ using qaxtest::RunWithInput;
 namespace {
 
 // Scan codes of the keys the tests type.
-constexpr int kA = 30, kB = 48, kC = 46, kD = 32, kX = 45, k5 = 6, k7 = 8, kEsc = 1, kEnter = 28,
+constexpr int kW = 17, kA = 30, kB = 48, kC = 46, kD = 32, kX = 45, k5 = 6, k7 = 8, kEsc = 1, kEnter = 28,
               kBackspace = 14, kHome = 199, kEnd = 207, kLeft = 203, kRight = 205, kDelete = 211;
 
 // Playback lines: one key pressed and released at a time, 60 ms apart from `start`.
@@ -84,7 +84,7 @@ TEST(EngineFormsEntry, TypedKeysEditTheFocusedBoxWithinItsLimitAndMode) {
                                                             }));
 }
 
-TEST(EngineFormsEntry, TheCaretKeysMoveThroughALongTextThatScrollsByAQuarter) {
+TEST(EngineFormsEntry, TypingPastTheRightEdgeScrollsByAQuarterAndTheCaretKeysMove) {
     EngineRun run;
     // A box 200 wide without a frame: the inner width is 200, a quarter 50.
     run.WriteGame(std::string(kEndOnEscape) +
@@ -99,32 +99,37 @@ TEST(EngineFormsEntry, TheCaretKeysMoveThroughALongTextThatScrollsByAQuarter) {
                   "  box.setonchangemethod(\"changed\");\n"
                   "  createObject(\"CFrameCall\", \"track\").start();\n  watch();\n}\n");
     std::string input = ClickAt(0, 150, 120) + Keys(300, {kHome});
-    std::vector<int> rights(14, kRight);
-    input +=
-        Keys(500, rights) + Keys(1500, {kLeft, kX}) + Keys(1700, {kHome, kEnd, kHome}) + Keys(2000, {kEsc});
+    // Fourteen w typed at the start: the caret passes the right edge.
+    std::vector<int> typed(14, kW);
+    input += Keys(500, typed) + Keys(1500, {kLeft, kX, kRight}) + Keys(1700, {kHome, kEnd, kHome}) +
+             Keys(2000, {kEsc});
     EngineResult r = RunWithInput(run, input);
     ASSERT_FALSE(r.timedOut);
     EXPECT_EQ(r.exitCode, 0) << run.ReadFile("console.txt");
     std::vector<double> xs;
     for (const std::string& line : qaxtest::LinesStartingWith(r.log, "x "))
         xs.push_back(std::stod(line.substr(2)));
-    ASSERT_EQ(xs.size(), 9u) << run.ReadFile("console.txt");
+    ASSERT_GE(xs.size(), 6u) << run.ReadFile("console.txt");
     // The text set last puts the caret at its end, a quarter of the box to the left; Home
     // brings its start back to the left edge.
     EXPECT_DOUBLE_EQ(xs[0], -50);
     EXPECT_DOUBLE_EQ(xs[1], 0);
-    // Stepping right past the right edge scrolls by a quarter at a time.
-    for (std::size_t i = 2; i < 6; ++i)
-        EXPECT_DOUBLE_EQ(xs[i], -50.0 * double(i - 1)) << "move " << i;
+    // Typing (and stepping) past the right edge scrolls by a quarter at a time.
+    std::size_t i = 2;
+    for (; i < xs.size() && xs[i] != 0; ++i)
+        EXPECT_DOUBLE_EQ(xs[i], -50.0 * double(i - 1)) << "scroll " << i;
+    EXPECT_GE(i, 5u) << "three quarters at least";
     // Home, End (the end at the right edge), Home.
-    EXPECT_DOUBLE_EQ(xs[6], 0);
-    EXPECT_LT(xs[7], -400);
-    EXPECT_DOUBLE_EQ(xs[8], 0);
+    ASSERT_EQ(xs.size(), i + 3) << run.ReadFile("console.txt");
+    EXPECT_DOUBLE_EQ(xs[i], 0);
+    EXPECT_LT(xs[i + 1], -400);
+    EXPECT_DOUBLE_EQ(xs[i + 2], 0);
     const std::vector<std::string> texts = qaxtest::LinesStartingWith(r.log, "text [");
     // Escape goes on and leaves the text alone.
-    ASSERT_EQ(texts.size(), 1u) << run.ReadFile("console.txt");
-    EXPECT_EQ(texts[0].size(), std::string("text [").size() + 31 + 1);
-    EXPECT_NE(texts[0].find('x'), std::string::npos);
+    ASSERT_EQ(texts.size(), 15u) << run.ReadFile("console.txt");
+    EXPECT_EQ(texts[13], "text [" + std::string(14, 'w') + std::string(30, 'W') + "]");
+    EXPECT_EQ(texts[14], "text [" + std::string(13, 'w') + "xw" + std::string(30, 'W') + "]")
+        << "Left, then x before the last w";
 }
 
 TEST(EngineFormsEntry, ScriptsDriveListsAreasScrollbarsAndEditBoxes) {
