@@ -70,11 +70,7 @@ void CRadiosity::AssembleFrame(CGrObjectXFileFrame* frame) {
     const bool collected = m_faceIndex < m_faces.size() && m_faces[m_faceIndex].frame == frame;
     if (!collected)
         return;
-    float area = 0;
-    for (std::uint32_t f = 0; f < faces && m_faceIndex + f < m_faces.size(); ++f) {
-        const LightmapFace& face = m_faces[m_faceIndex + f];
-        area += TriangleArea(face.worldPositions[0], face.worldPositions[1], face.worldPositions[2]);
-    }
+    const float area = frame->GetArea();
     std::int32_t width = 0, height = 0;
     std::vector<LightmapFace*> sorted;
     PackNode root;

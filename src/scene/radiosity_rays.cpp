@@ -96,6 +96,9 @@ bool CRadiosity::TrianglesBlockRay(const Vector3& origin, const Vector3& directi
                                    CGrObjectTriangles* object, const Vector3& reference) {
     if (object->m_boundsDirty)
         object->UpdateBounds();
+    // A ray that misses the world box misses the mesh inside it; most candidates end here.
+    if (!RayIntersectsBox(origin, direction, object->GetWorldBoxMin(), object->GetWorldBoxMax()))
+        return false;
     return MeshBlocksRay(object->GetMesh(), object->m_worldMatrix, origin, direction, reference);
 }
 
