@@ -130,6 +130,7 @@ const CreatableClass kClasses[] = {
     {"CShaderManager", &Plain<CScriptShaderManager>},
     // A door takes no init function.
     {"CDoor", &Plain<CDoor>},
+    {"CLightmapManager", &Plain<CLightmapManager>},
     {"CResourceBundle",
      [](const std::string& file) -> scripts::CScriptObject* { return new CResourceBundleWrapper(file); }},
     {"CBillboard", [](const std::string& init) -> scripts::CScriptObject* { return new CBillboard(init); }},

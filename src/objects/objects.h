@@ -3,9 +3,9 @@
 // text files, packs and message bundles, rect copies, floor and float rectangles, lines, drop
 // areas, models, doors, the mouse cursor, vehicles and characters, camera and lights, billboards
 // and compound billboards, colours, sprite effects, particle systems and splines, the editor
-// preview, the shader and shadow managers, and the start-up that makes them known to the class
-// table, the game commands and the world model. Code outside src/objects includes this header
-// only.
+// preview, the lightmap, shader and shadow managers, and the start-up that makes them known to
+// the class table, the game commands and the world model. Code outside src/objects includes this
+// header only.
 #include "objects/billboard.h"
 #include "objects/camera.h"
 #include "objects/character.h"
@@ -19,6 +19,7 @@
 #include "objects/floor_rect.h"
 #include "objects/input_file.h"
 #include "objects/light.h"
+#include "objects/lightmap_manager.h"
 #include "objects/line.h"
 #include "objects/mouse_cursor.h"
 #include "objects/output_file.h"

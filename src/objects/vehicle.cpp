@@ -210,6 +210,24 @@ void CVehicle::placeOnWheels() {
     m_mesh->SetRotation(-r, yaw, roll);
     const float offset = m_posOffset->toFloat();
     m_mesh->SetPosition(x + offset, hy, z + offset);
+    layShadow(static_cast<int>(hy * 0.5f), m_realSizeX->toFloat() * std::cos(r),
+              m_realSizeZ->toFloat() * std::cos(roll));
+}
+
+void CVehicle::layShadow(int floor, float sizeX, float sizeZ) {
+    const std::string texture = m_shadowFileName->toString();
+    if (texture.empty())
+        return;
+    if (!m_visible->toBool()) {
+        CTerrainShadows::deleteShadow(m_shadowId);
+        m_shadowId = -1;
+        return;
+    }
+    const float rotation =
+        static_cast<float>((m_direction->toInt() - 1) * -kQuarterPi - m_rotationYOffset->toFloat());
+    m_shadowId = CTerrainShadows::drawShadow(m_shadowId, floor, m_x->toFloat(), m_z->toFloat(), rotation, sizeX,
+                                             sizeZ, m_shadowSizeFactor->toFloat(), texture, m_active->toBool(),
+                                             kShadowFlags);
 }
 
 void CVehicle::placePlainly() {
@@ -219,6 +237,7 @@ void CVehicle::placePlainly() {
     m_mesh->SetRotation(m_rotationX->toFloat(), yaw, m_rotationZ->toFloat());
     const float offset = m_posOffset->toFloat();
     m_mesh->SetPosition(m_x->toFloat() + offset, m_y->toFloat(), m_z->toFloat() + offset);
+    layShadow(static_cast<int>(m_y->toFloat() * 0.5f), m_sizeX->toFloat(), m_sizeZ->toFloat());
 }
 
 void CVehicle::update() {

@@ -31,6 +31,8 @@ private:
     // The floor height under a world point, 0 outside the grid or at a level that is none of it.
     float floorUnder(float x, float z) const;
     void transformPoints(const plat::math::Matrix& rotation);
+    // Lays, moves or (when invisible) deletes the shadow decal under the vehicle.
+    void layShadow(int floor, float sizeX, float sizeZ);
 
     scripts::CValue* m_realSizeX;
     scripts::CValue* m_realSizeY;

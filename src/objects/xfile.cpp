@@ -55,6 +55,14 @@ void TurnCorners(float rotationY, float& x1, float& z1, float& x2, float& z2) {
         turn([](float& x, float& z) { std::tie(x, z) = std::pair(-x, -z); });
 }
 
+// The bits of "xflag" that place the model.
+constexpr int kAccurateMap = 0x1;
+constexpr int kBoxMap = 0x2;
+constexpr int kBoxMapOrAccurate = 0x4;
+constexpr int kPutOnFields = 0x8;
+constexpr int kSplitMap = 0x400;
+constexpr int kBoxMapToo = 0x800;
+
 } // namespace
 
 CXFile::CXFile(const std::string& initFunction) : CAbstractObject(0, 0) {
@@ -108,6 +116,10 @@ CXFile::~CXFile() {
     if (m_mesh && graphic::g_graphic)
         graphic::g_graphic->DeleteGrObject(m_mesh);
     m_mesh = nullptr;
+    // No field holds the object any more, so the release takes it off none.
+    CCollision::releaseCollisionMap(getObjectId(), this);
+    if (m_shadowId != -1)
+        CTerrainShadows::deleteShadow(m_shadowId);
 }
 
 void CXFile::callInitFunction(const std::string& name) {
@@ -127,6 +139,7 @@ void CXFile::onPropertySet(const std::string& name, scripts::CValue*) {
 
 void CXFile::removeField(abstractModel::CField* field) {
     CAbstractObject::removeField(field);
+    CCollision::clearCollisionCell(getObjectId(), field);
 }
 
 void CXFile::onFieldEnabled(bool enabled) {
@@ -135,11 +148,21 @@ void CXFile::onFieldEnabled(bool enabled) {
         m_mesh->m_shown = m_visible->toBool() && enabled;
 }
 
-void CXFile::onFieldVisibilityChanged(float visibility, abstractModel::CField*) {
+void CXFile::onFieldVisibilityChanged(float visibility, abstractModel::CField* field) {
     if (!m_mesh)
         return;
-    if (!(m_xflag->toInt() & 0x400))
+    if (!(m_xflag->toInt() & kSplitMap)) {
         m_mesh->SetColor(visibility, visibility, visibility, visibility);
+        return;
+    }
+    const CCollision::CCollisionMap* map = CCollision::findCollisionMap(getObjectId());
+    if (!map || !field)
+        return;
+    // The split map's pieces: one material per covered cell, counted from 1.
+    const int n = ((field->level - map->level0) * (map->z1 - map->z0) + (field->z - map->z0)) * (map->x1 - map->x0) +
+                  (field->x - map->x0) + 1;
+    if (n > 0)
+        m_mesh->SetFrameMaterialColor("*", static_cast<unsigned>(n), visibility, visibility, visibility, 1.0f);
 }
 
 void CXFile::load() {
@@ -165,8 +188,48 @@ void CXFile::load() {
 }
 
 void CXFile::placeOnFields() {
-    if (m_xflag->toInt() & 0x8)
+    const int xflag = m_xflag->toInt();
+    const int id = getObjectId();
+    if (xflag & kPutOnFields)
         Unregister();
+    const float x = m_x->toFloat(), y = m_y->toFloat(), z = m_z->toFloat();
+    const float rotationY = m_rotationY->toFloat();
+    const float sizeX = m_sizeX->toFloat(), sizeY = m_sizeY->toFloat(), sizeZ = m_sizeZ->toFloat();
+    float first[3] = {}, last[3] = {};
+    if ((xflag & kAccurateMap) && (xflag & kSplitMap)) {
+        CCollision::calculateSplitCollisionMap(id, x, y, z, rotationY, sizeX, sizeY, sizeZ, m_mesh, this, xflag);
+    } else if ((xflag & kAccurateMap) || ((xflag & kBoxMapOrAccurate) && (xflag & kPutOnFields))) {
+        CCollision::calculateAccCollisionMap(id, x, y, z, rotationY, sizeX, sizeY, sizeZ, m_mesh, this, xflag);
+    } else if (xflag & (kBoxMap | kBoxMapToo | kBoxMapOrAccurate)) {
+        CCollision::calculateFieldBounds(first, last, m_mesh, xflag);
+        CCollision::calculateBoxCollisionMap(id, (first[0] + last[0] + 1) / 2, first[1], (first[2] + last[2] + 1) / 2,
+                                             rotationY, sizeX, sizeY, sizeZ, this, xflag);
+    }
+    const std::string shadow = m_shadowFileName->toString();
+    if (!shadow.empty()) {
+        CCollision::calculateFieldBounds(first, last, m_mesh, xflag);
+        m_shadowId = CTerrainShadows::drawShadow(m_shadowId, static_cast<int>(first[1] * 0.5f),
+                                                 (first[0] + last[0] + 1) / 2, (first[2] + last[2] + 1) / 2,
+                                                 -rotationY, sizeX, sizeZ, m_shadowSizeFactor->toFloat(), shadow,
+                                                 false, xflag);
+    }
+    if (abstractModel::g_model) {
+        CCollision::calculateFieldBounds(first, last, m_mesh, xflag);
+        m_transformedCorner1->set(first[0], first[1], first[2]);
+        m_transformedCorner2->set(last[0], last[1], last[2]);
+    }
+}
+
+void CXFile::hide() {
+    // Only a model that was shown has a map and a shadow to give back.
+    if (!m_mesh->m_shown)
+        return;
+    if (m_xflag->toInt() & (kAccurateMap | kBoxMap))
+        CCollision::releaseCollisionMap(getObjectId(), this);
+    if (!m_shadowFileName->toString().empty()) {
+        CTerrainShadows::deleteShadow(m_shadowId);
+        m_shadowId = -1;
+    }
 }
 
 void CXFile::update() {
@@ -197,6 +260,8 @@ void CXFile::update() {
         animator->Update();
     if (m_visible->toBool())
         placeOnFields();
+    else
+        hide();
     m_mesh->m_shown = m_visible->toBool() && m_fieldEnabled;
     m_mesh->m_noBatching = m_doNotBatch->toBool();
     if (m_dynamicLightmap->toBool() && graphic::g_vertexLighter)

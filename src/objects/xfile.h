@@ -133,7 +133,10 @@ protected:
 
 private:
     void load();
+    // The collision map, shadow decal and covered cells of a visible model.
     void placeOnFields();
+    // A model turned invisible gives back its collision map and shadow decal.
+    void hide();
     // Logs "WARNING CXFile::<what> File:<mesh file> FramePath:<path>" and the rest.
     void warn(const char* what, const std::string& path, const std::string& rest = {}) const;
     scripts::CValue* invokeMesh(int id, scripts::ValueList* args);

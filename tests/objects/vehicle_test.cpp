@@ -190,4 +190,71 @@ TEST_F(Vehicles, PlainPlacementAndTurnedPoints) {
     EXPECT_EQ(real->toFloat(), 2.0f);
 }
 
+std::size_t ShadowCount() {
+    return CTerrainShadows::g_shadowTable ? CTerrainShadows::g_shadowTable->shadows.size() : 0;
+}
+
+bool HasMap(int id) {
+    const CCollision::CCollisionMap* map = CCollision::findCollisionMap(id);
+    return map && map->cells;
+}
+
+TEST_F(Vehicles, AVisibleModelKeepsItsMapAndShadowAndAHiddenOneGivesThemBackOnce) {
+    game::CXFile* cube = Make<game::CXFile>("CXFile");
+    Set(cube, "fileName", S("models\\cube.x"));
+    Set(cube, "objectId", I(7));
+    Set(cube, "xflag", I(0x2));
+    Set(cube, "shadowFileName", S("shadow.dds"));
+    // A shadow needs the sizes.
+    for (const char* size : {"sizeX", "sizeY", "sizeZ"})
+        Set(cube, size, F(2));
+    Set(cube, "x", F(2));
+    Set(cube, "z", F(2));
+    Call(cube, "update");
+    EXPECT_TRUE(HasMap(7));
+    EXPECT_EQ(ShadowCount(), 1u);
+    // The cells the world model gives the 2-wide cube at (2, 0, 2).
+    scripts::ValueHolder first(cube->getProperty("transformedCorner1"));
+    scripts::ValueHolder last(cube->getProperty("transformedCorner2"));
+    EXPECT_EQ(dynamic_cast<scripts::C3DVector*>(first->toObject())->get(), (std::array<float, 3>{2, 0, 2}));
+    EXPECT_EQ(dynamic_cast<scripts::C3DVector*>(last->toObject())->get(), (std::array<float, 3>{2, 0, 2}));
+
+    Set(cube, "visible", B(false));
+    Call(cube, "update");
+    EXPECT_FALSE(HasMap(7));
+    EXPECT_EQ(ShadowCount(), 0u);
+    EXPECT_FALSE(cube->GetGrObject()->m_shown);
+    // Hidden again: nothing more to give back; a shadow laid by someone else stays.
+    const int other = CTerrainShadows::drawShadow(-1, 0, 1, 1, 0, 1, 1, 1, "shadow.dds", false, 0);
+    Set(cube, "x", F(2.5f));
+    Call(cube, "update");
+    EXPECT_EQ(ShadowCount(), 1u);
+    CTerrainShadows::deleteShadow(other);
+
+    Set(cube, "visible", B(true));
+    Call(cube, "update");
+    EXPECT_TRUE(HasMap(7));
+    EXPECT_EQ(ShadowCount(), 1u);
+    // The model takes its map and shadow with it.
+    Drop(cube);
+    EXPECT_FALSE(HasMap(7));
+    EXPECT_EQ(ShadowCount(), 0u);
+}
+
+TEST_F(Vehicles, AVehicleLaysItsShadowWhileVisible) {
+    Floor(0, 1.5f, 4, 1.5f);
+    game::CVehicle* vehicle = Vehicle(1, 0);
+    EXPECT_EQ(ShadowCount(), 0u);
+    Set(vehicle, "shadowFileName", S("shadow.dds"));
+    Call(vehicle, "update");
+    EXPECT_EQ(ShadowCount(), 1u);
+    Set(vehicle, "x", F(2.5f));
+    Call(vehicle, "update");
+    EXPECT_EQ(ShadowCount(), 1u); // moved, not a second one
+    Set(vehicle, "visible", B(false));
+    Call(vehicle, "update");
+    EXPECT_EQ(ShadowCount(), 0u);
+    EXPECT_FALSE(vehicle->GetGrObject()->m_shown);
+}
+
 } // namespace
