@@ -93,6 +93,9 @@ scripts::CValue* CXFile::invoke(int id, scripts::ValueList* args) {
         return scripts::g_valuePool->newInt(animator ? animator->GetFrame() : 0);
     }
     case M_COMPUTETANGENTS:
+        // Any number of arguments; what the mesh answers is not the script's business.
+        if (m_mesh)
+            m_mesh->ComputeTangents();
         return Null();
     case M_CALCULATELIGHTMAPS:
         checkParamCount(0, args, id);

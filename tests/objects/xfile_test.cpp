@@ -177,6 +177,15 @@ TEST_F(Models, WithoutAMeshMethodsAnswerNullAndKeepTheirFlags) {
     EXPECT_THROW(scripts::ValueHolder(model->invoke(600017, &none)), scripts::CScriptException);
 }
 
+TEST_F(Models, TangentsAreComputedWhateverTheArguments) {
+    game::CXFile* model = Model("m.fileName = \"models\\\\cube.x\";");
+    ASSERT_NE(model->GetGrObject(), nullptr);
+    ASSERT_FALSE(model->GetGrObject()->GetFrames().empty());
+    EXPECT_EQ(Call(model, "computetangents", {I(1), S("two")}), "null");
+    const std::string& name = model->GetGrObject()->GetFrames().front()->GetMeshName();
+    EXPECT_EQ(name.substr(name.size() - 8), "/tangent") << name;
+}
+
 TEST_F(Models, FramesMaterialsAndWarnings) {
     game::CXFile* model = Model("m.fileName = \"models\\\\two_frames.x\";");
     ASSERT_NE(model->GetGrObject(), nullptr);
