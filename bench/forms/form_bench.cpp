@@ -10,7 +10,7 @@
 #include "platform/math/matrix.h"
 #include "platform/window/message_queue.h"
 #include "renderer/graphic.h"
-#include "support/memory_config.h"
+#include "support/renderer_config.h"
 
 #include <epoxy/gl.h>
 
@@ -57,29 +57,12 @@ int main() {
     WriteTexture(folder / "Data" / "frame.dds", 0xff404040u);
     CFileSystem files("Data", (folder / "qax").string());
     g_fileSystem = &files;
-    MemoryConfig config{{"Width", "1024"},
-                        {"Height", "768"},
-                        {"Format", "0"},
-                        {"TypeOfAcceleration", "0"},
-                        {"RefreshRate", "60"},
-                        {"ScissorTesting", "true"},
-                        {"CompressedTextures", "false"},
-                        {"AntialiasLevel", "0"},
-                        {"TextureDetail", "1"},
-                        {"DblClickDelay", "400"},
-                        {"TooltipDelay", "700"},
-                        {"tooltipFont", "font.vfn"},
-                        {"tooltipFontSize", "17"},
-                        {"tooltipCornerTexture", ""},
-                        {"tooltipTopTexture", ""},
-                        {"tooltipBackTexture", ""},
-                        {"tooltipFontColor", "4294967295"},
-                        {"tooltipMaxTime", "5000"},
-                        {"btnRepeatStartDelay", "400"},
-                        {"btnRepeatDelaySlow", "150"},
-                        {"btnRepeatDelayFast", "50"},
-                        {"btnRepeatSlowCount", "5"},
-                        {"DefaultClickSound", ""}};
+    MemoryConfig config;
+    FillRendererConfig(config, 1024, 768);
+    // No tooltip textures or click sound in the bench's data folder.
+    for (const char* key :
+         {"tooltipCornerTexture", "tooltipTopTexture", "tooltipBackTexture", "DefaultClickSound"})
+        config.setString(key, "");
     config.Install();
     graphic::CGraphic* renderer = graphic::CreateGraphic();
     graphic::g_graphic = renderer;
