@@ -135,8 +135,9 @@ private:
     // The store of a value that is not a number of the stored type; answers whether the stored
     // value changed.
     bool storeConverted(PropertyEntry& entry, CValue* value);
-    // invokeByName once the call site's memory did not answer.
-    CValue* invokeLookedUp(const std::string& name, ValueList* args, MethodCallSite* site);
+    // invokeByName once the call site's memory did not answer; kept apart so that the common
+    // path stays a few instructions and a jump.
+    [[gnu::noinline]] CValue* invokeLookedUp(const std::string& name, ValueList* args, MethodCallSite* site);
 
     CTextHashMap<PropertyEntry> m_properties;
     MethodNameTable* m_methodNames = nullptr;
