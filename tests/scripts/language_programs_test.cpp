@@ -16,8 +16,8 @@ using test::Lines;
 using test::RunComparing;
 
 // What a program showed, a line each, then its error or "<no error>", with no spaces at the ends of
-// lines, and each run of more than three equal lines written once with its count: deep call
-// stacks in short.
+// lines, and each run of more than three equal lines (or pairs of lines) written once with its
+// count: deep call stacks in short.
 std::string Output(const Lines& out) {
     Lines lines;
     for (const std::string& item : out)
@@ -36,6 +36,16 @@ std::string Output(const Lines& out) {
         std::size_t j = i;
         while (j < lines.size() && lines[j] == lines[i])
             ++j;
+        // Calls of two functions in turn repeat two lines.
+        std::size_t pairs = 0;
+        while (j == i + 1 && i + 2 * pairs + 3 < lines.size() && lines[i + 2 * pairs + 2] == lines[i] &&
+               lines[i + 2 * pairs + 3] == lines[i + 1])
+            ++pairs;
+        if (pairs >= 3) {
+            text += lines[i] + "\n" + lines[i + 1] + " (these 2 lines x" + std::to_string(pairs + 1) + ")\n";
+            i += 2 * (pairs + 1);
+            continue;
+        }
         if (j - i > 3)
             text += lines[i] + " x" + std::to_string(j - i) + "\n";
         else
@@ -302,6 +312,46 @@ int 0
     });
 }
 
+// Constants, global and local, refuse every kind of write; the elements of a constant list and the
+// object a constant holds still change.
+TEST(LanguageProgramsTest, ConstantsRefuseWritesButNotTheirElements) {
+    ExpectPinned({
+        {R"(const int c = 1; const list cl = {1, {2}}; const object co = null;
+init() {
+    cl[0] = 5; cl[1][0] = 6; ++cl[0]; cl[0] += 1; show(cl); show(c + 1);
+    const string cs = "x"; show(cs + c);
+    const object m = create("CMap"); m.put("a", 1); show(m);
+    for (int i = 0; i < 3; i++) { const int inLoop = i * 2; show(inLoop); }
+})",
+         R"(list [7,[6]]
+int 2
+string "x1"
+object scripts::CMap{a=1}
+int 0
+int 2
+int 4
+<no error>)"},
+        {R"(const int c = 1; init() { c += 1; })",
+         R"(Can't set value, variable c is readonly(test.vscr 1:29) |    init (test.vscr 1:27))"},
+        {R"(const int c = 1; init() { c++; })",
+         R"(Can't set value, variable c is readonly(test.vscr 1:28) |    init (test.vscr 1:27))"},
+        {R"(const int c = 1; init() { --c; })",
+         R"(Can't set value, variable c is readonly(test.vscr 1:30) |    init (test.vscr 1:27))"},
+        {R"(init() { const string cs = "x"; cs = "y"; })",
+         R"(Can't set value, variable cs is readonly(test.vscr 1:36) |    init (test.vscr 1:33))"},
+        {R"(const object co = null; init() { co = create("CMap"); })",
+         R"(Can't set value, variable co is readonly(test.vscr 1:37) |    init (test.vscr 1:34))"},
+        {R"(const int c = 1;
+f() { c = 2; }
+init() { for (int i = 0; i < 2; i++) f(); })",
+         R"(Can't set value, variable c is readonly(test.vscr 2:9) |    f (test.vscr 2:7)
+    init (test.vscr 3:39))"},
+        {R"(init() { const int c; show(c); const list l = {1}; l = null; })",
+         R"(int 0
+Can't set value, variable l is readonly(test.vscr 1:54) |    init (test.vscr 1:52))"},
+    });
+}
+
 // while, do and for (each part of for left out in turn), break and continue in each and nested,
 // return from inside loops. continue in a do loop starts the body again without testing the
 // condition.
@@ -553,8 +603,8 @@ Can't convert list to int.|    init (test.vscr 1:66))"},
     });
 }
 
-// Maps, vectors, 3-D vectors and plain objects: methods, properties (which keep their type), class-
-// wide values, and their errors.
+// Maps, vectors, 3-D vectors and plain objects: methods, properties (which keep their type),
+// class-wide values, and their errors.
 TEST(LanguageProgramsTest, ObjectsMadeThroughCreate) {
     ExpectPinned({
         {R"(init() {
@@ -673,8 +723,10 @@ Can't convert object to float.(test.vscr 1:70) |    init (test.vscr 1:66))"},
     });
 }
 
-// Script functions: arguments of every type (lists and objects shared, the rest copied), calls
-// inside loops and expressions, left-to-right order around a function that changes a global.
+// Script functions: arguments of every type (lists and objects shared, the rest copied) and more
+// than eight of them, results indexed and called on, calls inside loops and expressions, a function
+// that changes a global the caller reads, and functions called by the initialisers of globals while
+// the script loads.
 TEST(LanguageProgramsTest, ScriptFunctionsTakeEveryTypeAndSeeGlobals) {
     ExpectPinned({
         {R"(int calls = 0;
@@ -760,10 +812,58 @@ init() { show(f(1)); })",
 init() { show(f(1, 2)); })",
          R"(int 1
 <no error>)"},
+        {R"(many(a, b, c, d, e, f, g, h, i) { return a + b + c + d + e + f + g + h + i; }
+pair(x) { list p[2]; p[0] = x; p[1] = x * 2; return p; }
+box(x) { object m = create("CMap"); m.put("v", x); return m; }
+init() {
+    show(many(1, 2, 3, 4, 5, 6, 7, 8, 9)); show(many("s", 1, 2.5, true, null, 1, 2, 3, 4));
+    show(pair(3)[1]); show(#pair(1)); show(box(4).get("v")); show(box(pair(2)).get("v")[1]);
+    list p = pair(5); p[0] = 0; show(p); show(pair(5));
+    for (int i = 0; i < 3; i++) show(many(i, i, i, i, i, i, i, i, pair(i)[1]));
+})",
+         R"(int 45
+string "s12.5truenull1234"
+int 6
+int 2
+int 4
+int 4
+list [0,10]
+list [5,10]
+int 0
+int 10
+int 20
+<no error>)"},
+        {R"(list l[3];
+fill(n) { l[n] = n * n; if (n == 1) l = MERGELISTS(l, l); return #l; }
+init() { int s = 0; for (int i = 0; i < #l; i++) s += fill(i); show(s); show(l); })",
+         R"(int 33
+list [0,1,4,9,16,25]
+<no error>)"},
+        {R"(f() { return 6; }
+int g = f() * 7;
+list gl = TOKENIZE("a b", " ");
+readLater() { return later; }
+int later = 5;
+init() { show(g); show(gl); show(readLater()); })",
+         R"(int 42
+list ["a","b"]
+int 5
+<no error>)"},
+        {R"(f() { return 1 / 0; }
+int g = f();)",
+         R"(Division by zero)"},
+        {R"(readLater() { return later; }
+int early = readLater();
+int later = 5;)",
+         R"(Undeclared variable later(test.vscr 1:27)  (test.vscr 2:1))"},
+        {R"(init() { many(1, 2, 3, 4, 5, 6, 7, 8, 9, 10); }
+many(a, b, c, d, e, f, g, h, i) { return i; })",
+         R"(Invalid parameter count for command many needed:9 found:10|    init (test.vscr 1:14))"},
     });
 }
 
-// A thousand calls in progress fit, the next one fails; method calls count too.
+// A thousand calls in progress fit and the next one fails, whatever the functions take and wherever
+// they call; calls of methods and built-ins count too.
 TEST(LanguageProgramsTest, RecursionUpToTheCallLimit) {
     ExpectPinned({
         {R"(deep(n) { if (n == 0) return 0; return deep(n - 1) + 1; }
@@ -773,14 +873,6 @@ int 999
 Call stack overflow, more than 1000 calls in progress|    deep (test.vscr 1:44)
     deep (test.vscr 1:44) x999
     init (test.vscr 2:53))"},
-        {R"(deep(n) { if (n == 0) return 0; return 1 + deep(n - 1); }
-wrap(n) { return deep(n); }
-init() { show(wrap(998)); show(wrap(999)); })",
-         R"(int 998
-Call stack overflow, more than 1000 calls in progress|    deep (test.vscr 1:48)
-    deep (test.vscr 1:48) x998
-    wrap (test.vscr 2:22)
-    init (test.vscr 3:36))"},
         {R"(deep(n) { for (int i = 0; i < 1; i++) { if (n == 0) return "bottom"; return deep(n - 1); } }
 init() { show(deep(999)); show(deep(1000)); })",
          R"(string "bottom"
@@ -798,6 +890,28 @@ init() { down(0); })",
          R"(Call stack overflow, more than 1000 calls in progress|    down (test.vscr 1:22)
     down (test.vscr 1:22) x999
     init (test.vscr 2:14))"},
+        {R"(deepText(n, t) { if (n == 0) return LENGTH(t); return deepText(n - 1, t + "."); }
+init() { show(deepText(998, "")); show(deepText(999, "")); })",
+         R"(int 998
+Call stack overflow, more than 1000 calls in progress|    deepText (test.vscr 1:43)
+    deepText (test.vscr 1:63) x999
+    init (test.vscr 2:48))"},
+        {R"(even(n) { if (n == 0) return true; return odd(n - 1); }
+odd(n) { if (n == 0) return false; return even(n - 1); }
+init() { show(even(999)); show(odd(1000)); })",
+         R"(boolean false
+Call stack overflow, more than 1000 calls in progress|    even (test.vscr 1:46)
+    odd (test.vscr 2:47)
+    even (test.vscr 1:46) (these 2 lines x499)
+    odd (test.vscr 2:47)
+    init (test.vscr 3:35))"},
+        {R"(sumDeep(n) { int s = 0; for (int i = 0; i < 2; i++) { if (n > 0 && i == 0) s += sumDeep(n - 1); s += 1; } return s; }
+init() { show(sumDeep(999)); int total = 0; for (int k = 0; k < 3; k++) total += sumDeep(k * 400); show(total); show(sumDeep(1000)); })",
+         R"(int 2000
+int 2406
+Call stack overflow, more than 1000 calls in progress|    sumDeep (test.vscr 1:88)
+    sumDeep (test.vscr 1:88) x999
+    init (test.vscr 2:125))"},
     });
 }
 
@@ -856,6 +970,108 @@ int 3
     });
 }
 
+// Evaluation order (left before right, the value before the place it goes to, arguments left to
+// right, the place of a compound assignment evaluated twice), precedence and associativity, the
+// comma operator, unary operators on expressions.
+TEST(LanguageProgramsTest, ExpressionsKeepTheirOrderAndPrecedence) {
+    ExpectPinned({
+        {R"(string log = "";
+t(x) { log += x; return x; }
+init() {
+    show(t(1) + t(2) * t(3)); show(log); log = "";
+    list l = {0, 0}; l[t(0)] = t(5); show(log); log = "";
+    l[t(1)] += t(2); show(log); show(l); log = "";
+    object m = create("CMap"); m.put(t("k"), t("v")); show(log); log = "";
+    show(t(1) < t(2) && t(3) > t(4) || t(5) == 5); show(log); log = "";
+    show(t(false) && t(true)); show(t(true) || t(false)); show(log); log = "";
+    object p = create("C3DVector"); p.x = t(1); p.x += t(2); show(p.x); show(log); log = "";
+    show(MAX(t(3), t(4))); show(log); log = "";
+    show((t(1), t(2))); show(log); log = "";
+    int i = 0; show(i++ + i++ * ++i); show(i);
+    i = 0; l[i++] = i; show(l); show(i);
+    i = 5; i = i++; show(i);
+    i = 1; i += i++; show(i);
+    i = 1; i = i++ + i; show(i);
+})",
+         R"(int 7
+string "123"
+string "50"
+string "211"
+list [5,2]
+string "kv"
+boolean true
+string "12345"
+boolean false
+boolean true
+string "falsetrue"
+float 3
+string "12"
+int 4
+string "34"
+int 1
+string "12"
+int 3
+int 3
+list [0,2]
+int 1
+int 5
+int 3
+int 3
+<no error>)"},
+        {R"(init() {
+    int a = 3; int b = 4;
+    show(-(a + b)); show(!(a < b)); show(~(a | b)); show(-a * -b); show(- -a); show(!!a); show(-+a); show(~~b);
+    show((1 + 2) * 3); show(1 + 2 * 3); show(10 - 4 - 3); show(100 / 10 / 5); show(2 * 3 % 4); show(1 << 2 + 1); show(16 >> 1 >> 1);
+    show(5 & 3 == 3); show(1 | 6 & 3); show(1 < 2 == 2 > 1); show(true || false && false); show(a < b == true);
+    show(a = b = 9); show(a); show(b);
+    a = 1; a += b += 1; show(a); show(b);
+    show((a, b)); int c = (a, 100); show(c);
+    show(2 * 3.5 + 1); show("a" + 2 * 3); show(7 / 2 * 2.0); show(7 / 2.5 * 2); show(1 + 2 + "3" + 4 + 5); show(-7 % 3); show(7 % -3);
+    show(2147483647 + 1); show(-2147483647 - 2); show(65536 * 65536); show(1 << 31 >> 31); show(-1 >> 28);
+})",
+         R"(int -7
+boolean false
+int -8
+int 12
+int 3
+boolean true
+int -3
+int 4
+int 9
+int 7
+int 3
+int 2
+int 2
+int 8
+int 4
+int 1
+int 3
+boolean true
+boolean true
+boolean true
+int 9
+int 9
+int 9
+int 11
+int 10
+int 11
+int 11
+float 8
+string "a6"
+int 6
+float 5.6
+int 15
+int -1
+int 1
+int -2147483647
+int 2147483646
+int 0
+int -1
+int -1
+<no error>)"},
+    });
+}
+
 // Errors in every part of a loop and inside called functions: message, position and call stack.
 TEST(LanguageProgramsTest, ErrorsInLoopsAndCalledFunctions) {
     ExpectPinned({
@@ -897,6 +1113,27 @@ init() { float s = 0; for (float x = 0; x < 2; x += 0.5) s += g(x); })",
         total += 100 / (2 - i);
 })",
          R"(Division by zero|    init (test.vscr 3:9))"},
+        {R"(init() { for (int i = missing; i < 3; i++) {} })",
+         R"(Undeclared variable missing(test.vscr 1:30) |    init (test.vscr 1:19))"},
+        {R"(init() { int i = 0; while (i < 3 + (i == 2) * nothing) i++; })",
+         R"(Undeclared variable nothing(test.vscr 1:54) |    init (test.vscr 1:21))"},
+        {R"(f(x) { if (x > 1) return undefinedThing; return x; }
+init() { object m = create("CMap"); for (int i = 0; i < 3; i++) m.put("k" + i, f(i)); })",
+         R"(Undeclared variable undefinedThing(test.vscr 1:40) |    f (test.vscr 1:19)
+    init (test.vscr 2:81)
+    init (test.vscr 2:70))"},
+        {R"(check(v) {
+    if (v == 0) return "zero";
+    else if (v / (v - 2) > 0) return "far";
+    return "near";
+}
+init() { for (int i = 0; i < 4; i++) show(check(i)); })",
+         R"(string "zero"
+string "near"
+Division by zero|    check (test.vscr 3:10)
+    init (test.vscr 6:48))"},
+        {R"(init() { int n = 0; do { n++; if (n == 3) nope(n); } while (n < 5); })",
+         R"(Command not found nope|    init (test.vscr 1:47))"},
     });
 }
 
@@ -951,6 +1188,18 @@ null null
         {R"(init() { list l = {1, 2}; l[0] = (l = null); })", R"(List is null|    init (test.vscr 1:30))"},
         {R"(init() { list l = {1, 2}; l[l = 1] = 5; show(l); })",
          R"(int 1
+<no error>)"},
+        {R"(init() {
+    show(create("C3DVector").x); create("C3DVector").x = 5; show(create("CMap").getClassName());
+    show(create("CVector").add(1)); show(create("CScriptObject").hasProperty("x"));
+    object v = create("CVector"); v.add(create("CVector")); v.get(0).add(v.get(0)); show(v.get(0).size()); v.get(0).clear(); show(v);
+})",
+         R"(float 0
+string "scripts::CMap"
+null null
+boolean false
+int 1
+object scripts::CVector{scripts::CVector{}}
 <no error>)"},
     });
 }
