@@ -80,8 +80,6 @@ CValue* CValuePool::cloneOther(const CValue* value) {
         return nullptr;
     // Copy the payload directly where the type is known; the general path is newValue + assign.
     switch (value->getType()) {
-    case VT_STRING:
-        return newString(static_cast<const CStringValue*>(value)->value);
     case VT_OBJECT:
         return newObject(value->toObject());
     case VT_LIST:
