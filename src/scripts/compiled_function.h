@@ -39,7 +39,8 @@ enum class Op : std::uint8_t {
     Hook,         // the debugger sees statement `node`
     Constant,     // a = constant `node`
     Variable,     // a = variable `node`
-    Binary,       // a = b op c, op in x
+    Binary,       // a = b op c, op in x (operands as `modeB` and `modeC` say)
+    TestJump,     // go to y unless b op c, op in x
     ShortCircuit, // && or || (x) with left operand in a: when it decides, a = its boolean, go to y
     Logic,        // a = a op c for && and || that did not decide
     Comma,        // a = a, dropping c
@@ -78,7 +79,14 @@ enum : std::uint8_t {
     kCopy = 1,
     // Nobody uses the result: the instruction need not make one.
     kUnused = 2,
+    // TestJump jumps when the test holds instead of when it fails.
+    kJumpIfTrue = 4,
 };
+
+// Where an operand of Binary and TestJump comes from: a register, the variable slot of the
+// CVariable `nodeB` or `nodeC`, the CConstant `nodeB` or `nodeC`, or the Number `nodeB` or
+// `nodeC` (a constant int, float or boolean).
+enum : std::uint8_t { kFromRegister = 0, kFromVariable = 1, kFromConstant = 2, kFromNumber = 3 };
 
 struct Instruction {
     Op op;
@@ -86,9 +94,15 @@ struct Instruction {
     std::uint16_t a = 0;
     std::uint16_t b = 0;
     std::uint16_t c = 0;
+    std::uint8_t modeB = kFromRegister;
+    std::uint8_t modeC = kFromRegister;
+    // The variable slot of Variable, AssignVar, CompoundVar and Increment.
+    std::uint16_t slot = 0;
     std::int32_t x = 0;
     std::int32_t y = 0;
     void* node = nullptr;
+    void* nodeB = nullptr;
+    void* nodeC = nullptr;
     // Where an error here is reported when it comes without a trace: the innermost statement,
     // or the call whose arguments the instruction evaluates (for a method call, inside its
     // frame). `frames` counts the method-call frames this function has open around it.
@@ -115,12 +129,14 @@ struct PropertyInfo {
     PropertySite site;
 };
 
+// Value-initialized registers are empty; a register made otherwise holds nothing to read until
+// it is set.
 struct Register {
-    enum Kind : std::uint8_t { kEmpty, kNumber, kOwned, kRead, kHold };
-    Kind kind = kEmpty;
-    Number number = Number::Int(0);
+    enum Kind : std::uint8_t { kEmpty = 0, kNumber, kOwned, kRead, kHold };
+    Kind kind;
+    Number number;
     // The value (owned or read in place), or the held object.
-    void* pointer = nullptr;
+    void* pointer;
 };
 
 // A scope the function opens: a block's (made when it first declares) or a for statement's.
@@ -130,10 +146,20 @@ struct ScopeSlot {
     CNamespace* saved = nullptr;
 };
 
-// The registers and scope slots of one call in progress.
+// The entry a variable name stood for in one call, valid while the call's epoch is the same.
+struct VariableSlot {
+    VariableEntry* entry = nullptr;
+    std::uint64_t epoch = 0;
+};
+
+// The registers, scope slots and variable slots of one call in progress.
 struct ExecutorFrame {
     std::unique_ptr<Register[]> registers;
     std::unique_ptr<ScopeSlot[]> scopes;
+    std::unique_ptr<VariableSlot[]> variables;
+    // Moves on with every declaration anywhere and every scope the call opens or closes: what a
+    // name stands for can change only then. Never goes back, so a reused frame's slots are stale.
+    std::uint64_t epoch = 0;
 };
 
 class CCompiledFunction {
@@ -150,8 +176,11 @@ public:
     std::deque<CommandInfo> commands;
     std::deque<MethodInfo> methods;
     std::deque<PropertyInfo> properties;
+    std::deque<Number> numbers;
     std::size_t registerCount = 0;
     std::size_t scopeCount = 0;
+    // One slot for each variable name the function uses.
+    std::size_t slotCount = 0;
     // The function's name, as call frames name the caller.
     const std::string& name;
 

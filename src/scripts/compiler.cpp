@@ -6,6 +6,7 @@
 
 #include <limits>
 #include <stdexcept>
+#include <unordered_map>
 
 namespace scripts {
 
@@ -72,7 +73,12 @@ private:
         return m_f.code.back();
     }
     std::int32_t here() const { return static_cast<std::int32_t>(m_f.code.size()); }
-    void patchHere(std::size_t at) { m_f.code[at].x = here(); }
+    // Points a jump at the next instruction to come.
+    void patchHere(std::size_t at) { target(at) = here(); }
+    std::int32_t& target(std::size_t at) {
+        Instruction& i = m_f.code[at];
+        return i.op == Op::TestJump ? i.y : i.x;
+    }
 
     std::uint16_t allocate() {
         if (m_top >= std::numeric_limits<std::uint16_t>::max())
@@ -91,6 +97,16 @@ private:
         return r;
     }
     void free(std::uint16_t r) { m_top = r; }
+
+    // The variable slot of the name: one per name, as a name means the same wherever the
+    // function uses it until a declaration or a scope changes what it means.
+    std::uint16_t slot(CVariable* v) {
+        auto [it, added] = m_slots.try_emplace(v->getKey().key, static_cast<std::uint16_t>(m_slots.size()));
+        if (added && m_slots.size() >= std::numeric_limits<std::uint16_t>::max())
+            throw CannotCompile();
+        m_f.slotCount = m_slots.size();
+        return it->second;
+    }
 
     // ---- statements ----
 
@@ -187,13 +203,33 @@ private:
         hook(s);
         if (CExpression* e = s->getExpression()) {
             std::uint16_t r = operand(e, Mode::kValue);
-            emit(Op::Drop).a = r;
+            // Stores whose result nobody uses leave their register empty.
+            const Instruction& last = m_f.code.back();
+            bool empty = (last.flags & kUnused) && (last.op == Op::AssignVar || last.op == Op::CompoundVar ||
+                                                    last.op == Op::Increment || last.op == Op::PropertySet ||
+                                                    last.op == Op::IndexSet);
+            if (!empty)
+                emit(Op::Drop).a = r;
             free(r);
         }
     }
 
     // A condition: the register is released by the jump that tests it.
     std::size_t jumpUnless(CExpression* condition, Op jump) {
+        auto* b = dynamic_cast<CBinaryOperator*>(condition);
+        if (b && !dynamic_cast<CAssignment*>(b) && b->getOperator() != OP_AND && b->getOperator() != OP_OR &&
+            b->getOperator() != OP_COMMA) {
+            // The operator and the test in one: a comparison of numbers makes no boolean.
+            std::uint16_t r = allocate();
+            Instruction test = binaryOperands(b, r);
+            test.op = Op::TestJump;
+            if (jump == Op::JumpIfTrue)
+                test.flags |= kJumpIfTrue;
+            std::size_t at = m_f.code.size();
+            m_f.code.push_back(test);
+            free(r);
+            return at;
+        }
         std::uint16_t r = operand(condition, Mode::kRead);
         std::size_t at = m_f.code.size();
         emit(jump).a = r;
@@ -226,7 +262,7 @@ private:
             std::int32_t top = here();
             statement(s->getBody());
             std::size_t back = jumpUnless(s->getCondition(), Op::JumpIfTrue);
-            m_f.code[back].x = top;
+            target(back) = top;
             endLoop(top, here());
             return;
         }
@@ -267,9 +303,9 @@ private:
         Loop loop = std::move(m_loops.back());
         m_loops.pop_back();
         for (std::size_t at : loop.breaks)
-            m_f.code[at].x = breakAt;
+            target(at) = breakAt;
         for (std::size_t at : loop.continues)
-            m_f.code[at].x = continueAt;
+            target(at) = continueAt;
     }
 
     void returnStatement(CReturn* s) {
@@ -312,10 +348,12 @@ private:
             return;
         }
         if (auto* v = dynamic_cast<CVariable*>(e)) {
+            std::uint16_t k = slot(v);
             Instruction& i = emit(Op::Variable);
             i.a = r;
             i.flags = copy;
             i.node = v;
+            i.slot = k;
             return;
         }
         if (auto* a = dynamic_cast<CAssignment*>(e))
@@ -325,10 +363,15 @@ private:
         if (auto* u = dynamic_cast<CSpecialUnaryOperator*>(e)) {
             if (!u->getOperand()->asVariable())
                 return tree(e, r);
+            std::uint16_t k = slot(u->getOperand()->asVariable());
             Instruction& i = emit(Op::Increment);
             i.a = r;
             i.flags = unused;
             i.node = u;
+            i.nodeB = u->getOperand()->asVariable();
+            i.slot = k;
+            int op = u->getOperator();
+            i.y = op == UOP_PREINC || op == UOP_POSTINC ? 1 : -1;
             return;
         }
         if (auto* u = dynamic_cast<CUnaryOperator*>(e)) {
@@ -423,18 +466,82 @@ private:
             m_top = r + 1u;
             return;
         }
-        // The left operand may be read in place only when the right one cannot change it.
-        expression(b->getLeft(), r, b->getRight()->isSideEffectFree() ? Mode::kRead : Mode::kValue);
+        m_f.code.push_back(binaryOperands(b, r));
         m_top = r + 1u;
-        std::uint16_t right = allocate();
-        expression(b->getRight(), right, Mode::kRead);
-        Instruction& i = emit(Op::Binary);
+    }
+
+    // A variable or constant operand is read by the operator itself: one instruction less, and
+    // no register.
+    bool direct(CExpression* e, void*& node, std::uint8_t& mode, std::uint16_t& index) {
+        if (auto* v = dynamic_cast<CVariable*>(e)) {
+            node = v;
+            mode = kFromVariable;
+            index = slot(v);
+            return true;
+        }
+        if (auto* c = dynamic_cast<CConstant*>(e)) {
+            const CValue* v = c->getValue();
+            switch (v->getType()) {
+            case VT_INT:
+                node = &m_f.numbers.emplace_back(Number::Int(static_cast<const CIntValue*>(v)->value));
+                mode = kFromNumber;
+                return true;
+            case VT_FLOAT:
+                node = &m_f.numbers.emplace_back(Number::Float(static_cast<const CFloatValue*>(v)->value));
+                mode = kFromNumber;
+                return true;
+            case VT_BOOL:
+                node = &m_f.numbers.emplace_back(Number::Bool(static_cast<const CBoolValue*>(v)->value));
+                mode = kFromNumber;
+                return true;
+            default:
+                node = c;
+                mode = kFromConstant;
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // Compiles the operands of an operator other than &&, || and the comma, and answers the
+    // operator's instruction with result register `r`, to be emitted next. The operands are read
+    // in the tree's order: the left one first, and in place only when the right one cannot
+    // change it.
+    Instruction binaryOperands(CBinaryOperator* b, std::uint16_t r) {
+        CExpression* left = b->getLeft();
+        CExpression* right = b->getRight();
+        Instruction i;
+        i.op = Op::Binary;
         i.a = r;
-        i.b = r;
-        i.c = right;
-        i.x = op;
+        i.x = b->getOperator();
         i.node = b;
+        i.traceNode = m_traceNode;
+        i.frames = m_frames;
+        i.inMethodFrame = m_inMethodFrame;
         m_top = r + 1u;
+        bool leftConstant = dynamic_cast<CConstant*>(left) != nullptr;
+        bool rightDirect = dynamic_cast<CVariable*>(right) || dynamic_cast<CConstant*>(right);
+        if (rightDirect) {
+            // A variable on the right is read after the left operand, as the tree reads it.
+            if (!direct(left, i.nodeB, i.modeB, i.b)) {
+                expression(left, r, Mode::kRead);
+                i.b = r;
+            }
+            direct(right, i.nodeC, i.modeC, i.c);
+        } else if (leftConstant) {
+            direct(left, i.nodeB, i.modeB, i.b);
+            expression(right, r, Mode::kRead);
+            i.c = r;
+        } else {
+            expression(left, r, right->isSideEffectFree() ? Mode::kRead : Mode::kValue);
+            m_top = r + 1u;
+            std::uint16_t rr = allocate();
+            expression(right, rr, Mode::kRead);
+            i.b = r;
+            i.c = rr;
+        }
+        m_top = r + 1u;
+        return i;
     }
 
     void assignment(CAssignment* a, std::uint16_t r, std::uint8_t unused) {
@@ -442,12 +549,14 @@ private:
         int op = a->getOperator();
         if (CVariable* v = target->asVariable()) {
             expression(a->getRight(), r, Mode::kRead);
+            std::uint16_t k = slot(v);
             Instruction& i = emit(op == OP_ASSIGN ? Op::AssignVar : Op::CompoundVar);
             i.a = r;
             i.b = r;
             i.flags = unused;
             i.node = a;
-            (void)v;
+            i.nodeB = v;
+            i.slot = k;
             return;
         }
         if (op != OP_ASSIGN || !target->asAssignable())
@@ -545,6 +654,7 @@ private:
     }
 
     CCompiledFunction& m_f;
+    std::unordered_map<std::string, std::uint16_t> m_slots;
     std::size_t m_top = 0;
     std::size_t m_scopeDepth = 0;
     std::vector<Loop> m_loops;

@@ -27,8 +27,12 @@ std::unique_ptr<ExecutorFrame> CCompiledFunction::acquireFrame() {
     }
     auto frame = std::make_unique<ExecutorFrame>();
     frame->registers = std::make_unique<Register[]>(registerCount ? registerCount : 1);
+    for (std::size_t i = 0; i < (registerCount ? registerCount : 1); ++i)
+        frame->registers[i].kind = Register::kEmpty;
     if (scopeCount)
         frame->scopes = std::make_unique<ScopeSlot[]>(scopeCount);
+    if (slotCount)
+        frame->variables = std::make_unique<VariableSlot[]>(slotCount);
     return frame;
 }
 
@@ -40,6 +44,50 @@ void CCompiledFunction::releaseFrame(std::unique_ptr<ExecutorFrame> frame) {
 namespace {
 
 using Kind = Register::Kind;
+
+// What the function's variable names stand for in one call: each slot holds the entry its name
+// was found at, for as long as the epoch is the one it was found in.
+class VariableSlots {
+public:
+    VariableSlots(ExecutorFrame& frame, CContext* context)
+        : m_slots(frame.variables.get()), m_epoch(frame.epoch), m_context(context),
+          m_counter(&g_interpreter->declarations), m_declarations(*m_counter) {
+        ++m_epoch;
+    }
+    VariableSlots(const VariableSlots&) = delete;
+    VariableSlots& operator=(const VariableSlots&) = delete;
+
+    // The entry of the name, or none when no scope declares it.
+    [[gnu::always_inline]] VariableEntry* find(std::uint16_t slot, const CVariable* node) {
+        std::uint64_t declarations = *m_counter;
+        if (declarations != m_declarations) [[unlikely]] {
+            m_declarations = declarations;
+            ++m_epoch;
+        }
+        VariableSlot& s = m_slots[slot];
+        if (s.epoch == m_epoch) [[likely]]
+            return s.entry;
+        s.entry = node->lookup(m_context);
+        s.epoch = m_epoch;
+        return s.entry;
+    }
+    // The entry, with the message and position of a read when no scope declares the name.
+    [[gnu::always_inline]] VariableEntry* entry(std::uint16_t slot, const CVariable* node) {
+        if (VariableEntry* e = find(slot, node)) [[likely]]
+            return e;
+        return node->entry(m_context);
+    }
+    // A scope opened or closed: names may stand for other entries now.
+    void scopeChanged() { ++m_epoch; }
+    std::uint64_t epoch() const { return m_epoch; }
+
+private:
+    VariableSlot* m_slots;
+    std::uint64_t& m_epoch;
+    CContext* m_context;
+    const std::uint64_t* m_counter;
+    std::uint64_t m_declarations;
+};
 
 CValue* ValueIn(const Register& r) {
     return static_cast<CValue*>(r.pointer);
@@ -158,7 +206,7 @@ CScriptException WithPosition(const CScriptException& e, const CBase* node) {
     return CScriptException(e.GetMessage() + node->getPositionText(), e.GetTrace());
 }
 
-void BinaryOperator(Register& out, Register& left, Register& right, int op) {
+[[gnu::noinline]] void BinaryOperator(Register& out, Register& left, Register& right, int op) {
     Number l;
     Number r;
     if (NumberIn(left, l) && NumberIn(right, r)) {
@@ -180,7 +228,81 @@ void BinaryOperator(Register& out, Register& left, Register& right, int op) {
     Put(out, result);
 }
 
-void UnaryOperator(Register& r, int op) {
+// An operand of Binary or TestJump: its register, or `temp` loaded with the variable's value
+// (read in place) or the constant.
+[[gnu::always_inline]] inline Register& Operand(std::uint8_t mode, std::uint16_t index, void* node,
+                                                Register* regs, Register& temp, VariableSlots& slots) {
+    switch (mode) {
+    case kFromVariable: {
+        const CValue* v = slots.entry(index, static_cast<const CVariable*>(node))->value;
+        if (v->getType() == VT_INT) [[likely]] {
+            temp.kind = Register::kNumber;
+            temp.number.type = VT_INT;
+            temp.number.i = static_cast<const CIntValue*>(v)->value;
+        } else {
+            Load(temp, v, false);
+        }
+        return temp;
+    }
+    case kFromConstant:
+        Load(temp, static_cast<const CConstant*>(node)->getValue(), false);
+        return temp;
+    case kFromNumber:
+        SetNumber(temp, *static_cast<const Number*>(node));
+        return temp;
+    default:
+        return regs[index];
+    }
+}
+
+// The operand when it is an int; false otherwise (the operand is then read the general way,
+// which finds the same errors first).
+[[gnu::always_inline]] inline bool IntOperand(std::uint8_t mode, std::uint16_t index, void* node, Register* regs,
+                                              VariableSlots& slots, std::int32_t& out) {
+    switch (mode) {
+    case kFromVariable: {
+        const CValue* v = slots.entry(index, static_cast<const CVariable*>(node))->value;
+        if (v->getType() != VT_INT)
+            return false;
+        out = static_cast<const CIntValue*>(v)->value;
+        return true;
+    }
+    case kFromNumber: {
+        const Number& n = *static_cast<const Number*>(node);
+        out = n.i;
+        return n.type == VT_INT;
+    }
+    case kFromRegister: {
+        const Register& r = regs[index];
+        out = r.number.i;
+        return r.kind == Register::kNumber && r.number.type == VT_INT;
+    }
+    default:
+        return false;
+    }
+}
+
+// The operator of Binary or TestJump on its operands into `out`.
+[[gnu::always_inline]] inline void Operate(const Instruction& in, Register& out, Register* regs,
+                                           VariableSlots& slots) {
+    std::int32_t li;
+    std::int32_t ri;
+    if (IntOperand(in.modeB, in.b, in.nodeB, regs, slots, li) && IntOperand(in.modeC, in.c, in.nodeC, regs, slots, ri))
+        [[likely]] {
+        Number result;
+        if (IntBinary(in.x, li, ri, result) == NumberOutcome::Done) {
+            SetNumber(out, result);
+            return;
+        }
+    }
+    Register leftTemp;
+    Register rightTemp;
+    Register& l = Operand(in.modeB, in.b, in.nodeB, regs, leftTemp, slots);
+    Register& r = Operand(in.modeC, in.c, in.nodeC, regs, rightTemp, slots);
+    BinaryOperator(out, l, r, in.x);
+}
+
+[[gnu::noinline]] void UnaryOperator(Register& r, int op) {
     if (op == UOP_NOT) {
         bool b = ToBool(r);
         Clear(r);
@@ -222,12 +344,13 @@ void UnaryOperator(Register& r, int op) {
 }
 
 // ++ and -- on a variable.
-void Increment(Register& out, CSpecialUnaryOperator* node, CContext* context, bool unused) {
+[[gnu::noinline]] void Increment(Register& out, CSpecialUnaryOperator* node, VariableSlots& slots, std::uint16_t slot,
+               CContext* context, bool unused) {
     CVariable* variable = node->getOperand()->asVariable();
     int op = node->getOperator();
     bool inc = op == UOP_PREINC || op == UOP_POSTINC;
     bool prefix = op == UOP_PREINC || op == UOP_PREDEC;
-    VariableEntry* entry = variable->entry(context);
+    VariableEntry* entry = slots.entry(slot, variable);
     ValueType type = entry->value->getType();
     if (!entry->readOnly && type == VT_INT) {
         auto* counter = static_cast<CIntValue*>(entry->value);
@@ -276,15 +399,27 @@ void Increment(Register& out, CSpecialUnaryOperator* node, CContext* context, bo
     return true;
 }
 
-void AssignVariable(Register& out, Register& right, CAssignment* node, CContext* context, bool unused) {
+// Stores a value of the caller's own into the variable, with the messages of an assignment.
+void Store(VariableEntry* e, CVariable* variable, CValue* value, CContext* context) {
+    if (e && !e->readOnly) {
+        CValue* old = e->value;
+        e->value = value;
+        ReleaseValue(old);
+        return;
+    }
+    variable->assign(value, context);
+}
+
+[[gnu::noinline]] void AssignVariable(Register& out, Register& right, CAssignment* node, VariableSlots& slots, std::uint16_t slot,
+                    CContext* context, bool unused) {
     CVariable* variable = node->getLeft()->asVariable();
     if (right.kind == Register::kNumber) {
         Number n = right.number;
         right.kind = Register::kEmpty;
-        VariableEntry* e = variable->lookup(context);
+        VariableEntry* e = slots.find(slot, variable);
         if (!(e && !e->readOnly && StoreInPlace(e->value, n))) {
             ValueHolder value(NewValueFor(n));
-            variable->assign(value.get(), context);
+            Store(e, variable, value.get(), context);
             value.release();
         }
         if (!unused)
@@ -294,16 +429,17 @@ void AssignVariable(Register& out, Register& right, CAssignment* node, CContext*
     ValueHolder stored(Take(right));
     CValue* copy = unused ? nullptr : g_valuePool->clone(stored.get());
     ValueHolder copyHolder(copy);
-    variable->assign(stored.get(), context);
+    Store(slots.find(slot, variable), variable, stored.get(), context);
     stored.release();
     Put(out, copyHolder.release());
 }
 
-void CompoundVariable(Register& out, Register& right, CAssignment* node, CContext* context, bool unused) {
+[[gnu::noinline]] void CompoundVariable(Register& out, Register& right, CAssignment* node, VariableSlots& slots, std::uint16_t slot,
+                      CContext* context, bool unused) {
     CVariable* variable = node->getLeft()->asVariable();
     int op = node->getOperator();
     int base = BaseOperator(op);
-    VariableEntry* entry = variable->entry(context);
+    VariableEntry* entry = slots.entry(slot, variable);
     if (!entry->readOnly) {
         CValue* left = entry->value;
         Number r;
@@ -351,7 +487,7 @@ CScriptObject* ObjectIn(const Register& r) {
     return View(r, owned)->toObject();
 }
 
-void PropertyGet(Register& out, Register& objectRegister, PropertyInfo& info, bool copy) {
+[[gnu::noinline]] void PropertyGet(Register& out, Register& objectRegister, PropertyInfo& info, bool copy) {
     CScriptObject* object = ObjectIn(objectRegister);
     if (!object)
         throw CScriptException("Object is null", info.node);
@@ -370,7 +506,7 @@ void PropertyGet(Register& out, Register& objectRegister, PropertyInfo& info, bo
     }
 }
 
-void PropertySet(Register& out, Register& value, Register& objectRegister, PropertyInfo& info, bool unused) {
+[[gnu::noinline]] void PropertySet(Register& out, Register& value, Register& objectRegister, PropertyInfo& info, bool unused) {
     CScriptObject* object = ObjectIn(objectRegister);
     if (!object)
         throw CScriptException("Object is null", info.node);
@@ -388,7 +524,7 @@ void PropertySet(Register& out, Register& value, Register& objectRegister, Prope
     Put(out, copy.release());
 }
 
-void ListCheck(const Register& r, CListIndex* node) {
+[[gnu::noinline]] void ListCheck(const Register& r, CListIndex* node) {
     ValueHolder owned;
     const CValue* v = View(r, owned);
     CListWrapper* list = v->getType() == VT_LIST ? static_cast<const CListValue*>(v)->get() : v->toList();
@@ -412,7 +548,7 @@ CValue** Element(const Register& list, const Register& index, CListIndex* node) 
     return &(*wrapper->values)[static_cast<std::size_t>(i)];
 }
 
-void IndexGet(Register& out, Register& list, Register& index, CListIndex* node, bool copy) {
+[[gnu::noinline]] void IndexGet(Register& out, Register& list, Register& index, CListIndex* node, bool copy) {
     CValue* v = *Element(list, index, node);
     Clear(index);
     // An element of a list that only a temporary holds goes with it: that one is copied.
@@ -425,7 +561,7 @@ void IndexGet(Register& out, Register& list, Register& index, CListIndex* node, 
     Load(out, v, copy);
 }
 
-void IndexSet(Register& out, Register& value, Register& list, Register& index, CListIndex* node,
+[[gnu::noinline]] void IndexSet(Register& out, Register& value, Register& list, Register& index, CListIndex* node,
               bool unused) {
     CValue** slot = Element(list, index, node);
     if (value.kind == Register::kNumber) {
@@ -452,7 +588,7 @@ void IndexSet(Register& out, Register& value, Register& list, Register& index, C
     Put(out, copy);
 }
 
-void FindCommand(CommandInfo& info) {
+[[gnu::noinline]] void FindCommand(CommandInfo& info) {
     if (g_commandRepository && info.generation == g_commandRepository->getGeneration())
         return;
     try {
@@ -467,7 +603,7 @@ void FindCommand(CommandInfo& info) {
     }
 }
 
-CValue* CallCommand(Register* args, std::size_t count, CommandInfo& info, CContext* context,
+[[gnu::noinline]] CValue* CallCommand(Register* args, std::size_t count, CommandInfo& info, CContext* context,
                     const std::string& caller, bool unused) {
     CCommandCall* node = info.node;
     if (CScriptCommand* script = info.script; script && count <= kInlineArguments) {
@@ -489,7 +625,7 @@ CValue* CallCommand(Register* args, std::size_t count, CommandInfo& info, CConte
     return CallInFrame(caller, node, context, unused, [&] { return command->callTaking(&values.values()); });
 }
 
-void MethodBegin(Register& objectRegister, Register& hold, MethodInfo& info, CContext* context,
+[[gnu::noinline]] void MethodBegin(Register& objectRegister, Register& hold, MethodInfo& info, CContext* context,
                  const std::string& caller) {
     CScriptObject* object = ObjectIn(objectRegister);
     if (!object)
@@ -501,7 +637,7 @@ void MethodBegin(Register& objectRegister, Register& hold, MethodInfo& info, CCo
     PushCallFrame(caller, info.node, context ? context->getNamespace() : nullptr);
 }
 
-CValue* MethodCall(Register& hold, Register* args, std::size_t count, MethodInfo& info, bool unused) {
+[[gnu::noinline]] CValue* MethodCall(Register& hold, Register* args, std::size_t count, MethodInfo& info, bool unused) {
     auto* object = static_cast<CScriptObject*>(hold.pointer);
     CValue* result;
     {
@@ -579,6 +715,7 @@ private:
 
 ControlRecord RunCompiled(CCompiledFunction& function, CContext* context) {
     FrameLease lease(function, context);
+    VariableSlots slots(lease.frame(), context);
     Register* regs = lease.frame().registers.get();
     ScopeSlot* scopes = lease.frame().scopes.get();
     const Instruction* code = function.code.data();
@@ -598,20 +735,20 @@ ControlRecord RunCompiled(CCompiledFunction& function, CContext* context) {
                 Load(regs[in.a], static_cast<CConstant*>(in.node)->getValue(), in.flags & kCopy);
                 break;
             case Op::Variable:
-                Load(regs[in.a], static_cast<CVariable*>(in.node)->entry(context)->value, in.flags & kCopy);
+                Load(regs[in.a], slots.entry(in.slot, static_cast<CVariable*>(in.node))->value, in.flags & kCopy);
                 break;
-            case Op::Binary: {
-                Register& l = regs[in.b];
-                Register& r = regs[in.c];
-                if (l.kind == Register::kNumber && r.kind == Register::kNumber && l.number.type == VT_INT &&
-                    r.number.type == VT_INT) [[likely]] {
-                    Number result;
-                    if (IntBinary(in.x, l.number.i, r.number.i, result) == NumberOutcome::Done) {
-                        SetNumber(regs[in.a], result);
-                        break;
-                    }
+            case Op::Binary:
+                Operate(in, regs[in.a], regs, slots);
+                break;
+            case Op::TestJump: {
+                Register& out = regs[in.a];
+                Operate(in, out, regs, slots);
+                bool b = out.kind == Register::kNumber ? out.number.toBool() : ToBool(out);
+                Clear(out);
+                if (b == ((in.flags & kJumpIfTrue) != 0)) {
+                    pc = static_cast<std::size_t>(in.y);
+                    continue;
                 }
-                BinaryOperator(regs[in.a], l, r, in.x);
                 break;
             }
             case Op::ShortCircuit: {
@@ -637,16 +774,36 @@ ControlRecord RunCompiled(CCompiledFunction& function, CContext* context) {
             case Op::Unary:
                 UnaryOperator(regs[in.a], in.x);
                 break;
-            case Op::Increment:
-                Increment(regs[in.a], static_cast<CSpecialUnaryOperator*>(in.node), context, in.flags & kUnused);
+            case Op::Increment: {
+                // A counter of a writable int variable counts in place.
+                if (in.flags & kUnused) {
+                    VariableEntry* e = slots.find(in.slot, static_cast<const CVariable*>(in.nodeB));
+                    if (e && !e->readOnly && e->value->getType() == VT_INT) {
+                        auto* counter = static_cast<CIntValue*>(e->value);
+                        counter->value = WrapInt(static_cast<std::int64_t>(counter->value) + in.y);
+                        break;
+                    }
+                }
+                Increment(regs[in.a], static_cast<CSpecialUnaryOperator*>(in.node), slots, in.slot, context,
+                          in.flags & kUnused);
                 break;
-            case Op::AssignVar:
-                AssignVariable(regs[in.a], regs[in.b], static_cast<CAssignment*>(in.node), context,
+            }
+            case Op::AssignVar: {
+                Register& right = regs[in.b];
+                if (right.kind == Register::kNumber && (in.flags & kUnused)) {
+                    VariableEntry* e = slots.find(in.slot, static_cast<const CVariable*>(in.nodeB));
+                    if (e && !e->readOnly && StoreInPlace(e->value, right.number)) {
+                        right.kind = Register::kEmpty;
+                        break;
+                    }
+                }
+                AssignVariable(regs[in.a], regs[in.b], static_cast<CAssignment*>(in.node), slots, in.slot, context,
                                in.flags & kUnused);
                 break;
+            }
             case Op::CompoundVar:
-                CompoundVariable(regs[in.a], regs[in.b], static_cast<CAssignment*>(in.node), context,
-                                 in.flags & kUnused);
+                CompoundVariable(regs[in.a], regs[in.b], static_cast<CAssignment*>(in.node), slots, in.slot,
+                                 context, in.flags & kUnused);
                 break;
             case Op::PropertyGet:
                 PropertyGet(regs[in.a], regs[in.b], *static_cast<PropertyInfo*>(in.node), in.flags & kCopy);
@@ -736,9 +893,11 @@ ControlRecord RunCompiled(CCompiledFunction& function, CContext* context) {
                 break;
             case Op::EnterFor:
                 EnterFor(scopes[in.x], context);
+                slots.scopeChanged();
                 break;
             case Op::Leave:
                 Leave(scopes[in.x], context);
+                slots.scopeChanged();
                 break;
             case Op::Return: {
                 ControlRecord record;
