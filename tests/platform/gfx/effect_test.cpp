@@ -246,7 +246,8 @@ TEST(EffectText, ArraysLargerThanAnyStageTakesAreRefusedBeforeTheirValuesAreMade
     for (const auto& c : cases) {
         std::string messages;
         EXPECT_EQ(CheckEffectText(c.text, std::strlen(c.text), nullptr, &messages), c.result) << c.text;
-        if (c.result != S_OK)
+        if (c.result != S_OK) {
             EXPECT_NE(messages.find("array size"), std::string::npos) << messages;
+        }
     }
 }
