@@ -161,6 +161,30 @@ bool PngChunksFit(const std::uint8_t* p, std::size_t size) {
     return true;
 }
 
+// The PNG file without its empty IDAT chunks, or nothing when it has none. The decoder makes
+// its buffer for the compressed data at the first chunk that holds some, and copies an empty
+// chunk before that to no buffer at all; empty chunks carry nothing, so it is given the file
+// without them. Called once PngChunksFit holds.
+std::vector<std::uint8_t> WithoutEmptyDataChunks(const std::uint8_t* p, std::size_t size) {
+    std::vector<std::uint8_t> out;
+    std::size_t at = 8, copied = 0;
+    while (at + 8 <= size) {
+        const std::size_t length = (std::size_t(p[at]) << 24) | (std::size_t(p[at + 1]) << 16) |
+                                   (std::size_t(p[at + 2]) << 8) | p[at + 3];
+        const std::size_t next = std::min(size, at + 12 + length);
+        if (length == 0 && std::memcmp(p + at + 4, "IDAT", 4) == 0) {
+            out.insert(out.end(), p + copied, p + at);
+            copied = next;
+        }
+        if (std::memcmp(p + at + 4, "IEND", 4) == 0)
+            break;
+        at = next;
+    }
+    if (copied > 0)
+        out.insert(out.end(), p + copied, p + size);
+    return out;
+}
+
 // Whether the file is one stb_image may be given: the checks of the faults of the decoder on
 // this system that a file could provoke.
 bool DecoderMayRead(const std::uint8_t* p, std::size_t size, std::string* error) {
@@ -243,8 +267,15 @@ bool LoadImage(const void* data, std::size_t size, Image* image, ImageInfo* info
                                " on a side or than its " + std::to_string(size) + " bytes can hold");
     if (!GetImageInfo(data, size, &inf))
         return Fail(error, "unknown image format");
+    std::vector<std::uint8_t> png;
+    if (inf.fileFormat == IFF_PNG)
+        png = WithoutEmptyDataChunks(bytes, size);
+    if (!png.empty()) {
+        bytes = png.data();
+        size = png.size();
+    }
     int w = 0, h = 0, comp = 0;
-    stbi_uc* rgba = stbi_load_from_memory(static_cast<const stbi_uc*>(data), int(size), &w, &h, &comp, 4);
+    stbi_uc* rgba = stbi_load_from_memory(bytes, int(size), &w, &h, &comp, 4);
     if (!rgba)
         return Fail(error, std::string("cannot decode image: ") + stbi_failure_reason());
     if (w <= 0 || h <= 0) {

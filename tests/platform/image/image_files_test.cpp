@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -311,4 +312,24 @@ TEST(ImageFiles, FilesThatWouldMisleadTheDecoderAreRefused) {
         EXPECT_TRUE(LoadImage(file.data(), file.size(), &image, nullptr, &error)) << name << ": " << error;
         EXPECT_EQ(image.width, 6u);
     }
+}
+
+// An empty IDAT chunk before the first that holds data is allowed; the decoder copied it to a
+// buffer not made yet (found by fuzzing). The file reads as it does without the empty chunk.
+TEST(ImageFiles, PngWithAnEmptyDataChunkFirstReadsAsWithout) {
+    const std::vector<std::uint32_t> px = Pattern(true);
+    std::vector<std::uint8_t> file;
+    ASSERT_TRUE(SaveArgb(IFF_PNG, px.data(), 8, 8, FMT_UNKNOWN, true, file));
+    const std::uint8_t kIdat[4] = {'I', 'D', 'A', 'T'};
+    auto first = std::search(file.begin(), file.end(), kIdat, kIdat + 4);
+    ASSERT_NE(first, file.end());
+    const std::uint8_t empty[12] = {0, 0, 0, 0, 'I', 'D', 'A', 'T', 0x35, 0xaf, 0x06, 0x1e};
+    std::vector<std::uint8_t> damaged = file;
+    damaged.insert(damaged.begin() + (first - file.begin()) - 4, empty, empty + 12);
+    EXPECT_TRUE(Near(Decode(damaged), Decode(file), 0));
+    ASSERT_TRUE(ReadFile(std::string(QAX_SOURCE_DIR) + "/fuzz/regressions/stb_image/png-empty-first-data-chunk.png",
+                         file));
+    Image image;
+    std::string error;
+    LoadImage(file.data(), file.size(), &image, nullptr, &error);
 }
