@@ -236,6 +236,20 @@ TEST(ImageFiles, SizesBeyondTheLimitOrTheDataAreRefusedFromTheHeader) {
         }
         return f;
     };
+    auto jpeg = [](unsigned width, unsigned height) {
+        std::vector<std::uint32_t> pixels(64, 0xff102030u);
+        std::vector<std::uint8_t> f;
+        SaveArgb(IFF_JPG, pixels.data(), 8, 8, FMT_UNKNOWN, false, f);
+        for (std::size_t i = 0; i + 8 < f.size(); ++i)
+            if (f[i] == 0xff && f[i + 1] == 0xc0) { // the frame header
+                f[i + 5] = std::uint8_t(height >> 8);
+                f[i + 6] = std::uint8_t(height);
+                f[i + 7] = std::uint8_t(width >> 8);
+                f[i + 8] = std::uint8_t(width);
+                break;
+            }
+        return f;
+    };
     struct Case {
         const char* what;
         std::vector<std::uint8_t> file;
@@ -248,6 +262,9 @@ TEST(ImageFiles, SizesBeyondTheLimitOrTheDataAreRefusedFromTheHeader) {
         {"raw targa of 10 x 10 whole", tga(2, 10, 10, 400), true},
         {"png of 16000 x 16000 in a few bytes", png(16000, 16000), false},
         {"png of 2 x 2", png(2, 2), true},
+        {"jpeg of 16000 x 16000 in a few bytes", jpeg(16000, 16000), false},
+        {"jpeg of 20000 x 1", jpeg(20000, 1), false},
+        {"jpeg of 8 x 8", jpeg(8, 8), true},
     };
     for (const Case& c : cases) {
         Image image;
