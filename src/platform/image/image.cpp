@@ -84,6 +84,28 @@ bool PngChunksFit(const std::uint8_t* p, std::size_t size) {
     return true;
 }
 
+// The PNG file without its empty image-data chunks, which carry nothing; empty when it has none.
+// Given an empty one first, stb_image copies its no bytes into the buffer it has not made yet
+// (a null pointer, which the compiler may then take for one that is not).
+std::vector<std::uint8_t> WithoutEmptyPngData(const std::uint8_t* p, std::size_t size) {
+    std::vector<std::uint8_t> out;
+    std::size_t at = 8, copied = 0;
+    while (at + 12 <= size) {
+        const std::size_t length = (std::size_t(p[at]) << 24) | (std::size_t(p[at + 1]) << 16) |
+                                   (std::size_t(p[at + 2]) << 8) | p[at + 3];
+        if (length == 0 && std::memcmp(p + at + 4, "IDAT", 4) == 0) {
+            out.insert(out.end(), p + copied, p + at);
+            copied = at + 12;
+        }
+        if (length > size - at - 12 || std::memcmp(p + at + 4, "IEND", 4) == 0)
+            break;
+        at += 12 + length;
+    }
+    if (copied > 0)
+        out.insert(out.end(), p + copied, p + size);
+    return out;
+}
+
 // Whether the file is one stb_image may be given: the checks of the faults of the decoder on
 // this system that a file could provoke.
 bool DecoderMayRead(const std::uint8_t* p, std::size_t size, std::string* error) {
@@ -199,7 +221,6 @@ bool LoadImage(const void* data, std::size_t size, Image* image, ImageInfo* info
     if (Sniff(bytes, size) == IFF_JPG)
         return LoadJpeg(bytes, size, image, inf, error);
     int w0 = 0, h0 = 0, c0 = 0;
-    // Checked before stb_image sees the file at all: it builds the tables while reading the size.
     if (!DecoderMayRead(bytes, size, error))
         return false;
     if (size <= 0x7fffffff && stbi_info_from_memory(bytes, int(size), &w0, &h0, &c0) &&
@@ -207,10 +228,20 @@ bool LoadImage(const void* data, std::size_t size, Image* image, ImageInfo* info
         return FailTooLarge(error, unsigned(w0), unsigned(h0), size);
     if (!GetImageInfo(data, size, &inf))
         return Fail(error, "unknown image format");
+    const std::vector<std::uint8_t> cleaned =
+        Sniff(bytes, size) == IFF_PNG ? WithoutEmptyPngData(bytes, size) : std::vector<std::uint8_t>();
+    if (!cleaned.empty()) {
+        bytes = cleaned.data();
+        size = cleaned.size();
+    }
     int w = 0, h = 0, comp = 0;
-    stbi_uc* rgba = stbi_load_from_memory(static_cast<const stbi_uc*>(data), int(size), &w, &h, &comp, 4);
-    if (!rgba)
-        return Fail(error, std::string("cannot decode image: ") + stbi_failure_reason());
+    stbi_uc* rgba = stbi_load_from_memory(bytes, int(size), &w, &h, &comp, 4);
+    if (!rgba) {
+        // The reason of an unknown chunk is its name, which can be no text at all.
+        const char* reason = stbi_failure_reason();
+        return Fail(error,
+                    std::string("cannot decode image: ") + (reason && *reason ? reason : "corrupt data"));
+    }
     if (w <= 0 || h <= 0) {
         stbi_image_free(rgba);
         return Fail(error, "cannot decode image: it has no pixels");

@@ -338,6 +338,25 @@ TEST(ImageFiles, FilesThatWouldMisleadTheDecoderAreRefused) {
     }
 }
 
+// Empty image-data chunks carry nothing and are passed over (found by fuzzing: the decoder copied
+// an empty first one to a null pointer).
+TEST(ImageFiles, EmptyPngDataChunksArePassedOver) {
+    std::vector<std::uint32_t> pixels = {0xff102030u, 0x80405060u, 0xff708090u, 0x00a0b0c0u};
+    std::vector<std::uint8_t> png;
+    ASSERT_TRUE(SaveArgb(IFF_PNG, pixels.data(), 2, 2, FMT_UNKNOWN, true, png));
+    const std::uint8_t empty[12] = {0, 0, 0, 0, 'I', 'D', 'A', 'T', 0x35, 0xaf, 0x06, 0x1e};
+    const std::size_t afterHeader = 8 + 25; // the signature and the header chunk
+    png.insert(png.begin() + afterHeader, empty, empty + 12);
+    png.insert(png.end() - 12, empty, empty + 12); // and one before the end chunk
+    EXPECT_EQ(Decode(png), pixels);
+
+    std::vector<std::uint8_t> found = Regression("png-empty-first-image-data-chunk.png");
+    Image image;
+    std::string error;
+    EXPECT_FALSE(LoadImage(found.data(), found.size(), &image, nullptr, &error));
+    EXPECT_EQ(error, "cannot decode image: corrupt data"); // what follows is no chunk at all
+}
+
 // JPEG files of the kinds other tools write, each against the same picture in a PNG file.
 TEST_F(ForeignFiles, JpegFilesOfEveryKindDecode) {
     struct Case {
