@@ -90,14 +90,14 @@ bool PngChunksFit(const std::uint8_t* p, std::size_t size) {
 std::vector<std::uint8_t> WithoutEmptyPngData(const std::uint8_t* p, std::size_t size) {
     std::vector<std::uint8_t> out;
     std::size_t at = 8, copied = 0;
-    while (at + 12 <= size) {
+    while (at + 8 <= size) {
         const std::size_t length = (std::size_t(p[at]) << 24) | (std::size_t(p[at + 1]) << 16) |
                                    (std::size_t(p[at + 2]) << 8) | p[at + 3];
         if (length == 0 && std::memcmp(p + at + 4, "IDAT", 4) == 0) {
             out.insert(out.end(), p + copied, p + at);
-            copied = at + 12;
+            copied = std::min(size, at + 12); // with its checksum, where the file has it
         }
-        if (length > size - at - 12 || std::memcmp(p + at + 4, "IEND", 4) == 0)
+        if (std::memcmp(p + at + 4, "IEND", 4) == 0)
             break;
         at += 12 + length;
     }

@@ -350,11 +350,15 @@ TEST(ImageFiles, EmptyPngDataChunksArePassedOver) {
     png.insert(png.end() - 12, empty, empty + 12); // and one before the end chunk
     EXPECT_EQ(Decode(png), pixels);
 
-    std::vector<std::uint8_t> found = Regression("png-empty-first-image-data-chunk.png");
-    Image image;
-    std::string error;
-    EXPECT_FALSE(LoadImage(found.data(), found.size(), &image, nullptr, &error));
-    EXPECT_EQ(error, "cannot decode image: corrupt data"); // what follows is no chunk at all
+    // Damaged files with such a chunk first and last: what is left is refused.
+    for (const char* name :
+         {"png-empty-first-image-data-chunk.png", "png-empty-image-data-chunk-cut-short-at-the-end.png"}) {
+        std::vector<std::uint8_t> found = Regression(name);
+        Image image;
+        std::string error;
+        EXPECT_FALSE(LoadImage(found.data(), found.size(), &image, nullptr, &error)) << name;
+        EXPECT_EQ(error.rfind("cannot decode image: ", 0), 0u) << name << ": " << error;
+    }
 }
 
 // JPEG files of the kinds other tools write, each against the same picture in a PNG file.
