@@ -223,6 +223,9 @@ CValue* CInternalCommandWrapper::execute(int id, ValueList* args) {
     const ValueList& a = args ? *args : kNone;
     if (NumberFunction f = PureNumberFunction(id))
         return Float(f(F(a, 0)));
+    // Text arguments are read in place where they are strings already.
+    std::string text;
+    std::string other;
     switch (id) {
     case 2:
         return Float(std::pow(F(a, 0), F(a, 1)));
@@ -267,19 +270,19 @@ CValue* CInternalCommandWrapper::execute(int id, ValueList* args) {
     case 20:
         return Int(FloatToInt(std::floor(F(a, 0))));
     case 21:
-        return Text(Substring(a[0]->toString(), a[1]->toInt(), a[2]->toInt()));
+        return Text(Substring(TextOf(a[0], text), a[1]->toInt(), a[2]->toInt()));
     case 22:
-        return Int(IndexOf(a[0]->toString(), a[1]->toString(), a[2]->toInt()));
+        return Int(IndexOf(TextOf(a[0], text), TextOf(a[1], other), a[2]->toInt()));
     case 23:
-        return Float(ParseLeadingFloat(a[0]->toString()));
+        return Float(ParseLeadingFloat(TextOf(a[0], text)));
     case 24:
-        return Tokenize(a[0]->toString(), a[1]->toString());
+        return Tokenize(TextOf(a[0], text), TextOf(a[1], other));
     case 25: {
         float x = a[0]->toFloat();
         return Int(x < 0.0f ? -1 : (x == 0.0f ? 0 : 1));
     }
     case 26:
-        return Int(static_cast<std::int32_t>(a[0]->toString().size()));
+        return Int(static_cast<std::int32_t>(TextOf(a[0], text).size()));
     case 27:
         return MergeLists(args);
     case 28:
@@ -287,11 +290,11 @@ CValue* CInternalCommandWrapper::execute(int id, ValueList* args) {
     case 29:
         return Text(Substitute(a[0]->toString(), a[1]->toString(), a[2]->toString()));
     case 30:
-        return Text(ToLower(a[0]->toString()));
+        return Text(ToLower(TextOf(a[0], text)));
     case 31:
-        return Text(ToUpper(a[0]->toString()));
+        return Text(ToUpper(TextOf(a[0], text)));
     case 32:
-        return Text(Trim(a[0]->toString()));
+        return Text(Trim(TextOf(a[0], text)));
     case 33: {
         float x = a[0]->toFloat();
         return g_valuePool->newFloat(x < 0.0f ? 0.0f : (x > 1.0f ? 1.0f : x));

@@ -4,32 +4,19 @@
 
 namespace scripts {
 
-namespace {
-// The key as the map keeps it, lower-cased; a key that already is comes back as it is, copied
-// only when the map takes it.
-const std::string& Lowered(const std::string& key, std::string& buffer) {
-    for (char c : key)
-        if (c >= 'A' && c <= 'Z') {
-            buffer = ToLower(key);
-            return buffer;
-        }
-    return key;
-}
-} // namespace
-
 CMap::~CMap() {
     clear();
 }
 
 CValue* CMap::get(const std::string& key) const {
     std::string buffer;
-    auto it = m_values.find(Lowered(key, buffer));
+    auto it = m_values.find(LowerKey(key, buffer));
     return it == m_values.end() ? nullptr : g_valuePool->clone(it->second);
 }
 
 CValue* CMap::set(const std::string& key, CValue* value) {
     std::string buffer;
-    auto [it, inserted] = m_values.try_emplace(Lowered(key, buffer), value);
+    auto [it, inserted] = m_values.try_emplace(LowerKey(key, buffer), value);
     if (inserted)
         return nullptr;
     CValue* old = it->second;
@@ -39,7 +26,7 @@ CValue* CMap::set(const std::string& key, CValue* value) {
 
 CValue* CMap::remove(const std::string& key) {
     std::string buffer;
-    auto it = m_values.find(Lowered(key, buffer));
+    auto it = m_values.find(LowerKey(key, buffer));
     if (it == m_values.end())
         return nullptr;
     CValue* old = it->second;
@@ -49,7 +36,7 @@ CValue* CMap::remove(const std::string& key) {
 
 bool CMap::contains(const std::string& key) const {
     std::string buffer;
-    return m_values.count(Lowered(key, buffer)) > 0;
+    return m_values.count(LowerKey(key, buffer)) > 0;
 }
 
 void CMap::getKeys(std::vector<std::string>& keys) const {
@@ -85,19 +72,21 @@ CValue* OrNull(CValue* v) {
 } // namespace
 
 CValue* CMap::invoke(int id, ValueList* args) {
+    // A key argument that is a string is read in place.
+    std::string text;
     switch (id) {
     case 3001:
         checkParamCount(1, args, id);
-        return OrNull(get((*args)[0]->toString()));
+        return OrNull(get(TextOf((*args)[0], text)));
     case 3002: {
         checkParamCount(2, args, id);
         ValueHolder copy(g_valuePool->clone((*args)[1]));
-        std::string key = (*args)[0]->toString();
+        const std::string& key = TextOf((*args)[0], text);
         return OrNull(set(key, copy.release()));
     }
     case 3003:
         checkParamCount(1, args, id);
-        return OrNull(remove((*args)[0]->toString()));
+        return OrNull(remove(TextOf((*args)[0], text)));
     case 3004:
         checkParamCount(0, args, id);
         return g_valuePool->newBool(m_values.empty());
@@ -117,7 +106,7 @@ CValue* CMap::invoke(int id, ValueList* args) {
     }
     case 3008:
         checkParamCount(1, args, id);
-        return g_valuePool->newBool(contains((*args)[0]->toString()));
+        return g_valuePool->newBool(contains(TextOf((*args)[0], text)));
     default:
         return CScriptObject::invoke(id, args);
     }

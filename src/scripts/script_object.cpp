@@ -34,14 +34,6 @@ void ShutdownScriptObjects() {
     ++g_interpreter->methodTablesGeneration;
 }
 
-MethodCallSiteScope::MethodCallSiteScope(MethodCallSite* site) : m_previous(g_interpreter->currentCallSite) {
-    g_interpreter->currentCallSite = site;
-}
-
-MethodCallSiteScope::~MethodCallSiteScope() {
-    g_interpreter->currentCallSite = m_previous;
-}
-
 CScriptObject::CScriptObject() : m_serial(g_interpreter ? ++g_interpreter->lastObjectSerial : 0) {}
 
 CScriptObject::~CScriptObject() {
@@ -72,7 +64,8 @@ void CScriptObject::addProperty(const std::string& name, CValue* value, bool not
 }
 
 CValue* CScriptObject::getProperty(const std::string& name) const {
-    std::string key = ToLower(name);
+    std::string buffer;
+    const std::string& key = LowerKey(name, buffer);
     auto it = m_properties.find(key);
     if (it != m_properties.end() && it->second.value)
         return g_valuePool->clone(it->second.value);
@@ -85,44 +78,32 @@ CValue* CScriptObject::getProperty(const std::string& name) const {
 }
 
 void CScriptObject::setProperty(const std::string& name, CValue* value) {
-    std::string key = ToLower(name);
+    std::string buffer;
+    const std::string& key = LowerKey(name, buffer);
     auto it = m_properties.find(key);
     if (it == m_properties.end())
         throw CScriptException("Can't set property. " + name + " doesn't exists.");
     storeProperty(it->first, it->second, value);
 }
 
+// The numbers of the stored type are stored in place, which is what the general path below
+// comes to for them, without making a value.
 void CScriptObject::storeProperty(const std::string& key, PropertyEntry& entry, CValue* value) {
-    bool changed = true;
+    bool changed;
     CValue* stored = entry.value;
-    if (stored && stored->getType() == value->getType() && stored->getType() == VT_FLOAT) {
-        // The comparison and the store of the general path below, without making a value.
+    ValueType type = value->getType();
+    if (stored && stored->getType() == type && type == VT_FLOAT) {
         auto* f = static_cast<CFloatValue*>(stored);
         float v = static_cast<const CFloatValue*>(value)->value;
         changed = !(static_cast<double>(f->value) == static_cast<double>(v));
         f->value = v;
-    } else if (stored && stored->getType() == value->getType() && stored->getType() == VT_INT) {
+    } else if (stored && stored->getType() == type && type == VT_INT) {
         auto* n = static_cast<CIntValue*>(stored);
         std::int32_t v = static_cast<const CIntValue*>(value)->value;
         changed = n->value != v;
         n->value = v;
     } else {
-        if (stored) {
-            try {
-                CValue* result = stored->equal(value);
-                changed = !result->toBool();
-                if (result != stored && result != value)
-                    g_valuePool->release(result);
-            } catch (const CScriptException&) {
-                changed = true;
-            }
-        }
-        if (!entry.value || entry.value->getType() == VT_NULL) {
-            ReleaseValue(entry.value);
-            entry.value = g_valuePool->clone(value);
-        } else {
-            entry.value->assign(*value);
-        }
+        changed = storeConverted(entry, value);
     }
     // The value is the caller's until this returns: a throwing property handler leaves it to
     // the caller's clean-up, so it is given back exactly once.
@@ -131,9 +112,28 @@ void CScriptObject::storeProperty(const std::string& key, PropertyEntry& entry, 
     g_valuePool->release(value);
 }
 
-PropertyEntry* CScriptObject::ownEntry(PropertySite& site) {
-    if (site.object == this && site.serial == m_serial && m_serial)
-        return site.entry;
+bool CScriptObject::storeConverted(PropertyEntry& entry, CValue* value) {
+    bool changed = true;
+    if (CValue* stored = entry.value) {
+        try {
+            CValue* result = stored->equal(value);
+            changed = !result->toBool();
+            if (result != stored && result != value)
+                g_valuePool->release(result);
+        } catch (const CScriptException&) {
+            changed = true;
+        }
+    }
+    if (!entry.value || entry.value->getType() == VT_NULL) {
+        ReleaseValue(entry.value);
+        entry.value = g_valuePool->clone(value);
+    } else {
+        entry.value->assign(*value);
+    }
+    return changed;
+}
+
+PropertyEntry* CScriptObject::findOwnEntry(PropertySite& site) {
     auto it = m_properties.find(site.lowerName);
     if (it == m_properties.end())
         return nullptr;
@@ -159,7 +159,8 @@ void CScriptObject::setProperty(PropertySite& site, const std::string& name, CVa
 }
 
 bool CScriptObject::hasProperty(const std::string& name) const {
-    std::string key = ToLower(name);
+    std::string buffer;
+    const std::string& key = LowerKey(name, buffer);
     CTextHashMap<CValue*>* shared = ClassWide();
     return m_properties.count(key) || (shared && shared->count(classKey(key)));
 }
@@ -182,9 +183,7 @@ void CScriptObject::registerMethod(const std::string& name, int id) {
     m_methodIds->emplace(id, name);
 }
 
-void CScriptObject::buildMethodTables() {
-    if (m_methodNames)
-        return;
+void CScriptObject::makeMethodTables() {
     auto& registry = Interpreter().methodTables;
     auto it = registry.find(GetClassName());
     if (it == registry.end()) {
@@ -215,14 +214,19 @@ CValue* CScriptObject::invokeByName(const std::string& name, ValueList* args) {
     InterpreterState& state = *g_interpreter;
     MethodCallSite* site = state.currentCallSite;
     state.currentCallSite = nullptr;
+    if (site && site->name == &name && site->table == m_methodNames &&
+        site->generation == state.methodTablesGeneration)
+        return invoke(site->id, args);
+    return invokeLookedUp(name, args, site);
+}
+
+CValue* CScriptObject::invokeLookedUp(const std::string& name, ValueList* args, MethodCallSite* site) {
     if (site && site->name == &name) {
-        if (site->table == m_methodNames && site->generation == state.methodTablesGeneration)
-            return invoke(site->id, args);
         auto it = m_methodNames->find(site->lowerName);
         if (it == m_methodNames->end())
             throw CScriptException(FormatText("Unknown method %s.%s", GetClassName(), name.c_str()));
         site->table = m_methodNames;
-        site->generation = state.methodTablesGeneration;
+        site->generation = g_interpreter->methodTablesGeneration;
         site->id = it->second;
         return invoke(it->second, args);
     }
@@ -256,6 +260,8 @@ std::string& CScriptObject::toString(std::string& text) const {
 void CScriptObject::onPropertySet(const std::string&, CValue*) {}
 
 CValue* CScriptObject::invoke(int id, ValueList* args) {
+    // A name argument that is a string is read in place.
+    std::string text;
     switch (id) {
     case 1001: {
         if (!args || args->size() < 2 || args->size() > 3)
@@ -271,13 +277,13 @@ CValue* CScriptObject::invoke(int id, ValueList* args) {
     }
     case 1002:
         checkParamCount(1, args, id);
-        return g_valuePool->newBool(hasProperty((*args)[0]->toString()));
+        return g_valuePool->newBool(hasProperty(TextOf((*args)[0], text)));
     case 1003:
         checkParamCount(1, args, id);
-        return getProperty((*args)[0]->toString());
+        return getProperty(TextOf((*args)[0], text));
     case 1004: {
         checkParamCount(2, args, id);
-        std::string name = (*args)[0]->toString();
+        const std::string& name = TextOf((*args)[0], text);
         // setProperty gives the value back when it succeeds; an error leaves it to the holder.
         ValueHolder value(g_valuePool->clone((*args)[1]));
         setProperty(name, value.get());

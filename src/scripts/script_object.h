@@ -3,6 +3,7 @@
 // methods numbered per class and called by name, and the count of object values referring to it.
 #include "core/our_object.h"
 #include "core/string_helpers.h"
+#include "scripts/interpreter_state.h"
 #include "scripts/value.h"
 
 #include <cstdint>
@@ -11,6 +12,17 @@
 #include <vector>
 
 namespace scripts {
+
+// The key as property and map tables keep it, lower-cased: a key that already is comes back as
+// it is, and only one that is not is lower-cased into `buffer`.
+inline const std::string& LowerKey(const std::string& key, std::string& buffer) {
+    for (char c : key)
+        if (c >= 'A' && c <= 'Z') {
+            buffer = ToLower(key);
+            return buffer;
+        }
+    return key;
+}
 
 struct PropertyEntry {
     CValue* value = nullptr;
@@ -40,8 +52,10 @@ struct MethodCallSite {
 // so classes overriding invokeByName keep seeing every call. Set only for the duration of a call.
 class MethodCallSiteScope {
 public:
-    explicit MethodCallSiteScope(MethodCallSite* site);
-    ~MethodCallSiteScope();
+    explicit MethodCallSiteScope(MethodCallSite* site) : m_previous(g_interpreter->currentCallSite) {
+        g_interpreter->currentCallSite = site;
+    }
+    ~MethodCallSiteScope() { g_interpreter->currentCallSite = m_previous; }
     MethodCallSiteScope(const MethodCallSiteScope&) = delete;
     MethodCallSiteScope& operator=(const MethodCallSiteScope&) = delete;
 
@@ -103,12 +117,27 @@ public:
     std::int32_t getRefCount() const { return m_refCount; }
 
 private:
-    void buildMethodTables();
+    void buildMethodTables() {
+        if (!m_methodNames)
+            makeMethodTables();
+    }
+    void makeMethodTables();
     std::string classKey(const std::string& lowerName) const;
     // The object's own entry for the site's name, or none.
-    PropertyEntry* ownEntry(PropertySite& site);
+    PropertyEntry* ownEntry(PropertySite& site) {
+        if (site.object == this && site.serial == m_serial && m_serial)
+            return site.entry;
+        return findOwnEntry(site);
+    }
+    PropertyEntry* findOwnEntry(PropertySite& site);
     // Stores the value in the entry under its key, as setProperty does once it found the entry.
     void storeProperty(const std::string& key, PropertyEntry& entry, CValue* value);
+    // The store of a value that is not a number of the stored type; answers whether the stored
+    // value changed.
+    bool storeConverted(PropertyEntry& entry, CValue* value);
+    // invokeByName once the call site's memory did not answer; kept apart so that the common
+    // path stays a few instructions and a jump.
+    [[gnu::noinline]] CValue* invokeLookedUp(const std::string& name, ValueList* args, MethodCallSite* site);
 
     CTextHashMap<PropertyEntry> m_properties;
     MethodNameTable* m_methodNames = nullptr;

@@ -257,6 +257,15 @@ public:
     const char* GetClassName() const override { return "scripts::CNullValue"; }
 };
 
+// The value's text as toString gives it: a string value's own text, read in place, or any other
+// value's converted into `buffer`. The answer is valid while both are unchanged.
+inline const std::string& TextOf(const CValue* value, std::string& buffer) {
+    if (value->getType() == VT_STRING)
+        return static_cast<const CStringValue*>(value)->value;
+    buffer = value->toString();
+    return buffer;
+}
+
 // Text to number readers with the C library's leading-number rules, decimal only.
 std::int32_t ParseLeadingInt(const std::string& text);
 double ParseLeadingFloat(const std::string& text, bool* found = nullptr);

@@ -75,7 +75,7 @@ CValue* CValuePool::newValue(int type) {
     }
 }
 
-CValue* CValuePool::clone(const CValue* value) {
+CValue* CValuePool::cloneOther(const CValue* value) {
     if (!value)
         return nullptr;
     // Copy the payload directly where the type is known; the general path is newValue + assign.
@@ -135,12 +135,6 @@ std::string& CValuePool::printStatistics(std::string& text) const {
     for (int i = 0; i < kValueTypeCount; ++i)
         text += FormatText(kFormats[i], static_cast<int>(m_free[i].count));
     return text;
-}
-
-void ReleaseValues(ValueList& values) {
-    for (CValue* v : values)
-        ReleaseValue(v);
-    values.clear();
 }
 
 } // namespace scripts

@@ -49,7 +49,23 @@ public:
     CListValue* newList(CListWrapper* wrapper);
     CNullValue* newNull();
     CValue* newValue(int type);
-    CValue* clone(const CValue* value);
+    // Numbers and booleans are copied inline: containers and properties answer copies of them
+    // on every read.
+    CValue* clone(const CValue* value) {
+        if (value) {
+            switch (value->getType()) {
+            case VT_INT:
+                return newInt(static_cast<const CIntValue*>(value)->value);
+            case VT_FLOAT:
+                return newFloat(static_cast<const CFloatValue*>(value)->value);
+            case VT_BOOL:
+                return newBool(static_cast<const CBoolValue*>(value)->value);
+            default:
+                break;
+            }
+        }
+        return cloneOther(value);
+    }
     void release(CValue* value) {
         if (!value)
             return;
@@ -92,6 +108,8 @@ private:
         }
     };
 
+    // clone for the values that hold text, an object or a list, null and none.
+    CValue* cloneOther(const CValue* value);
     // Gives back a value that holds text, an object or a list.
     void releaseHolder(CValue* value, int type);
 
@@ -114,7 +132,11 @@ inline void ReleaseValue(CValue* value) {
 }
 
 // Gives back every value of a list and empties it.
-void ReleaseValues(ValueList& values);
+inline void ReleaseValues(ValueList& values) {
+    for (CValue* v : values)
+        ReleaseValue(v);
+    values.clear();
+}
 
 // Holds a value until it goes out of scope, then gives it back.
 class ValueHolder {

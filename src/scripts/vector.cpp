@@ -5,46 +5,117 @@
 
 namespace scripts {
 
+CVector::Element CVector::Take(CValue* value) {
+    Element e;
+    e.type = value->getType();
+    switch (e.type) {
+    case VT_INT:
+        e.i = static_cast<CIntValue*>(value)->value;
+        break;
+    case VT_FLOAT:
+        e.f = static_cast<CFloatValue*>(value)->value;
+        break;
+    case VT_BOOL:
+        e.b = static_cast<CBoolValue*>(value)->value;
+        break;
+    case VT_NULL:
+        e.value = nullptr;
+        break;
+    default:
+        e.value = value;
+        return e;
+    }
+    ReleaseValue(value);
+    return e;
+}
+
+CVector::Element CVector::CopyOf(const CValue* value) {
+    Element e;
+    e.type = value->getType();
+    switch (e.type) {
+    case VT_INT:
+        e.i = static_cast<const CIntValue*>(value)->value;
+        break;
+    case VT_FLOAT:
+        e.f = static_cast<const CFloatValue*>(value)->value;
+        break;
+    case VT_BOOL:
+        e.b = static_cast<const CBoolValue*>(value)->value;
+        break;
+    case VT_NULL:
+        e.value = nullptr;
+        break;
+    default:
+        e.value = g_valuePool->clone(value);
+        break;
+    }
+    return e;
+}
+
+CValue* CVector::Copy(const Element& e) {
+    switch (e.type) {
+    case VT_INT:
+        return g_valuePool->newInt(e.i);
+    case VT_FLOAT:
+        return g_valuePool->newFloat(e.f);
+    case VT_BOOL:
+        return g_valuePool->newBool(e.b);
+    case VT_NULL:
+        return g_valuePool->newNull();
+    default:
+        return g_valuePool->clone(e.value);
+    }
+}
+
+CValue* CVector::Give(const Element& e) {
+    return InPlace(e.type) ? Copy(e) : e.value;
+}
+
+void CVector::Drop(const Element& e) {
+    if (!InPlace(e.type))
+        ReleaseValue(e.value);
+}
+
 CVector::~CVector() {
     clear();
 }
 
 void CVector::checkIndex(int index, const char* format, bool forInsert) const {
-    int count = static_cast<int>(m_values.size());
+    int count = static_cast<int>(m_elements.size());
     if (index < 0 || index > count || (!forInsert && index == count))
         throw CScriptException(FormatText(format, index, count));
 }
 
 CValue* CVector::get(int index) const {
     checkIndex(index, "Invalid index %d used while getting from vector(%d)");
-    return g_valuePool->clone(m_values[index]);
+    return Copy(m_elements[index]);
 }
 
 CValue* CVector::set(int index, CValue* value) {
     checkIndex(index, "Invalid index %d used while setting to vector(%d)");
-    CValue* old = m_values[index];
-    m_values[index] = value;
+    Element& e = m_elements[index];
+    CValue* old = Give(e);
+    e = Take(value);
     return old;
 }
 
 CValue* CVector::removeAt(int index) {
     checkIndex(index, "Invalid index %d used for removing from vector(%d)");
-    CValue* old = m_values[index];
-    m_values.erase(m_values.begin() + index);
+    CValue* old = Give(m_elements[index]);
+    m_elements.erase(m_elements.begin() + index);
     return old;
 }
 
 void CVector::insert(int index, CValue* value) {
     checkIndex(index, "Invalid index %d used for inserting to vector(%d)", true);
-    m_values.insert(m_values.begin() + index, value);
+    m_elements.insert(m_elements.begin() + index, Take(value));
 }
 
 int CVector::find(CValue* value) const {
-    for (std::size_t i = 0; i < m_values.size(); ++i) {
-        CValue* element = m_values[i];
+    for (std::size_t i = 0; i < m_elements.size(); ++i) {
         // The comparison works on a copy so the stored element stays as it is (bool == changes
         // its left operand).
-        ValueHolder left(g_valuePool->clone(element));
+        ValueHolder left(Copy(m_elements[i]));
         CValue* result = left->equal(value);
         ValueHolder owned(result != left.get() && result != value ? result : nullptr);
         if (result->toBool())
@@ -61,16 +132,19 @@ bool CVector::removeValue(CValue* value) {
     int i = find(value);
     if (i < 0)
         return false;
-    CValue* old = m_values[i];
-    m_values.erase(m_values.begin() + i);
-    ReleaseValue(old);
+    Element old = m_elements[i];
+    m_elements.erase(m_elements.begin() + i);
+    Drop(old);
     return true;
 }
 
 void CVector::clear() {
-    ValueList old;
-    old.swap(m_values);
-    ReleaseValues(old);
+    // The elements go back after the vector is emptied, so a value whose release reaches this
+    // vector again finds it consistent.
+    std::vector<Element> old;
+    old.swap(m_elements);
+    for (const Element& e : old)
+        Drop(e);
 }
 
 void CVector::registerMethods() {
@@ -101,17 +175,17 @@ CValue* CVector::invoke(int id, ValueList* args) {
     }
     case 2003:
         checkParamCount(1, args, id);
-        pushBack(g_valuePool->clone((*args)[0]));
+        m_elements.push_back(CopyOf((*args)[0]));
         return g_valuePool->newNull();
     case 2004:
         checkParamCount(1, args, id);
         return removeAt((*args)[0]->toInt());
     case 2005:
         checkParamCount(0, args, id);
-        return g_valuePool->newBool(m_values.empty());
+        return g_valuePool->newBool(m_elements.empty());
     case 2006:
         checkParamCount(0, args, id);
-        return g_valuePool->newInt(static_cast<std::int32_t>(m_values.size()));
+        return g_valuePool->newInt(static_cast<std::int32_t>(m_elements.size()));
     case 2007:
         checkParamCount(0, args, id);
         clear();
@@ -136,10 +210,27 @@ CValue* CVector::invoke(int id, ValueList* args) {
 
 std::string& CVector::toString(std::string& text) const {
     text += "scripts::CVector{";
-    for (std::size_t i = 0; i < m_values.size(); ++i) {
+    for (std::size_t i = 0; i < m_elements.size(); ++i) {
         if (i)
             text += ',';
-        m_values[i]->appendSourceText(text);
+        const Element& e = m_elements[i];
+        switch (e.type) {
+        case VT_INT:
+            CIntValue(e.i).appendSourceText(text);
+            break;
+        case VT_FLOAT:
+            CFloatValue(e.f).appendSourceText(text);
+            break;
+        case VT_BOOL:
+            CBoolValue(e.b).appendSourceText(text);
+            break;
+        case VT_NULL:
+            CNullValue().appendSourceText(text);
+            break;
+        default:
+            e.value->appendSourceText(text);
+            break;
+        }
     }
     text += '}';
     return text;

@@ -2,6 +2,9 @@
 // A script vector: a growable sequence of values.
 #include "scripts/script_object.h"
 
+#include <cstdint>
+#include <vector>
+
 namespace scripts {
 
 class CVector : public CScriptObject {
@@ -13,22 +16,48 @@ public:
     std::string& toString(std::string& text) const override;
     void registerMethods() override;
 
-    std::size_t size() const { return m_values.size(); }
-    bool isEmpty() const { return m_values.empty(); }
+    std::size_t size() const { return m_elements.size(); }
+    bool isEmpty() const { return m_elements.empty(); }
     CValue* get(int index) const;
     CValue* set(int index, CValue* value);
     CValue* removeAt(int index);
     void insert(int index, CValue* value);
-    void pushBack(CValue* value) { m_values.push_back(value); }
+    void pushBack(CValue* value) { m_elements.push_back(Take(value)); }
     bool contains(CValue* value) const;
     bool removeValue(CValue* value);
     void clear();
 
 private:
+    // One element. Numbers, booleans and null are kept in place, so a vector of numbers is one
+    // block of memory and storing or reading one allocates nothing; text, objects and lists are
+    // kept as the value itself, owned by the vector.
+    struct Element {
+        ValueType type;
+        union {
+            std::int32_t i;
+            float f;
+            bool b;
+            CValue* value;
+        };
+    };
+    static bool InPlace(ValueType type) {
+        return type == VT_INT || type == VT_FLOAT || type == VT_BOOL || type == VT_NULL;
+    }
+    // The element for a value taken over: one kept in place goes back to the pool at once.
+    static Element Take(CValue* value);
+    // The element for a copy of the value, as the script methods store it.
+    static Element CopyOf(const CValue* value);
+    // A new value equal to the element (the caller owns it).
+    static CValue* Copy(const Element& e);
+    // The element's value handed over to the caller: made anew for one kept in place.
+    static CValue* Give(const Element& e);
+    // Gives back what the element owns.
+    static void Drop(const Element& e);
+
     int find(CValue* value) const;
     void checkIndex(int index, const char* format, bool forInsert = false) const;
 
-    ValueList m_values;
+    std::vector<Element> m_elements;
 };
 
 } // namespace scripts

@@ -1,24 +1,14 @@
 // Loops and expressions on numbers run in a flat form; whatever it leaves to the expression tree
 // (other types, errors, changes of type in the middle of a loop) must come out exactly as the
 // tree alone gives it. Every program runs both ways and the printed lines and errors compare.
-#include "script_runner.h"
-#include "scripts/fast_expression.h"
+#include "run_both_ways.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-using Lines = std::vector<std::string>;
-
-// The printed lines, then the error text (or "<no error>").
-Lines RunBothWays(const std::string& program, bool flat) {
-    test::ScriptRunner runner;
-    scripts::CFastExpression::SetEnabled(flat);
-    std::string error = runner.RunError(program);
-    Lines out = runner.lines;
-    out.push_back(error);
-    return out;
-}
+using test::Lines;
+using test::RunBothWays;
 
 const char* const kPrograms[] = {
     // Operators of every kind on ints, floats and booleans, and the number built-ins.

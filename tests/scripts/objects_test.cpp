@@ -151,6 +151,58 @@ init() {
                           "[2]"}));
 }
 
+// Numbers, booleans and null are stored apart from the values they came in; text, objects and
+// lists as values: every kind must read back as a copy, objects and lists still shared.
+TEST_F(ObjectTest, VectorElementsOfEveryKind) {
+    Lines out = runner.Run(R"(
+init() {
+    object o = create("CScriptObject"); o.addProperty("n", 1);
+    list l = {1};
+    object v = create("CVector");
+    v.add(3); v.add(2.5); v.add(true); v.add(null); v.add("s"); v.add(o); v.add(l);
+    print(v);
+    int i = v.get(0); i++; float f = v.get(1); f = f * 2.0; string s = v.get(4); s += "x";
+    print(v.get(0)); print(v.get(1)); print(v.get(4));
+    o.n = 2; l[0] = 5; print(v.get(5).n); print(v.get(6));
+    print(v.set(0, "t")); print(v.set(4, 9)); print(v.remove(3)); print(v);
+    v.insert(1, false); print(v.contains(2.5)); print(v.erase(true));
+    print(v.size()); print(v);
+}
+)");
+    EXPECT_EQ(out, (Lines{"scripts::CVector{3,2.5,true,null,\"s\",scripts::CScriptObject,[1]}", "3", "2.5",
+                          "s", "2", "[5]", "3", "s", "null",
+                          "scripts::CVector{\"t\",2.5,true,9,scripts::CScriptObject,[5]}", "true", "true",
+                          "6", "scripts::CVector{\"t\",false,2.5,9,scripts::CScriptObject,[5]}"}));
+}
+
+// Engine code hands values over and gets owned values back, whatever the kind.
+TEST_F(ObjectTest, VectorTakesValuesOverAndHandsThemOut) {
+    scripts::CValuePool& pool = *scripts::g_valuePool;
+    scripts::CVector v;
+    v.pushBack(pool.newInt(1));
+    v.pushBack(pool.newString("a"));
+    v.insert(0, pool.newFloat(0.5f));
+    v.insert(3, pool.newNull());
+    EXPECT_EQ(v.size(), 4u);
+    scripts::ValueHolder old(v.set(0, pool.newBool(true)));
+    EXPECT_EQ(old->getType(), scripts::VT_FLOAT);
+    EXPECT_EQ(old->toString(), "0.5");
+    scripts::ValueHolder removed(v.removeAt(2));
+    EXPECT_EQ(removed->toString(), "a");
+    scripts::ValueHolder last(v.removeAt(2));
+    EXPECT_EQ(last->getType(), scripts::VT_NULL);
+    scripts::ValueHolder copy(v.get(1));
+    static_cast<scripts::CIntValue*>(copy.get())->value = 7;
+    scripts::ValueHolder again(v.get(1));
+    EXPECT_EQ(again->toInt(), 1);
+    // Equality is the element's: true equals 1, so the first element goes.
+    scripts::ValueHolder one(pool.newInt(1));
+    EXPECT_TRUE(v.removeValue(one.get()));
+    std::string text;
+    EXPECT_EQ(v.toString(text), "scripts::CVector{1}");
+    EXPECT_THROW(v.set(1, one.get()), scripts::CScriptException);
+}
+
 TEST_F(ObjectTest, VectorThreeD) {
     auto* v = new scripts::C3DVector();
     scripts::ValueHolder value(scripts::g_valuePool->newObject(v));

@@ -1,0 +1,59 @@
+#pragma once
+// Runs a program with the interpreter's fast forms on and with the expression tree alone, for
+// tests that hold the two to the same printed lines and error texts. UseFastForms is the one place
+// that says which forms stand beside the tree.
+#include "script_runner.h"
+#include "scripts/fast_expression.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace test {
+
+using Lines = std::vector<std::string>;
+
+// On: the forms that run beside the tree take what they cover; off: the tree runs everything.
+inline void UseFastForms(bool on) {
+    scripts::CFastExpression::SetEnabled(on);
+}
+
+// "show" prints a value as its type name and source text ("int 3", "string \"3\""), so that
+// results of the same text but another type tell apart.
+class CShowWrapper : public scripts::CCommandWrapper {
+public:
+    explicit CShowWrapper(Lines* lines) : m_lines(lines) {}
+    void registerCommands() override {
+        scripts::g_commandRepository->addCommand(new scripts::CNativeCommand("show", 1, 1, this));
+    }
+    scripts::CValue* execute(int, scripts::ValueList* args) override {
+        const scripts::CValue* v = (*args)[0];
+        m_lines->push_back(std::string(v->typeName()) + " " + v->sourceText());
+        return nullptr;
+    }
+
+private:
+    Lines* m_lines;
+};
+
+// The printed lines, then the error text (or "<no error>").
+inline Lines RunBothWays(const std::string& program, bool fast) {
+    ScriptRunner runner;
+    scripts::RegisterCommandWrapper(new CShowWrapper(&runner.lines));
+    UseFastForms(fast);
+    std::string error = runner.RunError(program);
+    Lines out = runner.lines;
+    out.push_back(error);
+    return out;
+}
+
+// Runs the program both ways, expects the same output, and answers it.
+inline Lines RunComparing(const std::string& program) {
+    Lines fast = RunBothWays(program, true);
+    Lines tree = RunBothWays(program, false);
+    EXPECT_EQ(fast, tree) << program;
+    return fast;
+}
+
+} // namespace test
