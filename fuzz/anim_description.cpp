@@ -16,7 +16,7 @@ AnimStruct::CDirectory* firstChild(AnimStruct::CDirectory* node) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    fuzz::StartEngineServices();
+    const fuzz::InputServices services;
     auto stream = fuzz::InputStream(data, size, "fuzz.txt");
     AnimStruct::CAnimHandler handler;
     try {

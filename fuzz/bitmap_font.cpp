@@ -6,7 +6,7 @@
 #include "support/fuzz_engine.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    fuzz::StartEngineServices();
+    const fuzz::InputServices services;
     fuzz::PutDataFile("font.vfn", data, size);
     static const float kVirtual[2] = {1024, 768};
     static const float kScreen[2] = {800, 600};

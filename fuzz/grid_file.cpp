@@ -6,11 +6,11 @@
 #include "world/world.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    fuzz::StartEngineServices();
+    const fuzz::InputServices services;
     auto stream = fuzz::InputStream(data, size, "fuzz.grid");
     try {
         // Small grids: building a large one is slow under the fuzzer and finds nothing new.
-        abstractModel::LoadModel(stream.get(), "fuzz.grid", 4096);
+        abstractModel::LoadModel(stream.get(), "fuzz.grid", 1024);
     } catch (const COurException&) {
     }
     abstractModel::DeleteModel();

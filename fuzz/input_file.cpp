@@ -16,7 +16,7 @@ void Call(game::CInputFile& file, int id, scripts::ValueList* args = nullptr) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    fuzz::StartEngineServices();
+    const fuzz::InputServices services;
     game::CInputFile file(fuzz::InputStream(data, size, "fuzz.txt"), "fuzz.txt");
     scripts::ValueListHolder expected;
     expected.values.push_back(scripts::g_valuePool->newString("a"));

@@ -7,7 +7,7 @@
 #include <sstream>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    fuzz::StartEngineServices();
+    const fuzz::InputServices services;
     std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
     CInputPlayback playback(in);
     (void)playback.PendingCount();

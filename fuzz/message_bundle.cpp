@@ -5,7 +5,7 @@
 #include "support/fuzz_engine.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    fuzz::StartEngineServices();
+    const fuzz::InputServices services;
     fuzz::PutDataFile("errorMessages.dat", data, size);
     try {
         CResourceBundle bundle("errorMessages.dat");

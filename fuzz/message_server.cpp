@@ -6,7 +6,7 @@
 #include "support/fuzz_engine.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    fuzz::StartEngineServices();
+    const fuzz::InputServices services;
     fuzzing::MessageServerInput(data, size);
     return 0;
 }

@@ -10,7 +10,7 @@
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    fuzz::StartEngineServices();
+    const fuzz::InputServices services;
     try {
         auto raw = std::make_unique<Audio::COggToRawStream>(fuzz::InputStream(data, size, "fuzz.ogg"), 16, true);
         const int channels = raw->GetChannels();

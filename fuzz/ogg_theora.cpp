@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     OggPacketReader reader(Memory(data, size, at));
     TheoraDecoder theora;
     VorbisDecoder vorbis;
-    int theoraSerial = -1, vorbisSerial = -1;
+    int theoraSerial = -1, vorbisSerial = -1, converted = 0;
     OggPacket packet;
     std::vector<std::uint8_t> frame, texture;
     std::vector<std::int16_t> pcm;
@@ -56,6 +56,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (theora.Decode(packet) == TheoraDecoder::Frame::Error || !theora.Is420())
                 continue;
             theora.PackYV12(frame);
+            // The conversion does the same to every frame of a stream, pixel by pixel: the
+            // first frame shows it all, and converting each one would spend most of the run.
+            if (++converted > 1)
+                continue;
             const int w = theora.Width(), h = theora.Height();
             texture.resize(static_cast<std::size_t>(w) * h * 4);
             graphic::ConvertYV12ToX8R8G8B8(frame.data(), w, h, 0, texture.data(), w * 4);

@@ -8,7 +8,7 @@
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    fuzz::StartEngineServices();
+    const fuzz::InputServices services;
     try {
         CBigFile pack(fuzz::InputStream(data, size, "fuzz.vbg"));
         std::vector<char> buffer(4096);

@@ -15,7 +15,7 @@ std::int64_t FuzzClock() {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    fuzz::StartEngineServices();
+    const fuzz::InputServices services;
     fuzz::PutDataFile("fuzz.par", data, size);
     graphic::CGrObjectParticleSystemInt system;
     g_now = 0;

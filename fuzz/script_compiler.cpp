@@ -7,12 +7,11 @@
 #include "support/fuzz_engine.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    fuzz::StartEngineServices();
-    // A whole interpreter of its own for each input, as a new game pass has.
+    const fuzz::InputServices services;
+    // A whole interpreter of its own for each input, as a new game pass has (the value pool is
+    // the input's own already).
     scripts::InterpreterState* sharedState = scripts::g_interpreter;
-    scripts::CValuePool* sharedPool = scripts::g_valuePool;
     scripts::g_interpreter = new scripts::InterpreterState();
-    scripts::g_valuePool = new scripts::CValuePool();
     scripts::g_commandRepository = new scripts::CCommandRepository();
     scripts::RegisterCommandWrapper(new scripts::CInternalCommandWrapper());
     scripts::g_globalContext = new scripts::CContext();
@@ -28,11 +27,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     scripts::ShutdownScripts();
     scripts::ClearLoadedScripts();
     scripts::ClearStatementMap();
-    delete scripts::g_valuePool;
     delete scripts::g_globalContext;
     scripts::g_globalContext = nullptr;
     delete scripts::g_interpreter;
     scripts::g_interpreter = sharedState;
-    scripts::g_valuePool = sharedPool;
     return 0;
 }

@@ -6,7 +6,7 @@
 #include "support/fuzz_engine.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    fuzz::StartEngineServices();
+    const fuzz::InputServices services;
     fuzz::PutDataFile("fuzz.srt", data, size);
     graphic::CSubtitles subtitles("fuzz.srt");
     for (const auto& [time, text] : subtitles.GetTrack())

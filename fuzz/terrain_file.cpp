@@ -7,7 +7,7 @@
 #include "world/world.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    fuzz::StartEngineServices();
+    const fuzz::InputServices services;
     // The terrain must fit the grid: a small one keeps every run quick.
     if (!abstractModel::g_model)
         abstractModel::BuildModel(32, 3, 32);

@@ -7,7 +7,7 @@
 #include "world/world.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    fuzz::StartEngineServices();
+    const fuzz::InputServices services;
     if (!abstractModel::g_model)
         abstractModel::BuildModel(16, 3, 16);
     game::CTerrain terrain;

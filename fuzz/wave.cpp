@@ -7,7 +7,7 @@
 #include "support/fuzz_engine.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    fuzz::StartEngineServices();
+    const fuzz::InputServices services;
     volatile float seconds = Audio::WaveSeconds(data, size);
     (void)seconds;
     plat::sound::Loader loader;

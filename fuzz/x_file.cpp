@@ -3,6 +3,7 @@
 // Seeds: tests/data/xfiles/*.x tests/data/xfiles/*.X
 // Reader: src/platform/mesh/x_file.cpp src/platform/mesh/x_tokenizer.cpp src/platform/mesh/x_template.cpp
 // src/platform/mesh/mszip.cpp src/platform/mesh/x_mesh_loader.cpp
+// Options: -max_len=16384
 #include "platform/mesh/x_file.h"
 #include "platform/mesh/mesh.h"
 #include "platform/mesh/x_file_error.h"

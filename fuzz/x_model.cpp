@@ -3,6 +3,7 @@
 // Seeds: tests/data/scene/units/*.x tests/data/xfiles/*.x tests/data/xfiles/*.X data/models/*.x
 // Reader: src/scene/gr_object_xfile_load.cpp src/scene/gr_object_xfile_frame_animator.cpp
 // src/scene/gr_object_xfile_frame.cpp src/scene/gr_object_xfile_paths.cpp
+// Options: -max_len=16384
 #include "core/core.h"
 #include "renderer/graphic.h"
 #include "support/fuzz_engine.h"
@@ -15,7 +16,7 @@ std::uint32_t FuzzClock() {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    fuzz::StartEngineServices();
+    const fuzz::InputServices services;
     fuzz::PutDataFile("fuzz.x", data, size);
     CFileCache files(1 << 24);
     CMeshCache meshes;

@@ -24,9 +24,7 @@ void RemoveFolder() {
     std::filesystem::remove_all(g_folder, ignored);
 }
 
-} // namespace
-
-void StartEngineServices() {
+void StartProcessServices() {
     if (g_fileSystem)
         return;
     // In memory where it can be, so that readers of files written per input stay fast.
@@ -35,7 +33,7 @@ void StartEngineServices() {
     if (!mkdtemp(g_folder) || chdir(g_folder) != 0)
         std::abort();
     std::atexit(RemoveFolder);
-    // The log of a campaign of millions of inputs would fill the disk: it goes to /dev/null.
+    // The process's own console logs only what happens outside an input: to /dev/null.
     if (symlink("/dev/null", "console.txt") != 0 || mkdir("Data", 0755) != 0)
         std::abort();
     const std::string folder = g_folder;
@@ -43,6 +41,23 @@ void StartEngineServices() {
     g_fileSystem = new CFileSystem("Data", folder + "/qax");
     scripts::g_interpreter = new scripts::InterpreterState();
     scripts::g_valuePool = new scripts::CValuePool();
+}
+
+} // namespace
+
+InputServices::InputServices() {
+    StartProcessServices();
+    m_processConsole = g_console;
+    m_processPool = scripts::g_valuePool;
+    m_console = std::make_unique<CConsole>(false);
+    m_pool = std::make_unique<scripts::CValuePool>();
+    g_console = m_console.get();
+    scripts::g_valuePool = m_pool.get();
+}
+
+InputServices::~InputServices() {
+    scripts::g_valuePool = m_processPool;
+    g_console = m_processConsole;
 }
 
 void PutDataFile(const std::string& name, const std::uint8_t* data, std::size_t size) {

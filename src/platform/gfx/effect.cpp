@@ -48,6 +48,9 @@ namespace {
 
 constexpr unsigned kFirstEffectUnit = 8;
 constexpr int kMaxIncludeDepth = 16;
+// More elements than any stage has constants for: a larger array is a damaged file, and its
+// values would take gigabytes.
+constexpr long kMaxArrayElements = 65536;
 
 struct Token {
     enum Kind { End, Ident, Number, String, Raw, Punct } kind = End;
@@ -339,9 +342,13 @@ private:
         Advance();
         if (IsPunct('[')) {
             Advance();
-            if (m_tok.kind != Token::Number || std::atoi(m_tok.text.c_str()) <= 0 || p.texture)
+            const long elements = m_tok.kind == Token::Number ? std::strtol(m_tok.text.c_str(), nullptr, 10) : 0;
+            if (elements <= 0 || p.texture)
                 return Error("bad array size");
-            p.elements = unsigned(std::atoi(m_tok.text.c_str()));
+            if (elements > kMaxArrayElements)
+                return Error("array size " + m_tok.text + " of " + p.name + " is larger than " +
+                             std::to_string(kMaxArrayElements));
+            p.elements = unsigned(elements);
             Advance();
             if (!Expect(']'))
                 return false;

@@ -84,22 +84,24 @@ bool PngChunksFit(const std::uint8_t* p, std::size_t size) {
     return true;
 }
 
-// The PNG file without its empty image-data chunks, which carry nothing; empty when it has none.
-// Given an empty one first, stb_image copies its no bytes into the buffer it has not made yet
-// (a null pointer, which the compiler may then take for one that is not).
-std::vector<std::uint8_t> WithoutEmptyPngData(const std::uint8_t* p, std::size_t size) {
+// The PNG file without its empty IDAT chunks, or nothing when it has none. The decoder makes
+// its buffer for the compressed data at the first chunk that holds some, and copies an empty
+// chunk before that to no buffer at all; empty chunks carry nothing, so it is given the file
+// without them. Called once PngChunksFit holds.
+std::vector<std::uint8_t> WithoutEmptyDataChunks(const std::uint8_t* p, std::size_t size) {
     std::vector<std::uint8_t> out;
     std::size_t at = 8, copied = 0;
     while (at + 8 <= size) {
         const std::size_t length = (std::size_t(p[at]) << 24) | (std::size_t(p[at + 1]) << 16) |
                                    (std::size_t(p[at + 2]) << 8) | p[at + 3];
+        const std::size_t next = std::min(size, at + 12 + length);
         if (length == 0 && std::memcmp(p + at + 4, "IDAT", 4) == 0) {
             out.insert(out.end(), p + copied, p + at);
-            copied = std::min(size, at + 12); // with its checksum, where the file has it
+            copied = next;
         }
         if (std::memcmp(p + at + 4, "IEND", 4) == 0)
             break;
-        at += 12 + length;
+        at = next;
     }
     if (copied > 0)
         out.insert(out.end(), p + copied, p + size);
@@ -228,11 +230,12 @@ bool LoadImage(const void* data, std::size_t size, Image* image, ImageInfo* info
         return FailTooLarge(error, unsigned(w0), unsigned(h0), size);
     if (!GetImageInfo(data, size, &inf))
         return Fail(error, "unknown image format");
-    const std::vector<std::uint8_t> cleaned =
-        Sniff(bytes, size) == IFF_PNG ? WithoutEmptyPngData(bytes, size) : std::vector<std::uint8_t>();
-    if (!cleaned.empty()) {
-        bytes = cleaned.data();
-        size = cleaned.size();
+    std::vector<std::uint8_t> png;
+    if (inf.fileFormat == IFF_PNG)
+        png = WithoutEmptyDataChunks(bytes, size);
+    if (!png.empty()) {
+        bytes = png.data();
+        size = png.size();
     }
     int w = 0, h = 0, comp = 0;
     stbi_uc* rgba = stbi_load_from_memory(bytes, int(size), &w, &h, &comp, 4);

@@ -664,7 +664,16 @@ void XFile::RegisterTemplates(std::string_view file) {
 }
 
 void XFile::RegisterStandardTemplates() {
-    RegisterTemplates(StandardTemplateText());
+    // Read once: every model load asks for them, and the definitions never change.
+    static const XTemplateRegistry standard = [] {
+        XFile file;
+        file.RegisterTemplates(StandardTemplateText());
+        return file.m_templates;
+    }();
+    if (m_templates.Size() == 0)
+        m_templates = standard;
+    else
+        RegisterTemplates(StandardTemplateText());
 }
 
 std::unique_ptr<XFileEnumObject> XFile::CreateEnumObject(std::string_view file) const {

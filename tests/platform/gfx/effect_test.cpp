@@ -230,3 +230,24 @@ TEST_F(GfxTest, ShaderFilesTakeTheirIncludesThroughTheHandler) {
     EXPECT_EQ(PreprocessShader(text, std::strlen(text), &include, &code, &messages), ERR_NOTAVAILABLE);
     EXPECT_NE(messages.find("colour.inc"), std::string::npos);
 }
+
+TEST(EffectText, ArraysLargerThanAnyStageTakesAreRefusedBeforeTheirValuesAreMade) {
+    const struct {
+        const char* text;
+        HRESULT result;
+    } cases[] = {
+        {"float4x4 bones[64];", S_OK},
+        {"float4 grid[65536];", S_OK},
+        {"float4 grid[65537];", ERR_INVALIDDATA},
+        {"float4x4 T[16919999];", ERR_INVALIDDATA},
+        {"float x[99999999999999999999];", ERR_INVALIDDATA},
+        {"float x[0];", ERR_INVALIDDATA},
+    };
+    for (const auto& c : cases) {
+        std::string messages;
+        EXPECT_EQ(CheckEffectText(c.text, std::strlen(c.text), nullptr, &messages), c.result) << c.text;
+        if (c.result != S_OK) {
+            EXPECT_NE(messages.find("array size"), std::string::npos) << messages;
+        }
+    }
+}

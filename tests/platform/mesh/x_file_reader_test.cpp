@@ -179,6 +179,23 @@ TEST(XFileReader, UsesTemplatesTheFileDeclares) {
     EXPECT_EQ(r.Remaining(), 0u);
 }
 
+TEST(XFileReader, StandardTemplatesJoinThoseAlreadyRegistered) {
+    XFile plain;
+    plain.RegisterStandardTemplates();
+    ASSERT_NE(plain.Templates().Find("Mesh"), nullptr);
+    XFile own;
+    own.RegisterTemplates("xof 0303txt 0032\n"
+                          "template Pair { <11111111-2222-3333-4444-555555555555> DWORD n; }\n");
+    own.RegisterStandardTemplates();
+    EXPECT_NE(own.Templates().Find("Pair"), nullptr);
+    EXPECT_NE(own.Templates().Find("Mesh"), nullptr);
+    EXPECT_EQ(own.Templates().Size(), plain.Templates().Size() + 1);
+    XFile again;
+    again.RegisterStandardTemplates();
+    EXPECT_EQ(again.Templates().Size(), plain.Templates().Size());
+    EXPECT_EQ(again.Templates().Find("Mesh")->guid, TID_D3DRMMesh);
+}
+
 struct BadFile {
     const char* what;
     std::string bytes;
