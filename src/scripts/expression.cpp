@@ -1,5 +1,6 @@
 #include "scripts/expression.h"
 
+#include "scripts/call_helpers.h"
 #include "scripts/call_stack.h"
 #include "scripts/command.h"
 #include "scripts/namespace.h"
@@ -675,86 +676,10 @@ std::string& AppendArguments(std::string& text, const std::vector<CExpression*>&
     return text;
 }
 
-void CheckCallDepth(const CExpression* node) {
-    if (g_interpreter->callDepth >= kMaxCallDepth)
-        throw CScriptException(FormatText("Call stack overflow, more than %d calls in progress",
-                                          static_cast<int>(kMaxCallDepth)),
-                               node);
-}
-
 void EvaluateArguments(const std::vector<CExpression*>& exprs, ValueList& values, CContext* context) {
     values.reserve(exprs.size());
     for (CExpression* e : exprs)
         values.push_back(e->evaluate(context));
-}
-
-// The argument vectors of calls in progress, reused so that a call allocates none.
-class ArgumentList {
-public:
-    ArgumentList() {
-        std::vector<ValueList*>& spare = g_interpreter->spareArgumentLists;
-        if (spare.empty()) {
-            m_values = new ValueList;
-        } else {
-            m_values = spare.back();
-            spare.pop_back();
-        }
-    }
-    ~ArgumentList() {
-        ReleaseValues(*m_values);
-        std::vector<ValueList*>& spare = g_interpreter->spareArgumentLists;
-        if (spare.size() < kMaxSpare)
-            spare.push_back(m_values);
-        else
-            delete m_values;
-    }
-    ArgumentList(const ArgumentList&) = delete;
-    ArgumentList& operator=(const ArgumentList&) = delete;
-    ValueList& values() { return *m_values; }
-
-private:
-    static constexpr std::size_t kMaxSpare = 64;
-
-    ValueList* m_values;
-};
-
-// Script functions take few arguments: a call to one holds their values on the stack. Values the
-// callee did not take go back when the call ends.
-constexpr std::size_t kInlineArguments = 8;
-struct InlineArguments {
-    CValue* values[kInlineArguments];
-    std::size_t count = 0;
-    InlineArguments() = default;
-    InlineArguments(const InlineArguments&) = delete;
-    InlineArguments& operator=(const InlineArguments&) = delete;
-    ~InlineArguments() {
-        for (std::size_t i = 0; i < count; ++i)
-            ReleaseValue(values[i]);
-    }
-};
-
-// Runs a call with the caller's frame on the call stack; an error leaving it without a trace gets
-// the trace of the calls in progress.
-// Runs a call with its frame on the call stack; a result nobody takes may be none, any other
-// missing result is null.
-template <class Call>
-CValue* CallInFrame(const std::string& caller, CExpression* node, CContext* context, bool resultUnused,
-                    const Call& call) {
-    PushCallFrame(caller, node, context ? context->getNamespace() : nullptr);
-    CValue* result;
-    try {
-        result = call();
-    } catch (CScriptException& e) {
-        if (!e.HasTrace())
-            e.SetTrace(CallStackText(nullptr));
-        PopCallFrame();
-        throw;
-    } catch (...) {
-        PopCallFrame();
-        throw;
-    }
-    PopCallFrame();
-    return result || resultUnused ? result : g_valuePool->newNull();
 }
 } // namespace
 
@@ -897,25 +822,6 @@ void CMethodCall::addArgument(CExpression* e) {
     m_args.push_back(e);
     Adopt(this, e);
 }
-
-namespace {
-// Keeps an object alive while one of its methods runs, whatever the script does meanwhile with
-// the values that refer to it.
-class ObjectHold {
-public:
-    explicit ObjectHold(CScriptObject* object) : m_object(object) { m_object->addRef(); }
-    ~ObjectHold() {
-        m_object->release();
-        if (!m_object->isReferenced())
-            delete m_object;
-    }
-    ObjectHold(const ObjectHold&) = delete;
-    ObjectHold& operator=(const ObjectHold&) = delete;
-
-private:
-    CScriptObject* m_object;
-};
-} // namespace
 
 CValue* CMethodCall::evaluate(CContext* context) {
     // A temporary that holds the object stays until the call is over.

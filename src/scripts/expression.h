@@ -108,6 +108,7 @@ public:
     // Set by a statement that throws the result away: assignments and counters then answer no
     // value at all (the statement gives back nothing), so they need not copy or make one.
     void setResultUnused() { m_resultUnused = true; }
+    bool isResultUnused() const { return m_resultUnused; }
 
     CExpression* getParent() const { return m_parent; }
     void setParent(CExpression* parent) { m_parent = parent; }
@@ -165,10 +166,11 @@ public:
     bool isRightAssociative() const { return g_binaryOperatorRightAssoc[m_op]; }
     const char* getOperatorText() const { return g_binaryOperatorTexts[m_op]; }
 
-protected:
     // Applies the operator's value operation; the caller keeps the result and gives back the
     // operand that is not the result.
     static CValue* apply(int op, CValue* left, CValue* right);
+
+protected:
     // Applies the operator to read-only operands; the result is new, or `owned` changed.
     static CValue* applyToRead(int op, const CValue* left, const CValue* right, ValueHolder& owned);
 
@@ -288,6 +290,10 @@ public:
     void replaceChild(CExpression* newChild, CExpression* oldChild) override;
     void setOwner(CExecutable* owner) override;
     void addArgument(CExpression* e);
+    CExpression* getObject() const { return m_object; }
+    const std::string& getName() const { return m_name; }
+    const std::vector<CExpression*>& getArguments() const { return m_args; }
+    const MethodCallSite& getSite() const { return m_site; }
 
 private:
     std::string m_name;
@@ -340,6 +346,8 @@ public:
     void replaceChild(CExpression* newChild, CExpression* oldChild) override;
     void setOwner(CExecutable* owner) override;
     CExpression* getObject() const { return m_object; }
+    const std::string& getName() const { return m_name; }
+    const PropertySite& getSite() const { return m_site; }
 
 private:
     CExpression* m_object;

@@ -68,6 +68,14 @@ struct InterpreterState {
     // everything, which lets the two be compared.
     // Resets: on, as every pass starts.
     bool flatForms = true;
+    // Whether script functions run on their compiled forms; with it off the statement tree runs
+    // them, which lets the two be compared.
+    // Resets: on, as every pass starts.
+    bool compiledForms = true;
+    // Counts changes of statement lists and statement children after parsing: a compiled form
+    // made before a change is stale.
+    // Resets: compiled forms live in functions of this pass only.
+    std::uint64_t scriptEdits = 0;
 
     // Free lists of the memory of scopes' variable maps.
     // Resets: the blocks go back to the heap with the state; scopes that outlive it free theirs

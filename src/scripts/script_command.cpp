@@ -1,6 +1,8 @@
 #include "scripts/script_command.h"
 
 #include "core/string_helpers.h"
+#include "scripts/compiler.h"
+#include "scripts/executor.h"
 #include "scripts/namespace.h"
 #include "scripts/script_exception.h"
 #include "scripts/statement.h"
@@ -23,6 +25,24 @@ void CScriptCommand::setBody(CBlock* body) {
 void CScriptCommand::addParameter(const std::string& name) {
     m_parameters.push_back(name);
     m_parameterKeys.emplace_back(name);
+}
+
+ControlRecord CScriptCommand::executeBody(CContext* context) {
+    InterpreterState& state = *g_interpreter;
+    if (!state.compiledForms)
+        return m_body->execute(context);
+    if (!m_compiled || m_compiled->isStale()) {
+        if (m_compiled)
+            m_retired.push_back(std::move(m_compiled));
+        if (!m_uncompiled || m_uncompiledAt != state.scriptEdits) {
+            m_compiled = CompileFunction(*this);
+            m_uncompiled = !m_compiled;
+            m_uncompiledAt = state.scriptEdits;
+        }
+        if (!m_compiled)
+            return m_body->execute(context);
+    }
+    return RunCompiled(*m_compiled, context);
 }
 
 CValue* CScriptCommand::runList(ValueList* args, bool take) {
@@ -51,7 +71,7 @@ CValue* CScriptCommand::run(CValue** args, std::size_t count, bool take) {
     }
     if (!m_body)
         return g_valuePool->newNull();
-    ControlRecord record = m_body->execute(&context);
+    ControlRecord record = executeBody(&context);
     if (record.kind == ControlRecord::RETURN)
         return record.value;
     if (record.isNone())

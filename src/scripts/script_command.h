@@ -1,6 +1,7 @@
 #pragma once
 // A function defined in a script, callable through the command repository like a native command.
 #include "scripts/command.h"
+#include "scripts/compiled_function.h"
 #include "scripts/fast_expression.h"
 #include "scripts/namespace.h"
 
@@ -11,6 +12,7 @@ namespace scripts {
 
 class CBlock;
 class CNamespace;
+struct ControlRecord;
 
 class CScriptCommand final : public CCommandInterface {
 public:
@@ -38,6 +40,8 @@ public:
 
 private:
     CValue* runList(ValueList* args, bool take);
+    // Runs the body in the call's context, on its compiled form when there is one.
+    ControlRecord executeBody(CContext* context);
     // A call; `take` moves the argument values into the call's scope instead of copying them.
     CValue* run(CValue** args, std::size_t count, bool take);
 
@@ -48,6 +52,13 @@ private:
     std::string m_scriptName;
     CNamespace* m_scriptNamespace = nullptr;
     CFastFunction m_fast{this};
+    // The compiled form of the body, made at the first call; forms of statements that changed
+    // since are kept until the function goes, as calls in progress may still run them.
+    std::unique_ptr<CCompiledFunction> m_compiled;
+    std::vector<std::unique_ptr<CCompiledFunction>> m_retired;
+    // The edit count at which the body was found not to compile, or none.
+    std::uint64_t m_uncompiledAt = 0;
+    bool m_uncompiled = false;
 };
 
 } // namespace scripts

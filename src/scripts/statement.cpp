@@ -17,6 +17,14 @@ void ClearStatementMap() {
         g_interpreter->statementMap.clear();
 }
 
+namespace {
+// Compiled forms made before the change no longer stand for the statements.
+void NoteScriptEdit() {
+    if (g_interpreter)
+        ++g_interpreter->scriptEdits;
+}
+} // namespace
+
 void DropRecord(ControlRecord& record) {
     ReleaseValue(record.value);
     record = ControlRecord();
@@ -103,6 +111,7 @@ CCompoundStatement::~CCompoundStatement() {
 }
 
 void CCompoundStatement::append(CExecutable* statement) {
+    NoteScriptEdit();
     m_declares = -1;
     m_statements.push_back(statement);
     statement->setParent(this);
@@ -116,6 +125,7 @@ bool CCompoundStatement::childrenDeclare() const {
 }
 
 void CCompoundStatement::insertBefore(CExecutable* statement, CExecutable* existing) {
+    NoteScriptEdit();
     m_declares = -1;
     auto it = std::find(m_statements.begin(), m_statements.end(), existing);
     m_statements.insert(it, statement);
@@ -124,6 +134,7 @@ void CCompoundStatement::insertBefore(CExecutable* statement, CExecutable* exist
 }
 
 void CCompoundStatement::appendChanged(CExecutable* statement) {
+    NoteScriptEdit();
     m_declares = -1;
     m_statements.push_back(statement);
     adopt(statement);
@@ -137,6 +148,7 @@ void CCompoundStatement::setOwner(CScriptCommand* owner) {
 }
 
 void CCompoundStatement::replaceChild(CExecutable* newChild, CExecutable* oldChild) {
+    NoteScriptEdit();
     bool found = false;
     for (auto& s : m_statements)
         if (s == oldChild) {
@@ -249,25 +261,23 @@ void CDeclaration::declare(CContext* context, CValue* value) {
     held.release();
 }
 
+CValue* CDeclaration::typedValue(CValue* value) const {
+    if (!value)
+        return g_valuePool->newValue(m_type);
+    ValueHolder result(value);
+    if (result->getType() == VT_NULL && (m_type == VT_OBJECT || m_type == VT_LIST))
+        return result.release();
+    if (result->getType() == m_type)
+        return result.release();
+    ValueHolder typed(g_valuePool->newValue(m_type));
+    typed->assign(*result.get());
+    return typed.release();
+}
+
 ControlRecord CDeclaration::execute(CContext* context) {
     hook(context);
     try {
-        CValue* value;
-        if (m_init) {
-            ValueHolder result(Evaluate(m_init, m_fastInit, context));
-            if (result->getType() == VT_NULL && (m_type == VT_OBJECT || m_type == VT_LIST)) {
-                value = result.release();
-            } else if (result->getType() == m_type) {
-                value = result.release();
-            } else {
-                ValueHolder typed(g_valuePool->newValue(m_type));
-                typed->assign(*result.get());
-                value = typed.release();
-            }
-        } else {
-            value = g_valuePool->newValue(m_type);
-        }
-        declare(context, value);
+        declare(context, typedValue(m_init ? Evaluate(m_init, m_fastInit, context) : nullptr));
     } catch (...) {
         rethrowWithTrace();
     }
@@ -296,33 +306,38 @@ CListDeclaration::~CListDeclaration() {
     delete m_constant;
 }
 
+CValue* CListDeclaration::makeList(const CValue* size) const {
+    if (size) {
+        std::int32_t n = size->toInt();
+        auto* values = new ValueList;
+        CListValue* list = g_valuePool->newList(new CListWrapper(values));
+        if (n > 0) {
+            values->reserve(static_cast<std::size_t>(n));
+            for (std::int32_t i = 0; i < n; ++i)
+                values->push_back(g_valuePool->newInt(0));
+        }
+        return list;
+    }
+    if (m_constant && m_constant->get()) {
+        auto* values = new ValueList;
+        CListValue* list = g_valuePool->newList(new CListWrapper(values));
+        values->reserve(m_constant->get()->values->size());
+        for (CValue* v : *m_constant->get()->values)
+            values->push_back(g_valuePool->clone(v));
+        return list;
+    }
+    return g_valuePool->newList(nullptr);
+}
+
 ControlRecord CListDeclaration::execute(CContext* context) {
     hook(context);
     try {
         CValue* value;
         if (m_init) {
-            std::int32_t n;
-            {
-                ValueHolder size(m_init->evaluate(context));
-                n = size->toInt();
-            }
-            auto* values = new ValueList;
-            CListValue* list = g_valuePool->newList(new CListWrapper(values));
-            if (n > 0) {
-                values->reserve(static_cast<std::size_t>(n));
-                for (std::int32_t i = 0; i < n; ++i)
-                    values->push_back(g_valuePool->newInt(0));
-            }
-            value = list;
-        } else if (m_constant && m_constant->get()) {
-            auto* values = new ValueList;
-            CListValue* list = g_valuePool->newList(new CListWrapper(values));
-            values->reserve(m_constant->get()->values->size());
-            for (CValue* v : *m_constant->get()->values)
-                values->push_back(g_valuePool->clone(v));
-            value = list;
+            ValueHolder size(m_init->evaluate(context));
+            value = makeList(size.get());
         } else {
-            value = g_valuePool->newList(nullptr);
+            value = makeList(nullptr);
         }
         declare(context, value);
     } catch (...) {
@@ -432,6 +447,7 @@ void CIf::setOwner(CScriptCommand* owner) {
 }
 
 void CIf::replaceChild(CExecutable* newChild, CExecutable* oldChild) {
+    NoteScriptEdit();
     if (m_then == oldChild)
         m_then = newChild;
     else if (m_else && m_else == oldChild)
@@ -505,6 +521,7 @@ void CWhile::setOwner(CScriptCommand* owner) {
 }
 
 void CWhile::replaceChild(CExecutable* newChild, CExecutable* oldChild) {
+    NoteScriptEdit();
     if (m_body != oldChild)
         throw CScriptException("CWhile::replaceChild invalid parameters.");
     m_body = newChild;
@@ -602,6 +619,7 @@ void CFor::setOwner(CScriptCommand* owner) {
 }
 
 void CFor::replaceChild(CExecutable* newChild, CExecutable* oldChild) {
+    NoteScriptEdit();
     if (m_init && m_init == oldChild)
         m_init = newChild;
     else if (m_step && m_step == oldChild)

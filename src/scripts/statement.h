@@ -121,9 +121,15 @@ public:
     ControlRecord execute(CContext* context) override;
     bool declaresInScope() const override { return true; }
     std::string& appendText(std::string& text) const override;
+    // Declares the variable in the context's current scope (opening a block's scope first);
+    // takes the value over when it succeeds.
+    void declare(CContext* context, CValue* value);
+    // The initial value converted to the declared type, as the declaration stores it; for a
+    // declaration without one (`result` none), the type's default.
+    CValue* typedValue(CValue* result) const;
+    CExpression* getInit() const { return m_init; }
 
 protected:
-    void declare(CContext* context, CValue* value);
 
     std::string m_name;
     PreparedName m_key;
@@ -141,6 +147,9 @@ public:
     const char* GetClassName() const override { return "scripts::CListDeclaration"; }
     ControlRecord execute(CContext* context) override;
     std::string& appendText(std::string& text) const override;
+    // The list the declaration makes: of the given size (from the size expression's value), a
+    // copy of the constant list, or none.
+    CValue* makeList(const CValue* size) const;
 
 private:
     CListValue* m_constant;
@@ -192,6 +201,9 @@ public:
     std::string& appendText(std::string& text) const override;
     void setOwner(CScriptCommand* owner) override;
     void replaceChild(CExecutable* newChild, CExecutable* oldChild) override;
+    CExpression* getCondition() const { return m_condition; }
+    CExecutable* getBody() const { return m_body; }
+    bool isDo() const { return m_do; }
 
 private:
     CExpression* m_condition;
@@ -210,6 +222,10 @@ public:
     std::string& appendText(std::string& text) const override;
     void setOwner(CScriptCommand* owner) override;
     void replaceChild(CExecutable* newChild, CExecutable* oldChild) override;
+    CExecutable* getInit() const { return m_init; }
+    CExpression* getCondition() const { return m_condition; }
+    CExecutable* getStep() const { return m_step; }
+    CExecutable* getBody() const { return m_body; }
 
 private:
     CExecutable* m_init;
@@ -238,6 +254,7 @@ class CLoopReturn : public CExecutable {
 public:
     explicit CLoopReturn(int kind) : m_kind(kind) {}
     const char* GetClassName() const override { return "scripts::CLoopReturn"; }
+    int getKind() const { return m_kind; }
     ControlRecord execute(CContext* context) override;
     std::string& appendText(std::string& text) const override;
 

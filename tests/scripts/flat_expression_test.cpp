@@ -152,6 +152,72 @@ init() {
     // Recursion up to the limit and just past it.
     R"(deep(n) { if (n == 0) return 0; return deep(n - 1) + 1; }
 init() { for (int i = 996; i < 1001; i++) print(deep(i)); })",
+    // Scopes the run decides: a bare branch that declares, blocks that declare late, names that
+    // shadow and stop shadowing, and loops left by break and continue from inner blocks.
+    R"(int x = 1;
+init() {
+    for (int i = 0; i < 4; i++) {
+        print(x);
+        if (i == 1) int x = 10 + i;
+        if (i > 1) { int x = 100; print(x); }
+        print(x);
+    }
+    int k = 0;
+    while (true) { k++; { int t = k * 2; if (t > 9) break; if (t == 4) continue; print(t); } }
+    do { k--; if (k == 3) continue; { int u = k; if (u < 1) break; } } while (k > -5);
+    print(k);
+    for (int i = 0; i < 3; i++) { for (int j = 0; j < 3; j++) { if (j == 1) continue; if (i == 2) break; print(i * 10 + j); } }
+    if (k < 0) int late = 5;
+    print(late);
+})",
+    // Assignments of every kind and target, their results used and unused, and type changes.
+    R"(init() {
+    int a = 1; string s = "s"; bool b = true; float f = 1.5; list l = {1, "x", 2.5};
+    object o = create("CScriptObject"); o.addProperty("p", 1);
+    print(a = 7); print(s += a); print(b = !b); print(f *= 2); print(a += 0.5); print(a);
+    print(l[1] = "y"); print(l[0] += 5); print(l[2] -= 1); print(l);
+    print(o.p = "q"); print(o.p += 1); print(o.p); a = 3; a <<= 2; a |= 1; print(a);
+    int c = 0; print(c++ + ++c); print(c--); print(--c); print(-c); print(!c); print(~5); print(#l);
+    print((a = 1, b = 2, a + b)); print(true && "x"); print(false || 0); print(1 || missing);
+    string t = "a"; for (int i = 0; i < 5; i++) t += i; print(t);
+    float g = 0; g++; g += true; print(g);
+})",
+    R"(const int c = 3; init() { c += 1; })",
+    R"(const string c = "a"; init() { c++; })",
+    R"(init() { int n = 0; n = unknown + 1; })",
+    R"(init() { missing = 1; })",
+    R"(init() { list l = {1}; print(l[0] = l[1]); })",
+    R"(init() { list l = null; l[0] = 1; })",
+    R"(init() { int i = 5; print(#i); })",
+    R"(init() { object o = null; o.p = 5; })",
+    R"(init() { float z = 0.0; print(3 / z); })",
+    R"(init() { bool t = true; print(t + 1); })",
+    // Errors inside calls: in arguments of commands and methods, nested, and in callees.
+    R"(f(x) { return 10 / x; }
+init() {
+    object m = create("CMap");
+    print(m.put("a", f(5)));
+    print(m.put("b", f(0)));
+})",
+    R"(f(x) { return x; }
+init() { int z = 0; object m = create("CMap"); m.put("k", m.put("j", 1 / z)); })",
+    R"(f(x) { return x; }
+init() { int z = 0; object m = create("CMap"); print(f(m.get(1 / z))); })",
+    R"(g(o) { return o.nothing(); }
+init() { object m = create("CMap"); print(g(m)); })",
+    R"(init() { object m = create("CMap"); m.put("a"); })",
+    R"(init() { nothere(1, 2); })",
+    R"(h() { return; } k() { break; } init() { print(h()); print(k()); int v = k(); })",
+    // The object expression of an assignment runs after the value, the list's before its index.
+    R"(object v; int n = 0;
+get() { n++; return v; }
+idx() { n += 10; return 1; }
+init() {
+    v = create("C3DVector"); list l = {1, 2, 3};
+    get().x = n; print(v.x); print(n);
+    l[idx()] = n; print(l); print(n);
+    l[idx()] = (n = 99); print(l); print(n);
+})",
 };
 
 TEST(FlatExpressionTest, GivesWhatTheTreeGives) {

@@ -14,9 +14,10 @@ namespace test {
 
 using Lines = std::vector<std::string>;
 
-// On: the forms that run beside the tree take what they cover; off: the tree runs everything.
+// On: script functions run on their compiled forms; off: the statement tree runs everything.
 inline void UseFastForms(bool on) {
     scripts::CFastExpression::SetEnabled(on);
+    scripts::g_interpreter->compiledForms = on;
 }
 
 // "show" prints a value as its type name and source text ("int 3", "string \"3\""), so that

@@ -1,0 +1,196 @@
+#pragma once
+// The compiled form of a script function: one array of instructions over numbered registers,
+// made from the function's statement tree by the compiler and run by the executor.
+//
+// Variables stay in the scopes the language defines (a block's scope made at its first
+// declaration, a for statement's own scope, the function's scope under the script's), because
+// the language lets a run decide what a name means: a declaration as the bare branch of an if
+// declares into the enclosing block, a variable may change its type with every assignment, and
+// the debugger's watches and call frames read the scopes by name. Each variable instruction
+// keeps the lookup memory of its tree node, so a name found once is found again at the cost of
+// a few comparisons.
+//
+// Registers hold plain numbers (ints, floats and booleans, with no value made), values owned by
+// the register, values read in place from a variable, constant, list or property, or objects
+// held while one of their methods runs.
+#include "scripts/namespace.h"
+#include "scripts/number.h"
+#include "scripts/script_object.h"
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace scripts {
+
+class CBase;
+class CCommandCall;
+class CCommandInterface;
+class CExecutable;
+class CExpression;
+class CMethodCall;
+class CProperty;
+class CScriptCommand;
+
+enum class Op : std::uint8_t {
+    Hook,         // the debugger sees statement `node`
+    Constant,     // a = constant `node`
+    Variable,     // a = variable `node`
+    Binary,       // a = b op c, op in x (operands as `modeB` and `modeC` say)
+    TestJump,     // go to y unless b op c, op in x
+    ShortCircuit, // && or || (x) with left operand in a: when it decides, a = its boolean, go to y
+    Logic,        // a = a op c for && and || that did not decide
+    Comma,        // a = a, dropping c
+    Unary,        // a = op a, op in x
+    Increment,    // a = ++ or -- (CSpecialUnaryOperator `node`) on a variable
+    AssignVar,    // a = (variable of CAssignment `node` = b)
+    CompoundVar,  // a = (variable of CAssignment `node` op= b)
+    PropertyGet,  // a = b.property (PropertyInfo `node`)
+    PropertySet,  // a = (c.property = b)
+    ListCheck,    // b must hold a list for list index `node`
+    IndexGet,     // a = b[c] (CListIndex `node`)
+    IndexSet,     // a = (c[y] = b)
+    FindCommand,  // finds the command of CommandInfo `node`
+    Command,      // a = call of CommandInfo `node` with x arguments from b
+    MethodBegin,  // holds the object in a (MethodInfo `node`) in b and opens the call's frame
+    MethodCall,   // a = method call with x arguments from c, object held in b
+    Tree,         // a = expression `node` evaluated by the tree
+    Declare,      // declares CDeclaration `node` with the value in a (or none when x is 0)
+    DeclareList,  // declares CListDeclaration `node` with the size in a (or none when x is 0)
+    Drop,         // releases a
+    Jump,         // go to x
+    JumpIfFalse,  // go to x when a is false; releases a
+    JumpIfTrue,   // go to x when a is true; releases a
+    EnterBlock,   // scope slot x becomes a block's scope, made at its first declaration
+    EnterFor,     // scope slot x becomes a for statement's scope
+    Leave,        // scope slot x ends
+    Return,       // returns a
+    ReturnZero,   // returns the int 0 (a bare return)
+    Exit,         // ends the function with no result (break or continue outside a loop)
+    End,          // the end of the body: the result is null
+};
+
+// Instruction flags.
+enum : std::uint8_t {
+    // The result must be a value of the register's own (or a number), not one read in place.
+    kCopy = 1,
+    // Nobody uses the result: the instruction need not make one.
+    kUnused = 2,
+    // TestJump jumps when the test holds instead of when it fails.
+    kJumpIfTrue = 4,
+};
+
+// Where an operand of Binary and TestJump comes from: a register, the variable slot of the
+// CVariable `nodeB` or `nodeC`, the CConstant `nodeB` or `nodeC`, or the Number `nodeB` or
+// `nodeC` (a constant int, float or boolean).
+enum : std::uint8_t { kFromRegister = 0, kFromVariable = 1, kFromConstant = 2, kFromNumber = 3 };
+
+struct Instruction {
+    Op op;
+    std::uint8_t flags = 0;
+    std::uint16_t a = 0;
+    std::uint16_t b = 0;
+    std::uint16_t c = 0;
+    std::uint8_t modeB = kFromRegister;
+    std::uint8_t modeC = kFromRegister;
+    // The variable slot of Variable, AssignVar, CompoundVar and Increment.
+    std::uint16_t slot = 0;
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+    void* node = nullptr;
+    void* nodeB = nullptr;
+    void* nodeC = nullptr;
+    // Where an error here is reported when it comes without a trace: the innermost statement,
+    // or the call whose arguments the instruction evaluates (for a method call, inside its
+    // frame). `frames` counts the method-call frames this function has open around it.
+    const CBase* traceNode = nullptr;
+    std::uint16_t frames = 0;
+    bool inMethodFrame = false;
+};
+
+// What a command call remembers: the command its name stood for in the repository it looked in.
+struct CommandInfo {
+    CCommandCall* node = nullptr;
+    std::uint64_t generation = 0;
+    CCommandInterface* command = nullptr;
+    CScriptCommand* script = nullptr;
+};
+
+struct MethodInfo {
+    CMethodCall* node = nullptr;
+    MethodCallSite site;
+};
+
+struct PropertyInfo {
+    CProperty* node = nullptr;
+    PropertySite site;
+};
+
+// Value-initialized registers are empty; a register made otherwise holds nothing to read until
+// it is set.
+struct Register {
+    enum Kind : std::uint8_t { kEmpty = 0, kNumber, kOwned, kRead, kHold };
+    Kind kind;
+    Number number;
+    // The value (owned or read in place), or the held object.
+    void* pointer;
+};
+
+// A scope the function opens: a block's (made when it first declares) or a for statement's.
+struct ScopeSlot {
+    std::optional<CLazyScope> lazy;
+    std::optional<CNamespace> ns;
+    CNamespace* saved = nullptr;
+};
+
+// The entry a variable name stood for in one call, valid while the call's epoch is the same.
+struct VariableSlot {
+    VariableEntry* entry = nullptr;
+    std::uint64_t epoch = 0;
+};
+
+// The registers, scope slots and variable slots of one call in progress.
+struct ExecutorFrame {
+    std::unique_ptr<Register[]> registers;
+    std::unique_ptr<ScopeSlot[]> scopes;
+    std::unique_ptr<VariableSlot[]> variables;
+    // Moves on with every declaration anywhere and every scope the call opens or closes: what a
+    // name stands for can change only then. Never goes back, so a reused frame's slots are stale.
+    std::uint64_t epoch = 0;
+};
+
+class CCompiledFunction {
+public:
+    CCompiledFunction(const CScriptCommand& function, std::uint64_t edits);
+    ~CCompiledFunction();
+    CCompiledFunction(const CCompiledFunction&) = delete;
+    CCompiledFunction& operator=(const CCompiledFunction&) = delete;
+
+    // Whether the statements changed since the form was made.
+    bool isStale() const;
+
+    std::vector<Instruction> code;
+    std::deque<CommandInfo> commands;
+    std::deque<MethodInfo> methods;
+    std::deque<PropertyInfo> properties;
+    std::deque<Number> numbers;
+    std::size_t registerCount = 0;
+    std::size_t scopeCount = 0;
+    // One slot for each variable name the function uses.
+    std::size_t slotCount = 0;
+    // The function's name, as call frames name the caller.
+    const std::string& name;
+
+    // A frame for a call, from the spare ones when there is one; back when the call ends.
+    std::unique_ptr<ExecutorFrame> acquireFrame();
+    void releaseFrame(std::unique_ptr<ExecutorFrame> frame);
+
+private:
+    std::uint64_t m_edits;
+    std::vector<std::unique_ptr<ExecutorFrame>> m_spareFrames;
+};
+
+} // namespace scripts

@@ -1,0 +1,682 @@
+#include "scripts/compiler.h"
+
+#include "scripts/expression.h"
+#include "scripts/script_command.h"
+#include "scripts/statement.h"
+
+#include <limits>
+#include <stdexcept>
+#include <unordered_map>
+
+namespace scripts {
+
+namespace {
+
+// A construct the compiler does not know: the function then runs on its tree.
+struct CannotCompile : std::runtime_error {
+    CannotCompile() : std::runtime_error("cannot compile") {}
+};
+
+// How an expression's result is wanted: as a value of the register's own (or a number), or
+// also as a value read in place, for a reader that uses it before anything else can run.
+enum class Mode { kValue, kRead };
+
+class CCompiler {
+public:
+    explicit CCompiler(CCompiledFunction& function) : m_f(function) {}
+
+    void body(CBlock* block) {
+        statement(block);
+        emit(Op::End);
+    }
+
+private:
+    struct Loop {
+        std::size_t scopeDepth;
+        std::vector<std::size_t> breaks;
+        std::vector<std::size_t> continues;
+    };
+
+    // Errors inside report at this statement or call for as long as it lives.
+    class TraceRegion {
+    public:
+        TraceRegion(CCompiler& compiler, const CBase* node, bool methodFrame)
+            : m_compiler(compiler), m_node(compiler.m_traceNode), m_frames(compiler.m_frames),
+              m_inMethodFrame(compiler.m_inMethodFrame) {
+            compiler.m_traceNode = node;
+            compiler.m_inMethodFrame = methodFrame;
+            if (methodFrame)
+                ++compiler.m_frames;
+        }
+        ~TraceRegion() {
+            m_compiler.m_traceNode = m_node;
+            m_compiler.m_frames = m_frames;
+            m_compiler.m_inMethodFrame = m_inMethodFrame;
+        }
+        TraceRegion(const TraceRegion&) = delete;
+        TraceRegion& operator=(const TraceRegion&) = delete;
+
+    private:
+        CCompiler& m_compiler;
+        const CBase* m_node;
+        std::uint16_t m_frames;
+        bool m_inMethodFrame;
+    };
+
+    Instruction& emit(Op op) {
+        Instruction i;
+        i.op = op;
+        i.traceNode = m_traceNode;
+        i.frames = m_frames;
+        i.inMethodFrame = m_inMethodFrame;
+        m_f.code.push_back(i);
+        return m_f.code.back();
+    }
+    std::int32_t here() const { return static_cast<std::int32_t>(m_f.code.size()); }
+    // Points a jump at the next instruction to come.
+    void patchHere(std::size_t at) { target(at) = here(); }
+    std::int32_t& target(std::size_t at) {
+        Instruction& i = m_f.code[at];
+        return i.op == Op::TestJump ? i.y : i.x;
+    }
+
+    std::uint16_t allocate() {
+        if (m_top >= std::numeric_limits<std::uint16_t>::max())
+            throw CannotCompile();
+        std::uint16_t r = static_cast<std::uint16_t>(m_top++);
+        if (m_top > m_f.registerCount)
+            m_f.registerCount = m_top;
+        return r;
+    }
+    // A fresh register at the top for the expression's result; the registers above it are free
+    // again afterwards.
+    std::uint16_t operand(CExpression* e, Mode mode) {
+        std::uint16_t r = allocate();
+        expression(e, r, mode);
+        m_top = r + 1u;
+        return r;
+    }
+    void free(std::uint16_t r) { m_top = r; }
+
+    // The variable slot of the name: one per name, as a name means the same wherever the
+    // function uses it until a declaration or a scope changes what it means.
+    std::uint16_t slot(CVariable* v) {
+        auto [it, added] = m_slots.try_emplace(v->getKey().key, static_cast<std::uint16_t>(m_slots.size()));
+        if (added && m_slots.size() >= std::numeric_limits<std::uint16_t>::max())
+            throw CannotCompile();
+        m_f.slotCount = m_slots.size();
+        return it->second;
+    }
+
+    // ---- statements ----
+
+    void hook(CExecutable* s) { emit(Op::Hook).node = s; }
+
+    void statement(CExecutable* s) {
+        if (auto* d = dynamic_cast<CListDeclaration*>(s))
+            return listDeclaration(d);
+        if (auto* d = dynamic_cast<CDeclaration*>(s))
+            return declaration(d);
+        if (auto* b = dynamic_cast<CBlock*>(s))
+            return block(b);
+        if (auto* c = dynamic_cast<CCompoundStatement*>(s)) {
+            for (CExecutable* child : c->statements())
+                statement(child);
+            return;
+        }
+        if (auto* e = dynamic_cast<CExpressionStatement*>(s))
+            return expressionStatement(e);
+        if (auto* i = dynamic_cast<CIf*>(s))
+            return ifStatement(i);
+        if (auto* w = dynamic_cast<CWhile*>(s))
+            return whileStatement(w);
+        if (auto* f = dynamic_cast<CFor*>(s))
+            return forStatement(f);
+        if (auto* r = dynamic_cast<CReturn*>(s))
+            return returnStatement(r);
+        if (auto* l = dynamic_cast<CLoopReturn*>(s))
+            return loopControl(l);
+        throw CannotCompile();
+    }
+
+    void block(CBlock* b) {
+        TraceRegion region(*this, b, false);
+        // A block that declares nothing at its own level needs no scope of its own.
+        bool scoped = !b->declaresNothing();
+        std::size_t slot = m_scopeDepth;
+        if (scoped)
+            enterScope(Op::EnterBlock);
+        for (CExecutable* child : b->statements())
+            statement(child);
+        if (scoped)
+            leaveScope(slot);
+    }
+
+    void enterScope(Op op) {
+        emit(op).x = static_cast<std::int32_t>(m_scopeDepth);
+        ++m_scopeDepth;
+        if (m_scopeDepth > m_f.scopeCount)
+            m_f.scopeCount = m_scopeDepth;
+    }
+    void leaveScope(std::size_t slot) {
+        emit(Op::Leave).x = static_cast<std::int32_t>(slot);
+        m_scopeDepth = slot;
+    }
+    // Ends the scopes opened since the given depth, for a jump out of them.
+    void leaveScopesDownTo(std::size_t depth) {
+        for (std::size_t s = m_scopeDepth; s > depth; --s)
+            emit(Op::Leave).x = static_cast<std::int32_t>(s - 1);
+    }
+
+    void declaration(CDeclaration* d) {
+        TraceRegion region(*this, d, false);
+        hook(d);
+        if (CExpression* init = d->getInit()) {
+            std::uint16_t r = operand(init, Mode::kValue);
+            Instruction& i = emit(Op::Declare);
+            i.a = r;
+            i.x = 1;
+            i.node = d;
+            free(r);
+        } else {
+            emit(Op::Declare).node = d;
+        }
+    }
+
+    void listDeclaration(CListDeclaration* d) {
+        TraceRegion region(*this, d, false);
+        hook(d);
+        if (CExpression* size = d->getInit()) {
+            std::uint16_t r = operand(size, Mode::kValue);
+            Instruction& i = emit(Op::DeclareList);
+            i.a = r;
+            i.x = 1;
+            i.node = d;
+            free(r);
+        } else {
+            emit(Op::DeclareList).node = d;
+        }
+    }
+
+    void expressionStatement(CExpressionStatement* s) {
+        TraceRegion region(*this, s, false);
+        hook(s);
+        if (CExpression* e = s->getExpression()) {
+            std::uint16_t r = operand(e, Mode::kValue);
+            // Stores whose result nobody uses leave their register empty.
+            const Instruction& last = m_f.code.back();
+            bool empty = (last.flags & kUnused) && (last.op == Op::AssignVar || last.op == Op::CompoundVar ||
+                                                    last.op == Op::Increment || last.op == Op::PropertySet ||
+                                                    last.op == Op::IndexSet);
+            if (!empty)
+                emit(Op::Drop).a = r;
+            free(r);
+        }
+    }
+
+    // A condition: the register is released by the jump that tests it.
+    std::size_t jumpUnless(CExpression* condition, Op jump) {
+        auto* b = dynamic_cast<CBinaryOperator*>(condition);
+        if (b && !dynamic_cast<CAssignment*>(b) && b->getOperator() != OP_AND && b->getOperator() != OP_OR &&
+            b->getOperator() != OP_COMMA) {
+            // The operator and the test in one: a comparison of numbers makes no boolean.
+            std::uint16_t r = allocate();
+            Instruction test = binaryOperands(b, r);
+            test.op = Op::TestJump;
+            if (jump == Op::JumpIfTrue)
+                test.flags |= kJumpIfTrue;
+            std::size_t at = m_f.code.size();
+            m_f.code.push_back(test);
+            free(r);
+            return at;
+        }
+        std::uint16_t r = operand(condition, Mode::kRead);
+        std::size_t at = m_f.code.size();
+        emit(jump).a = r;
+        free(r);
+        return at;
+    }
+
+    void ifStatement(CIf* s) {
+        TraceRegion region(*this, s, false);
+        hook(s);
+        std::size_t toElse = jumpUnless(s->getCondition(), Op::JumpIfFalse);
+        statement(s->getThen());
+        if (CExecutable* elsePart = s->getElse()) {
+            std::size_t toEnd = m_f.code.size();
+            emit(Op::Jump);
+            patchHere(toElse);
+            statement(elsePart);
+            patchHere(toEnd);
+        } else {
+            patchHere(toElse);
+        }
+    }
+
+    void whileStatement(CWhile* s) {
+        TraceRegion region(*this, s, false);
+        hook(s);
+        m_loops.push_back(Loop{m_scopeDepth, {}, {}});
+        if (s->isDo()) {
+            // In a do loop, continue starts the body again without testing the condition.
+            std::int32_t top = here();
+            statement(s->getBody());
+            std::size_t back = jumpUnless(s->getCondition(), Op::JumpIfTrue);
+            target(back) = top;
+            endLoop(top, here());
+            return;
+        }
+        std::int32_t top = here();
+        std::size_t toEnd = jumpUnless(s->getCondition(), Op::JumpIfFalse);
+        statement(s->getBody());
+        emit(Op::Jump).x = top;
+        patchHere(toEnd);
+        endLoop(top, here());
+    }
+
+    void forStatement(CFor* s) {
+        TraceRegion region(*this, s, false);
+        hook(s);
+        std::size_t slot = m_scopeDepth;
+        enterScope(Op::EnterFor);
+        if (CExecutable* init = s->getInit())
+            statement(init);
+        m_loops.push_back(Loop{m_scopeDepth, {}, {}});
+        std::int32_t top = here();
+        std::size_t toEnd = 0;
+        bool tested = s->getCondition() != nullptr;
+        if (tested)
+            toEnd = jumpUnless(s->getCondition(), Op::JumpIfFalse);
+        statement(s->getBody());
+        std::int32_t step = here();
+        if (CExecutable* stepStatement = s->getStep())
+            statement(stepStatement);
+        emit(Op::Jump).x = top;
+        if (tested)
+            patchHere(toEnd);
+        endLoop(step, here());
+        leaveScope(slot);
+    }
+
+    // Points the loop's breaks at its end and its continues at the given place.
+    void endLoop(std::int32_t continueAt, std::int32_t breakAt) {
+        Loop loop = std::move(m_loops.back());
+        m_loops.pop_back();
+        for (std::size_t at : loop.breaks)
+            target(at) = breakAt;
+        for (std::size_t at : loop.continues)
+            target(at) = continueAt;
+    }
+
+    void returnStatement(CReturn* s) {
+        TraceRegion region(*this, s, false);
+        hook(s);
+        if (CExpression* e = s->getExpression()) {
+            std::uint16_t r = operand(e, Mode::kValue);
+            emit(Op::Return).a = r;
+            free(r);
+        } else {
+            emit(Op::ReturnZero);
+        }
+    }
+
+    void loopControl(CLoopReturn* s) {
+        TraceRegion region(*this, s, false);
+        hook(s);
+        if (m_loops.empty()) {
+            // Outside a loop, break and continue end the function without a result.
+            emit(Op::Exit);
+            return;
+        }
+        Loop& loop = m_loops.back();
+        leaveScopesDownTo(loop.scopeDepth);
+        std::size_t at = m_f.code.size();
+        emit(Op::Jump);
+        (s->getKind() == ControlRecord::BREAK ? loop.breaks : loop.continues).push_back(at);
+    }
+
+    // ---- expressions ----
+
+    void expression(CExpression* e, std::uint16_t r, Mode mode) {
+        std::uint8_t copy = mode == Mode::kValue ? kCopy : 0;
+        std::uint8_t unused = e->isResultUnused() ? kUnused : 0;
+        if (auto* c = dynamic_cast<CConstant*>(e)) {
+            Instruction& i = emit(Op::Constant);
+            i.a = r;
+            i.flags = copy;
+            i.node = c;
+            return;
+        }
+        if (auto* v = dynamic_cast<CVariable*>(e)) {
+            std::uint16_t k = slot(v);
+            Instruction& i = emit(Op::Variable);
+            i.a = r;
+            i.flags = copy;
+            i.node = v;
+            i.slot = k;
+            return;
+        }
+        if (auto* a = dynamic_cast<CAssignment*>(e))
+            return assignment(a, r, unused);
+        if (auto* b = dynamic_cast<CBinaryOperator*>(e))
+            return binary(b, r);
+        if (auto* u = dynamic_cast<CSpecialUnaryOperator*>(e)) {
+            if (!u->getOperand()->asVariable())
+                return tree(e, r);
+            std::uint16_t k = slot(u->getOperand()->asVariable());
+            Instruction& i = emit(Op::Increment);
+            i.a = r;
+            i.flags = unused;
+            i.node = u;
+            i.nodeB = u->getOperand()->asVariable();
+            i.slot = k;
+            int op = u->getOperator();
+            i.y = op == UOP_PREINC || op == UOP_POSTINC ? 1 : -1;
+            return;
+        }
+        if (auto* u = dynamic_cast<CUnaryOperator*>(e)) {
+            expression(u->getOperand(), r, Mode::kValue);
+            Instruction& i = emit(Op::Unary);
+            i.a = r;
+            i.x = u->getOperator();
+            return;
+        }
+        if (auto* c = dynamic_cast<CCommandCall*>(e))
+            return command(c, r, unused);
+        if (auto* m = dynamic_cast<CMethodCall*>(e))
+            return method(m, r, unused);
+        if (auto* l = dynamic_cast<CListIndex*>(e)) {
+            listElement(l, r);
+            Instruction& i = emit(Op::IndexGet);
+            i.a = r;
+            i.b = r;
+            i.c = static_cast<std::uint16_t>(r + 1);
+            i.flags = copy;
+            i.node = l;
+            m_top = r + 1u;
+            return;
+        }
+        if (auto* p = dynamic_cast<CProperty*>(e)) {
+            expression(p->getObject(), r, Mode::kRead);
+            Instruction& i = emit(Op::PropertyGet);
+            i.a = r;
+            i.b = r;
+            i.flags = copy;
+            i.node = propertyInfo(p);
+            return;
+        }
+        tree(e, r);
+    }
+
+    // The tree evaluates what the compiled form leaves to it, in the same scopes.
+    void tree(CExpression* e, std::uint16_t r) {
+        Instruction& i = emit(Op::Tree);
+        i.a = r;
+        i.node = e;
+    }
+
+    PropertyInfo* propertyInfo(CProperty* p) {
+        PropertyInfo& info = m_f.properties.emplace_back();
+        info.node = p;
+        info.site.lowerName = p->getSite().lowerName;
+        return &info;
+    }
+
+    // The list into register `list`, checked, then the index into the register above it. The list is
+    // read in place when the index cannot change what holds it.
+    void listElement(CListIndex* l, std::uint16_t list) {
+        m_top = list;
+        std::uint16_t lr = allocate();
+        expression(l->getList(), lr, l->getIndex()->isSideEffectFree() ? Mode::kRead : Mode::kValue);
+        Instruction& check = emit(Op::ListCheck);
+        check.b = lr;
+        check.node = l;
+        m_top = lr + 1u;
+        std::uint16_t ir = allocate();
+        expression(l->getIndex(), ir, Mode::kRead);
+    }
+
+    void binary(CBinaryOperator* b, std::uint16_t r) {
+        int op = b->getOperator();
+        if (op == OP_AND || op == OP_OR) {
+            expression(b->getLeft(), r, Mode::kValue);
+            std::size_t decide = m_f.code.size();
+            Instruction& s = emit(Op::ShortCircuit);
+            s.a = r;
+            s.x = op;
+            m_top = r + 1u;
+            std::uint16_t right = allocate();
+            expression(b->getRight(), right, Mode::kValue);
+            Instruction& i = emit(Op::Logic);
+            i.a = r;
+            i.c = right;
+            i.x = op;
+            m_f.code[decide].y = here();
+            m_top = r + 1u;
+            return;
+        }
+        if (op == OP_COMMA) {
+            expression(b->getLeft(), r, Mode::kValue);
+            m_top = r + 1u;
+            std::uint16_t right = allocate();
+            expression(b->getRight(), right, Mode::kValue);
+            Instruction& i = emit(Op::Comma);
+            i.a = r;
+            i.c = right;
+            m_top = r + 1u;
+            return;
+        }
+        m_f.code.push_back(binaryOperands(b, r));
+        m_top = r + 1u;
+    }
+
+    // A variable or constant operand is read by the operator itself: one instruction less, and
+    // no register.
+    bool direct(CExpression* e, void*& node, std::uint8_t& mode, std::uint16_t& index) {
+        if (auto* v = dynamic_cast<CVariable*>(e)) {
+            node = v;
+            mode = kFromVariable;
+            index = slot(v);
+            return true;
+        }
+        if (auto* c = dynamic_cast<CConstant*>(e)) {
+            const CValue* v = c->getValue();
+            switch (v->getType()) {
+            case VT_INT:
+                node = &m_f.numbers.emplace_back(Number::Int(static_cast<const CIntValue*>(v)->value));
+                mode = kFromNumber;
+                return true;
+            case VT_FLOAT:
+                node = &m_f.numbers.emplace_back(Number::Float(static_cast<const CFloatValue*>(v)->value));
+                mode = kFromNumber;
+                return true;
+            case VT_BOOL:
+                node = &m_f.numbers.emplace_back(Number::Bool(static_cast<const CBoolValue*>(v)->value));
+                mode = kFromNumber;
+                return true;
+            default:
+                node = c;
+                mode = kFromConstant;
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // Compiles the operands of an operator other than &&, || and the comma, and answers the
+    // operator's instruction with result register `r`, to be emitted next. The operands are read
+    // in the tree's order: the left one first, and in place only when the right one cannot
+    // change it.
+    Instruction binaryOperands(CBinaryOperator* b, std::uint16_t r) {
+        CExpression* left = b->getLeft();
+        CExpression* right = b->getRight();
+        Instruction i;
+        i.op = Op::Binary;
+        i.a = r;
+        i.x = b->getOperator();
+        i.node = b;
+        i.traceNode = m_traceNode;
+        i.frames = m_frames;
+        i.inMethodFrame = m_inMethodFrame;
+        m_top = r + 1u;
+        bool leftConstant = dynamic_cast<CConstant*>(left) != nullptr;
+        bool rightDirect = dynamic_cast<CVariable*>(right) || dynamic_cast<CConstant*>(right);
+        if (rightDirect) {
+            // A variable on the right is read after the left operand, as the tree reads it.
+            if (!direct(left, i.nodeB, i.modeB, i.b)) {
+                expression(left, r, Mode::kRead);
+                i.b = r;
+            }
+            direct(right, i.nodeC, i.modeC, i.c);
+        } else if (leftConstant) {
+            direct(left, i.nodeB, i.modeB, i.b);
+            expression(right, r, Mode::kRead);
+            i.c = r;
+        } else {
+            expression(left, r, right->isSideEffectFree() ? Mode::kRead : Mode::kValue);
+            m_top = r + 1u;
+            std::uint16_t rr = allocate();
+            expression(right, rr, Mode::kRead);
+            i.b = r;
+            i.c = rr;
+        }
+        m_top = r + 1u;
+        return i;
+    }
+
+    void assignment(CAssignment* a, std::uint16_t r, std::uint8_t unused) {
+        CExpression* target = a->getLeft();
+        int op = a->getOperator();
+        if (CVariable* v = target->asVariable()) {
+            expression(a->getRight(), r, Mode::kRead);
+            std::uint16_t k = slot(v);
+            Instruction& i = emit(op == OP_ASSIGN ? Op::AssignVar : Op::CompoundVar);
+            i.a = r;
+            i.b = r;
+            i.flags = unused;
+            i.node = a;
+            i.nodeB = v;
+            i.slot = k;
+            return;
+        }
+        if (op != OP_ASSIGN || !target->asAssignable())
+            return tree(a, r);
+        // The value is made before the target is evaluated, which may run anything.
+        expression(a->getRight(), r, Mode::kValue);
+        m_top = r + 1u;
+        if (auto* p = dynamic_cast<CProperty*>(target)) {
+            std::uint16_t object = allocate();
+            expression(p->getObject(), object, Mode::kRead);
+            Instruction& i = emit(Op::PropertySet);
+            i.a = r;
+            i.b = r;
+            i.c = object;
+            i.flags = unused;
+            i.node = propertyInfo(p);
+            m_top = r + 1u;
+            return;
+        }
+        if (auto* l = dynamic_cast<CListIndex*>(target)) {
+            std::uint16_t list = static_cast<std::uint16_t>(r + 1);
+            listElement(l, list);
+            Instruction& i = emit(Op::IndexSet);
+            i.a = r;
+            i.b = r;
+            i.c = list;
+            i.y = list + 1;
+            i.flags = unused;
+            i.node = l;
+            m_top = r + 1u;
+            return;
+        }
+        // Not reached: variables, properties and list elements are the assignable nodes.
+        m_top = r;
+        m_f.code.pop_back();
+        tree(a, r);
+    }
+
+    void command(CCommandCall* c, std::uint16_t r, std::uint8_t unused) {
+        CommandInfo& info = m_f.commands.emplace_back();
+        info.node = c;
+        {
+            // Errors in finding the command and in the arguments report at the call.
+            TraceRegion region(*this, c, false);
+            emit(Op::FindCommand).node = &info;
+            m_top = r;
+            for (CExpression* argument : c->getArguments()) {
+                std::uint16_t ar = allocate();
+                expression(argument, ar, Mode::kValue);
+                m_top = ar + 1u;
+            }
+        }
+        Instruction& i = emit(Op::Command);
+        i.a = r;
+        i.b = r;
+        i.x = static_cast<std::int32_t>(c->getArguments().size());
+        i.flags = unused;
+        i.node = &info;
+        if (m_top <= r)
+            allocate();
+        m_top = r + 1u;
+    }
+
+    void method(CMethodCall* m, std::uint16_t r, std::uint8_t unused) {
+        MethodInfo& info = m_f.methods.emplace_back();
+        info.node = m;
+        info.site.name = &m->getName();
+        info.site.lowerName = m->getSite().lowerName;
+        // The value that yields the object stays until the call is over.
+        expression(m->getObject(), r, Mode::kRead);
+        m_top = r + 1u;
+        std::uint16_t hold = allocate();
+        Instruction& begin = emit(Op::MethodBegin);
+        begin.a = r;
+        begin.b = hold;
+        begin.node = &info;
+        std::uint16_t first = static_cast<std::uint16_t>(hold + 1);
+        {
+            // The arguments are evaluated inside the call's frame.
+            TraceRegion region(*this, m, true);
+            for (CExpression* argument : m->getArguments()) {
+                std::uint16_t ar = allocate();
+                expression(argument, ar, Mode::kValue);
+                m_top = ar + 1u;
+            }
+        }
+        Instruction& i = emit(Op::MethodCall);
+        i.a = r;
+        i.b = hold;
+        i.c = first;
+        i.x = static_cast<std::int32_t>(m->getArguments().size());
+        i.flags = unused;
+        i.node = &info;
+        m_top = r + 1u;
+    }
+
+    CCompiledFunction& m_f;
+    std::unordered_map<std::string, std::uint16_t> m_slots;
+    std::size_t m_top = 0;
+    std::size_t m_scopeDepth = 0;
+    std::vector<Loop> m_loops;
+    const CBase* m_traceNode = nullptr;
+    std::uint16_t m_frames = 0;
+    bool m_inMethodFrame = false;
+};
+
+} // namespace
+
+std::unique_ptr<CCompiledFunction> CompileFunction(const CScriptCommand& function) {
+    CBlock* body = function.getBody();
+    if (!body)
+        return nullptr;
+    auto compiled = std::make_unique<CCompiledFunction>(function, g_interpreter->scriptEdits);
+    try {
+        CCompiler compiler(*compiled);
+        compiler.body(body);
+    } catch (const CannotCompile&) {
+        return nullptr;
+    }
+    return compiled;
+}
+
+} // namespace scripts

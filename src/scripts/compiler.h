@@ -1,0 +1,14 @@
+#pragma once
+// Makes the compiled form of a script function from its statement tree.
+#include "scripts/compiled_function.h"
+
+#include <memory>
+
+namespace scripts {
+
+class CScriptCommand;
+
+// The function's compiled form; none when the function has no body.
+std::unique_ptr<CCompiledFunction> CompileFunction(const CScriptCommand& function);
+
+} // namespace scripts

@@ -1,0 +1,943 @@
+#include "scripts/executor.h"
+
+#include "scripts/call_helpers.h"
+#include "scripts/command.h"
+#include "scripts/debugger.h"
+#include "scripts/expression.h"
+#include "scripts/fast_expression.h"
+#include "scripts/number_ops.h"
+#include "scripts/script_command.h"
+
+namespace scripts {
+
+CCompiledFunction::CCompiledFunction(const CScriptCommand& function, std::uint64_t edits)
+    : name(function.getName()), m_edits(edits) {}
+
+CCompiledFunction::~CCompiledFunction() = default;
+
+bool CCompiledFunction::isStale() const {
+    return g_interpreter->scriptEdits != m_edits;
+}
+
+std::unique_ptr<ExecutorFrame> CCompiledFunction::acquireFrame() {
+    if (!m_spareFrames.empty()) {
+        std::unique_ptr<ExecutorFrame> frame = std::move(m_spareFrames.back());
+        m_spareFrames.pop_back();
+        return frame;
+    }
+    auto frame = std::make_unique<ExecutorFrame>();
+    frame->registers = std::make_unique<Register[]>(registerCount ? registerCount : 1);
+    for (std::size_t i = 0; i < (registerCount ? registerCount : 1); ++i)
+        frame->registers[i].kind = Register::kEmpty;
+    if (scopeCount)
+        frame->scopes = std::make_unique<ScopeSlot[]>(scopeCount);
+    if (slotCount)
+        frame->variables = std::make_unique<VariableSlot[]>(slotCount);
+    return frame;
+}
+
+void CCompiledFunction::releaseFrame(std::unique_ptr<ExecutorFrame> frame) {
+    // Frames are kept for as deep as the function's calls went.
+    m_spareFrames.push_back(std::move(frame));
+}
+
+namespace {
+
+using Kind = Register::Kind;
+
+// What the function's variable names stand for in one call: each slot holds the entry its name
+// was found at, for as long as the epoch is the one it was found in.
+class VariableSlots {
+public:
+    VariableSlots(ExecutorFrame& frame, CContext* context)
+        : m_slots(frame.variables.get()), m_epoch(frame.epoch), m_context(context),
+          m_counter(&g_interpreter->declarations), m_declarations(*m_counter) {
+        ++m_epoch;
+    }
+    VariableSlots(const VariableSlots&) = delete;
+    VariableSlots& operator=(const VariableSlots&) = delete;
+
+    // The entry of the name, or none when no scope declares it.
+    [[gnu::always_inline]] VariableEntry* find(std::uint16_t slot, const CVariable* node) {
+        std::uint64_t declarations = *m_counter;
+        if (declarations != m_declarations) [[unlikely]] {
+            m_declarations = declarations;
+            ++m_epoch;
+        }
+        VariableSlot& s = m_slots[slot];
+        if (s.epoch == m_epoch) [[likely]]
+            return s.entry;
+        s.entry = node->lookup(m_context);
+        s.epoch = m_epoch;
+        return s.entry;
+    }
+    // The entry, with the message and position of a read when no scope declares the name.
+    [[gnu::always_inline]] VariableEntry* entry(std::uint16_t slot, const CVariable* node) {
+        if (VariableEntry* e = find(slot, node)) [[likely]]
+            return e;
+        return node->entry(m_context);
+    }
+    // A scope opened or closed: names may stand for other entries now.
+    void scopeChanged() { ++m_epoch; }
+    std::uint64_t epoch() const { return m_epoch; }
+
+private:
+    VariableSlot* m_slots;
+    std::uint64_t& m_epoch;
+    CContext* m_context;
+    const std::uint64_t* m_counter;
+    std::uint64_t m_declarations;
+};
+
+CValue* ValueIn(const Register& r) {
+    return static_cast<CValue*>(r.pointer);
+}
+
+void Clear(Register& r) {
+    if (r.kind == Register::kOwned)
+        ReleaseValue(ValueIn(r));
+    else if (r.kind == Register::kHold)
+        ObjectHold::Release(static_cast<CScriptObject*>(r.pointer));
+    r.kind = Register::kEmpty;
+}
+
+void SetNumber(Register& r, const Number& n) {
+    r.kind = Register::kNumber;
+    r.number = n;
+}
+
+// Ints, floats and booleans live in registers as plain numbers; other values are read in place
+// or copied, as the reader asks.
+[[gnu::always_inline]] inline void Load(Register& r, const CValue* v, bool copy) {
+    switch (v->getType()) {
+    case VT_INT:
+        SetNumber(r, Number::Int(static_cast<const CIntValue*>(v)->value));
+        return;
+    case VT_FLOAT:
+        SetNumber(r, Number::Float(static_cast<const CFloatValue*>(v)->value));
+        return;
+    case VT_BOOL:
+        SetNumber(r, Number::Bool(static_cast<const CBoolValue*>(v)->value));
+        return;
+    default:
+        if (copy) {
+            r.pointer = g_valuePool->clone(v);
+            r.kind = Register::kOwned;
+        } else {
+            r.pointer = const_cast<CValue*>(v);
+            r.kind = Register::kRead;
+        }
+    }
+}
+
+// Takes a value of the caller's own into the register (none leaves it empty).
+void Put(Register& r, CValue* v) {
+    if (!v) {
+        r.kind = Register::kEmpty;
+        return;
+    }
+    ValueType type = v->getType();
+    if (type == VT_INT || type == VT_FLOAT || type == VT_BOOL) {
+        Load(r, v, false);
+        g_valuePool->release(v);
+        return;
+    }
+    r.pointer = v;
+    r.kind = Register::kOwned;
+}
+
+// The register's value as one of the caller's own; the register is empty afterwards.
+CValue* Take(Register& r) {
+    Kind kind = r.kind;
+    r.kind = Register::kEmpty;
+    switch (kind) {
+    case Register::kNumber:
+        return NewValueFor(r.number);
+    case Register::kOwned:
+        return ValueIn(r);
+    case Register::kRead:
+        return g_valuePool->clone(ValueIn(r));
+    default:
+        // Only results nobody uses leave a register empty, and nobody takes those.
+        return g_valuePool->newNull();
+    }
+}
+
+// The register's value for reading; a number gets a value made in `owned`.
+const CValue* View(const Register& r, ValueHolder& owned) {
+    if (r.kind == Register::kNumber) {
+        owned.reset(NewValueFor(r.number));
+        return owned.get();
+    }
+    if (r.kind == Register::kEmpty) {
+        owned.reset(g_valuePool->newNull());
+        return owned.get();
+    }
+    return ValueIn(r);
+}
+
+bool ToBool(const Register& r) {
+    if (r.kind == Register::kNumber)
+        return r.number.toBool();
+    ValueHolder owned;
+    return View(r, owned)->toBool();
+}
+
+// The int or float a register holds, for the number operators.
+[[gnu::always_inline]] inline bool NumberIn(const Register& r, Number& n) {
+    if (r.kind == Register::kNumber) {
+        n = r.number;
+        return n.type != VT_BOOL;
+    }
+    return false;
+}
+
+// An operator's result, taken from the holder of the operand it was made in (if any).
+CValue* TakeResult(CValue* result, ValueHolder& left, ValueHolder& right) {
+    if (result == left.get())
+        left.release();
+    if (result == right.get())
+        right.release();
+    return result;
+}
+
+// A copy of an error from a property access with the node's position appended.
+CScriptException WithPosition(const CScriptException& e, const CBase* node) {
+    return CScriptException(e.GetMessage() + node->getPositionText(), e.GetTrace());
+}
+
+[[gnu::noinline]] void BinaryOperator(Register& out, Register& left, Register& right, int op) {
+    Number l;
+    Number r;
+    if (NumberIn(left, l) && NumberIn(right, r)) {
+        Number result;
+        switch (NumberBinary(op, l, r, result)) {
+        case NumberOutcome::Done:
+            SetNumber(out, result);
+            return;
+        case NumberOutcome::DivisionByZero:
+            throw CScriptException("Division by zero");
+        case NumberOutcome::NotNumbers:
+            break;
+        }
+    }
+    // The value operations change their operands: they get values of their own.
+    ValueHolder lv(Take(left));
+    ValueHolder rv(Take(right));
+    CValue* result = TakeResult(CBinaryOperator::apply(op, lv.get(), rv.get()), lv, rv);
+    Put(out, result);
+}
+
+// An operand of Binary or TestJump: its register, or `temp` loaded with the variable's value
+// (read in place) or the constant.
+[[gnu::always_inline]] inline Register& Operand(std::uint8_t mode, std::uint16_t index, void* node,
+                                                Register* regs, Register& temp, VariableSlots& slots) {
+    switch (mode) {
+    case kFromVariable: {
+        const CValue* v = slots.entry(index, static_cast<const CVariable*>(node))->value;
+        if (v->getType() == VT_INT) [[likely]] {
+            temp.kind = Register::kNumber;
+            temp.number.type = VT_INT;
+            temp.number.i = static_cast<const CIntValue*>(v)->value;
+        } else {
+            Load(temp, v, false);
+        }
+        return temp;
+    }
+    case kFromConstant:
+        Load(temp, static_cast<const CConstant*>(node)->getValue(), false);
+        return temp;
+    case kFromNumber:
+        SetNumber(temp, *static_cast<const Number*>(node));
+        return temp;
+    default:
+        return regs[index];
+    }
+}
+
+// The operand when it is an int; false otherwise (the operand is then read the general way,
+// which finds the same errors first).
+[[gnu::always_inline]] inline bool IntOperand(std::uint8_t mode, std::uint16_t index, void* node, Register* regs,
+                                              VariableSlots& slots, std::int32_t& out) {
+    switch (mode) {
+    case kFromVariable: {
+        const CValue* v = slots.entry(index, static_cast<const CVariable*>(node))->value;
+        if (v->getType() != VT_INT)
+            return false;
+        out = static_cast<const CIntValue*>(v)->value;
+        return true;
+    }
+    case kFromNumber: {
+        const Number& n = *static_cast<const Number*>(node);
+        out = n.i;
+        return n.type == VT_INT;
+    }
+    case kFromRegister: {
+        const Register& r = regs[index];
+        out = r.number.i;
+        return r.kind == Register::kNumber && r.number.type == VT_INT;
+    }
+    default:
+        return false;
+    }
+}
+
+// The operator of Binary or TestJump on its operands into `out`.
+[[gnu::always_inline]] inline void Operate(const Instruction& in, Register& out, Register* regs,
+                                           VariableSlots& slots) {
+    std::int32_t li;
+    std::int32_t ri;
+    if (IntOperand(in.modeB, in.b, in.nodeB, regs, slots, li) && IntOperand(in.modeC, in.c, in.nodeC, regs, slots, ri))
+        [[likely]] {
+        Number result;
+        if (IntBinary(in.x, li, ri, result) == NumberOutcome::Done) {
+            SetNumber(out, result);
+            return;
+        }
+    }
+    Register leftTemp;
+    Register rightTemp;
+    Register& l = Operand(in.modeB, in.b, in.nodeB, regs, leftTemp, slots);
+    Register& r = Operand(in.modeC, in.c, in.nodeC, regs, rightTemp, slots);
+    BinaryOperator(out, l, r, in.x);
+}
+
+[[gnu::noinline]] void UnaryOperator(Register& r, int op) {
+    if (op == UOP_NOT) {
+        bool b = ToBool(r);
+        Clear(r);
+        SetNumber(r, Number::Bool(!b));
+        return;
+    }
+    if (op == UOP_MINUS && r.kind == Register::kNumber && r.number.type != VT_BOOL) {
+        if (r.number.type == VT_INT)
+            r.number.i = WrapInt(-static_cast<std::int64_t>(r.number.i));
+        else
+            r.number.f = -r.number.f;
+        return;
+    }
+    ValueHolder v(Take(r));
+    CValue* result;
+    switch (op) {
+    case UOP_PLUS:
+        result = v->unaryPlus();
+        break;
+    case UOP_MINUS:
+        result = v->negate();
+        break;
+    case UOP_BITNOT:
+        result = v->bitNot();
+        break;
+    case UOP_LENGTH: {
+        CListWrapper* list = v->toList();
+        if (!list)
+            throw CScriptException("Can't calculate length of null list.");
+        result = g_valuePool->newInt(static_cast<std::int32_t>(list->values->size()));
+        break;
+    }
+    default:
+        throw CScriptException(std::string("Unknown unary operator ") + g_unaryOperatorTexts[op]);
+    }
+    if (result == v.get())
+        v.release();
+    Put(r, result);
+}
+
+// ++ and -- on a variable.
+[[gnu::noinline]] void Increment(Register& out, CSpecialUnaryOperator* node, VariableSlots& slots, std::uint16_t slot,
+               CContext* context, bool unused) {
+    CVariable* variable = node->getOperand()->asVariable();
+    int op = node->getOperator();
+    bool inc = op == UOP_PREINC || op == UOP_POSTINC;
+    bool prefix = op == UOP_PREINC || op == UOP_PREDEC;
+    VariableEntry* entry = slots.entry(slot, variable);
+    ValueType type = entry->value->getType();
+    if (!entry->readOnly && type == VT_INT) {
+        auto* counter = static_cast<CIntValue*>(entry->value);
+        std::int32_t before = counter->value;
+        counter->value = WrapInt(static_cast<std::int64_t>(before) + (inc ? 1 : -1));
+        if (!unused)
+            SetNumber(out, Number::Int(prefix ? counter->value : before));
+        return;
+    }
+    if (!entry->readOnly && type == VT_FLOAT) {
+        auto* counter = static_cast<CFloatValue*>(entry->value);
+        float before = counter->value;
+        if (inc)
+            counter->increment();
+        else
+            counter->decrement();
+        if (!unused)
+            SetNumber(out, Number::Float(prefix ? counter->value : before));
+        return;
+    }
+    ValueHolder v(g_valuePool->clone(entry->value));
+    ValueHolder result;
+    if (!prefix && !unused)
+        result.reset(g_valuePool->clone(v.get()));
+    if (inc)
+        v->increment();
+    else
+        v->decrement();
+    if (prefix && !unused)
+        result.reset(g_valuePool->clone(v.get()));
+    variable->assign(v.get(), context);
+    v.release();
+    Put(out, result.release());
+}
+
+// Stores a number into a value of the same type in place; false when the types differ.
+[[gnu::always_inline]] inline bool StoreInPlace(CValue* v, const Number& n) {
+    if (v->getType() != n.type)
+        return false;
+    if (n.type == VT_INT)
+        static_cast<CIntValue*>(v)->value = n.i;
+    else if (n.type == VT_FLOAT)
+        static_cast<CFloatValue*>(v)->value = n.f;
+    else
+        static_cast<CBoolValue*>(v)->value = n.i != 0;
+    return true;
+}
+
+// Stores a value of the caller's own into the variable, with the messages of an assignment.
+void Store(VariableEntry* e, CVariable* variable, CValue* value, CContext* context) {
+    if (e && !e->readOnly) {
+        CValue* old = e->value;
+        e->value = value;
+        ReleaseValue(old);
+        return;
+    }
+    variable->assign(value, context);
+}
+
+[[gnu::noinline]] void AssignVariable(Register& out, Register& right, CAssignment* node, VariableSlots& slots, std::uint16_t slot,
+                    CContext* context, bool unused) {
+    CVariable* variable = node->getLeft()->asVariable();
+    if (right.kind == Register::kNumber) {
+        Number n = right.number;
+        right.kind = Register::kEmpty;
+        VariableEntry* e = slots.find(slot, variable);
+        if (!(e && !e->readOnly && StoreInPlace(e->value, n))) {
+            ValueHolder value(NewValueFor(n));
+            Store(e, variable, value.get(), context);
+            value.release();
+        }
+        if (!unused)
+            SetNumber(out, n);
+        return;
+    }
+    ValueHolder stored(Take(right));
+    CValue* copy = unused ? nullptr : g_valuePool->clone(stored.get());
+    ValueHolder copyHolder(copy);
+    Store(slots.find(slot, variable), variable, stored.get(), context);
+    stored.release();
+    Put(out, copyHolder.release());
+}
+
+[[gnu::noinline]] void CompoundVariable(Register& out, Register& right, CAssignment* node, VariableSlots& slots, std::uint16_t slot,
+                      CContext* context, bool unused) {
+    CVariable* variable = node->getLeft()->asVariable();
+    int op = node->getOperator();
+    int base = BaseOperator(op);
+    VariableEntry* entry = slots.entry(slot, variable);
+    if (!entry->readOnly) {
+        CValue* left = entry->value;
+        Number r;
+        if (NumberIn(right, r)) {
+            Number result;
+            switch (NumberBinary(base, NumberOf(left), r, result)) {
+            case NumberOutcome::Done:
+                right.kind = Register::kEmpty;
+                if (!StoreInPlace(left, result)) {
+                    entry->value = NewValueFor(result);
+                    ReleaseValue(left);
+                }
+                if (!unused)
+                    SetNumber(out, result);
+                return;
+            case NumberOutcome::DivisionByZero:
+                throw CScriptException("Division by zero");
+            case NumberOutcome::NotNumbers:
+                break;
+            }
+        }
+        // The operator works on the stored value itself, so s += "x" appends in place.
+        ValueHolder owned(Take(right));
+        CValue* result = CBinaryOperator::apply(op, left, owned.get());
+        if (result == owned.get())
+            owned.release();
+        if (result != left) {
+            entry->value = result;
+            ReleaseValue(left);
+        }
+        if (!unused)
+            Put(out, g_valuePool->clone(result));
+        return;
+    }
+    // A read-only variable: computed on a copy, then refused by the store.
+    ValueHolder stored(Take(right));
+    ValueHolder leftValue(g_valuePool->clone(entry->value));
+    stored.reset(TakeResult(CBinaryOperator::apply(op, leftValue.get(), stored.get()), leftValue, stored));
+    variable->assign(stored.get(), context);
+    stored.release();
+}
+
+CScriptObject* ObjectIn(const Register& r) {
+    ValueHolder owned;
+    return View(r, owned)->toObject();
+}
+
+[[gnu::noinline]] void PropertyGet(Register& out, Register& objectRegister, PropertyInfo& info, bool copy) {
+    CScriptObject* object = ObjectIn(objectRegister);
+    if (!object)
+        throw CScriptException("Object is null", info.node);
+    try {
+        // An object held only by a temporary may go with it: its value is then copied.
+        if (objectRegister.kind == Register::kRead)
+            if (const CValue* value = object->peekProperty(info.site)) {
+                Load(out, value, copy);
+                return;
+            }
+        CValue* value = object->getProperty(info.site, info.node->getName());
+        Clear(objectRegister);
+        Put(out, value);
+    } catch (const CScriptException& e) {
+        throw WithPosition(e, info.node);
+    }
+}
+
+[[gnu::noinline]] void PropertySet(Register& out, Register& value, Register& objectRegister, PropertyInfo& info, bool unused) {
+    CScriptObject* object = ObjectIn(objectRegister);
+    if (!object)
+        throw CScriptException("Object is null", info.node);
+    // A property handler may run script code that lets go of the object.
+    ObjectHold hold(object);
+    ValueHolder stored(Take(value));
+    ValueHolder copy(unused ? nullptr : g_valuePool->clone(stored.get()));
+    try {
+        object->setProperty(info.site, info.node->getName(), stored.get());
+        stored.release();
+    } catch (const CScriptException& e) {
+        throw WithPosition(e, info.node);
+    }
+    Clear(objectRegister);
+    Put(out, copy.release());
+}
+
+[[gnu::noinline]] void ListCheck(const Register& r, CListIndex* node) {
+    ValueHolder owned;
+    const CValue* v = View(r, owned);
+    CListWrapper* list = v->getType() == VT_LIST ? static_cast<const CListValue*>(v)->get() : v->toList();
+    if (!list)
+        throw CScriptException("List is null", node);
+}
+
+// The element slot a checked list and an index name, with the messages of a read.
+CValue** Element(const Register& list, const Register& index, CListIndex* node) {
+    CListWrapper* wrapper = static_cast<const CListValue*>(ValueIn(list))->get();
+    std::int32_t i;
+    if (index.kind == Register::kNumber && index.number.type == VT_INT) {
+        i = index.number.i;
+    } else {
+        ValueHolder owned;
+        i = View(index, owned)->toInt();
+    }
+    std::int32_t size = static_cast<std::int32_t>(wrapper->values->size());
+    if (i < 0 || i >= size)
+        throw CScriptException(FormatText("List index %d out of bounds. listsize:%d", i, size), node);
+    return &(*wrapper->values)[static_cast<std::size_t>(i)];
+}
+
+[[gnu::noinline]] void IndexGet(Register& out, Register& list, Register& index, CListIndex* node, bool copy) {
+    CValue* v = *Element(list, index, node);
+    Clear(index);
+    // An element of a list that only a temporary holds goes with it: that one is copied.
+    if (list.kind == Register::kOwned) {
+        CValue* value = g_valuePool->clone(v);
+        Clear(list);
+        Put(out, value);
+        return;
+    }
+    Load(out, v, copy);
+}
+
+[[gnu::noinline]] void IndexSet(Register& out, Register& value, Register& list, Register& index, CListIndex* node,
+              bool unused) {
+    CValue** slot = Element(list, index, node);
+    if (value.kind == Register::kNumber) {
+        Number n = value.number;
+        value.kind = Register::kEmpty;
+        if (!StoreInPlace(*slot, n)) {
+            CValue* old = *slot;
+            *slot = NewValueFor(n);
+            ReleaseValue(old);
+        }
+        Clear(index);
+        Clear(list);
+        if (!unused)
+            SetNumber(out, n);
+        return;
+    }
+    CValue* stored = Take(value);
+    CValue* copy = unused ? nullptr : g_valuePool->clone(stored);
+    CValue* old = *slot;
+    *slot = stored;
+    ReleaseValue(old);
+    Clear(index);
+    Clear(list);
+    Put(out, copy);
+}
+
+[[gnu::noinline]] void FindCommand(CommandInfo& info) {
+    if (g_commandRepository && info.generation == g_commandRepository->getGeneration())
+        return;
+    try {
+        if (!g_commandRepository)
+            throw CScriptException("Command not found " + info.node->getName());
+        info.command = g_commandRepository->findCommand(info.node->getName());
+        info.script = dynamic_cast<CScriptCommand*>(info.command);
+        info.generation = g_commandRepository->getGeneration();
+    } catch (CScriptException& e) {
+        e.FillTrace(info.node);
+        throw;
+    }
+}
+
+[[gnu::noinline]] CValue* CallCommand(Register* args, std::size_t count, CommandInfo& info, CContext* context,
+                    const std::string& caller, bool unused) {
+    CCommandCall* node = info.node;
+    if (CScriptCommand* script = info.script; script && count <= kInlineArguments) {
+        InlineArguments values;
+        for (std::size_t i = 0; i < count; ++i) {
+            values.values[i] = Take(args[i]);
+            ++values.count;
+        }
+        CheckCallDepth(node);
+        return CallInFrame(caller, node, context, unused,
+                           [&] { return script->callTaking(values.values, values.count); });
+    }
+    ArgumentList values;
+    values.values().reserve(count);
+    for (std::size_t i = 0; i < count; ++i)
+        values.values().push_back(Take(args[i]));
+    CheckCallDepth(node);
+    CCommandInterface* command = info.command;
+    return CallInFrame(caller, node, context, unused, [&] { return command->callTaking(&values.values()); });
+}
+
+[[gnu::noinline]] void MethodBegin(Register& objectRegister, Register& hold, MethodInfo& info, CContext* context,
+                 const std::string& caller) {
+    CScriptObject* object = ObjectIn(objectRegister);
+    if (!object)
+        throw CScriptException("Object is null", info.node);
+    object->addRef();
+    hold.pointer = object;
+    hold.kind = Register::kHold;
+    CheckCallDepth(info.node);
+    PushCallFrame(caller, info.node, context ? context->getNamespace() : nullptr);
+}
+
+[[gnu::noinline]] CValue* MethodCall(Register& hold, Register* args, std::size_t count, MethodInfo& info, bool unused) {
+    auto* object = static_cast<CScriptObject*>(hold.pointer);
+    CValue* result;
+    {
+        ArgumentList values;
+        try {
+            values.values().reserve(count);
+            for (std::size_t i = 0; i < count; ++i)
+                values.values().push_back(Take(args[i]));
+            MethodCallSiteScope site(&info.site);
+            result = object->invokeByName(info.node->getName(), &values.values());
+        } catch (CScriptException& e) {
+            if (!e.HasTrace())
+                e.SetTrace(CallStackText(nullptr));
+            PopCallFrame();
+            throw;
+        } catch (...) {
+            PopCallFrame();
+            throw;
+        }
+        PopCallFrame();
+    }
+    if (!result && !unused)
+        result = g_valuePool->newNull();
+    return result;
+}
+
+void EnterBlock(ScopeSlot& slot, CContext* context) {
+    slot.lazy.emplace(context);
+}
+
+void EnterFor(ScopeSlot& slot, CContext* context) {
+    slot.saved = context->getNamespace();
+    slot.ns.emplace(slot.saved);
+    context->setNamespace(&*slot.ns);
+}
+
+void Leave(ScopeSlot& slot, CContext* context) {
+    if (slot.lazy) {
+        slot.lazy.reset();
+    } else if (slot.ns) {
+        context->setNamespace(slot.saved);
+        slot.ns.reset();
+    }
+}
+
+// Gives back what a call's registers and scopes still hold, innermost scope first.
+void Unwind(ExecutorFrame& frame, const CCompiledFunction& function, CContext* context) {
+    for (std::size_t i = 0; i < function.registerCount; ++i)
+        if (frame.registers[i].kind != Register::kEmpty)
+            Clear(frame.registers[i]);
+    for (std::size_t i = function.scopeCount; i > 0; --i)
+        Leave(frame.scopes[i - 1], context);
+}
+
+// The frame of a call, back to the function when the call ends however it ends.
+class FrameLease {
+public:
+    FrameLease(CCompiledFunction& function, CContext* context)
+        : m_function(function), m_context(context), m_frame(function.acquireFrame()) {}
+    ~FrameLease() {
+        Unwind(*m_frame, m_function, m_context);
+        m_function.releaseFrame(std::move(m_frame));
+    }
+    FrameLease(const FrameLease&) = delete;
+    FrameLease& operator=(const FrameLease&) = delete;
+    ExecutorFrame& frame() { return *m_frame; }
+
+private:
+    CCompiledFunction& m_function;
+    CContext* m_context;
+    std::unique_ptr<ExecutorFrame> m_frame;
+};
+
+} // namespace
+
+ControlRecord RunCompiled(CCompiledFunction& function, CContext* context) {
+    FrameLease lease(function, context);
+    VariableSlots slots(lease.frame(), context);
+    Register* regs = lease.frame().registers.get();
+    ScopeSlot* scopes = lease.frame().scopes.get();
+    const Instruction* code = function.code.data();
+    InterpreterState& state = *g_interpreter;
+    // The method frames this call opens sit above the frames there are now.
+    const std::size_t frameBase = state.callStack.size();
+    std::size_t pc = 0;
+    try {
+        for (;;) {
+            const Instruction& in = code[pc];
+            switch (in.op) {
+            case Op::Hook:
+                if (g_debugger)
+                    g_debugger->onStatement(static_cast<CExecutable*>(in.node), context);
+                break;
+            case Op::Constant:
+                Load(regs[in.a], static_cast<CConstant*>(in.node)->getValue(), in.flags & kCopy);
+                break;
+            case Op::Variable:
+                Load(regs[in.a], slots.entry(in.slot, static_cast<CVariable*>(in.node))->value, in.flags & kCopy);
+                break;
+            case Op::Binary:
+                Operate(in, regs[in.a], regs, slots);
+                break;
+            case Op::TestJump: {
+                Register& out = regs[in.a];
+                Operate(in, out, regs, slots);
+                bool b = out.kind == Register::kNumber ? out.number.toBool() : ToBool(out);
+                Clear(out);
+                if (b == ((in.flags & kJumpIfTrue) != 0)) {
+                    pc = static_cast<std::size_t>(in.y);
+                    continue;
+                }
+                break;
+            }
+            case Op::ShortCircuit: {
+                Register& r = regs[in.a];
+                bool b = ToBool(r);
+                if (in.x == OP_AND ? !b : b) {
+                    Clear(r);
+                    SetNumber(r, Number::Bool(b));
+                    pc = static_cast<std::size_t>(in.y);
+                    continue;
+                }
+                break;
+            }
+            case Op::Logic: {
+                ValueHolder left(Take(regs[in.a]));
+                ValueHolder right(Take(regs[in.c]));
+                Put(regs[in.a], TakeResult(CBinaryOperator::apply(in.x, left.get(), right.get()), left, right));
+                break;
+            }
+            case Op::Comma:
+                Clear(regs[in.c]);
+                break;
+            case Op::Unary:
+                UnaryOperator(regs[in.a], in.x);
+                break;
+            case Op::Increment: {
+                // A counter of a writable int variable counts in place.
+                if (in.flags & kUnused) {
+                    VariableEntry* e = slots.find(in.slot, static_cast<const CVariable*>(in.nodeB));
+                    if (e && !e->readOnly && e->value->getType() == VT_INT) {
+                        auto* counter = static_cast<CIntValue*>(e->value);
+                        counter->value = WrapInt(static_cast<std::int64_t>(counter->value) + in.y);
+                        break;
+                    }
+                }
+                Increment(regs[in.a], static_cast<CSpecialUnaryOperator*>(in.node), slots, in.slot, context,
+                          in.flags & kUnused);
+                break;
+            }
+            case Op::AssignVar: {
+                Register& right = regs[in.b];
+                if (right.kind == Register::kNumber && (in.flags & kUnused)) {
+                    VariableEntry* e = slots.find(in.slot, static_cast<const CVariable*>(in.nodeB));
+                    if (e && !e->readOnly && StoreInPlace(e->value, right.number)) {
+                        right.kind = Register::kEmpty;
+                        break;
+                    }
+                }
+                AssignVariable(regs[in.a], regs[in.b], static_cast<CAssignment*>(in.node), slots, in.slot, context,
+                               in.flags & kUnused);
+                break;
+            }
+            case Op::CompoundVar:
+                CompoundVariable(regs[in.a], regs[in.b], static_cast<CAssignment*>(in.node), slots, in.slot,
+                                 context, in.flags & kUnused);
+                break;
+            case Op::PropertyGet:
+                PropertyGet(regs[in.a], regs[in.b], *static_cast<PropertyInfo*>(in.node), in.flags & kCopy);
+                break;
+            case Op::PropertySet:
+                PropertySet(regs[in.a], regs[in.b], regs[in.c], *static_cast<PropertyInfo*>(in.node),
+                            in.flags & kUnused);
+                break;
+            case Op::ListCheck:
+                ListCheck(regs[in.b], static_cast<CListIndex*>(in.node));
+                break;
+            case Op::IndexGet:
+                IndexGet(regs[in.a], regs[in.b], regs[in.c], static_cast<CListIndex*>(in.node), in.flags & kCopy);
+                break;
+            case Op::IndexSet:
+                IndexSet(regs[in.a], regs[in.b], regs[in.c], regs[in.y], static_cast<CListIndex*>(in.node),
+                         in.flags & kUnused);
+                break;
+            case Op::FindCommand:
+                FindCommand(*static_cast<CommandInfo*>(in.node));
+                break;
+            case Op::Command:
+                Put(regs[in.a], CallCommand(regs + in.b, static_cast<std::size_t>(in.x),
+                                            *static_cast<CommandInfo*>(in.node), context, function.name,
+                                            in.flags & kUnused));
+                break;
+            case Op::MethodBegin:
+                MethodBegin(regs[in.a], regs[in.b], *static_cast<MethodInfo*>(in.node), context, function.name);
+                break;
+            case Op::MethodCall: {
+                CValue* result = MethodCall(regs[in.b], regs + in.c, static_cast<std::size_t>(in.x),
+                                            *static_cast<MethodInfo*>(in.node), in.flags & kUnused);
+                Clear(regs[in.b]);
+                Clear(regs[in.a]);
+                Put(regs[in.a], result);
+                break;
+            }
+            case Op::Tree:
+                Put(regs[in.a], static_cast<CExpression*>(in.node)->evaluate(context));
+                break;
+            case Op::Declare: {
+                auto* d = static_cast<CDeclaration*>(in.node);
+                d->declare(context, d->typedValue(in.x ? Take(regs[in.a]) : nullptr));
+                break;
+            }
+            case Op::DeclareList: {
+                auto* d = static_cast<CListDeclaration*>(in.node);
+                CValue* list;
+                if (in.x) {
+                    ValueHolder owned;
+                    list = d->makeList(View(regs[in.a], owned));
+                    Clear(regs[in.a]);
+                } else {
+                    list = d->makeList(nullptr);
+                }
+                d->declare(context, list);
+                break;
+            }
+            case Op::Drop:
+                Clear(regs[in.a]);
+                break;
+            case Op::Jump:
+                pc = static_cast<std::size_t>(in.x);
+                continue;
+            case Op::JumpIfFalse: {
+                Register& r = regs[in.a];
+                bool b = r.kind == Register::kNumber ? r.number.toBool() : ToBool(r);
+                Clear(r);
+                if (!b) {
+                    pc = static_cast<std::size_t>(in.x);
+                    continue;
+                }
+                break;
+            }
+            case Op::JumpIfTrue: {
+                Register& r = regs[in.a];
+                bool b = r.kind == Register::kNumber ? r.number.toBool() : ToBool(r);
+                Clear(r);
+                if (b) {
+                    pc = static_cast<std::size_t>(in.x);
+                    continue;
+                }
+                break;
+            }
+            case Op::EnterBlock:
+                EnterBlock(scopes[in.x], context);
+                break;
+            case Op::EnterFor:
+                EnterFor(scopes[in.x], context);
+                slots.scopeChanged();
+                break;
+            case Op::Leave:
+                Leave(scopes[in.x], context);
+                slots.scopeChanged();
+                break;
+            case Op::Return: {
+                ControlRecord record;
+                record.kind = ControlRecord::RETURN;
+                record.value = Take(regs[in.a]);
+                return record;
+            }
+            case Op::ReturnZero: {
+                ControlRecord record;
+                record.kind = ControlRecord::RETURN;
+                record.value = g_valuePool->newInt(0);
+                return record;
+            }
+            case Op::Exit: {
+                ControlRecord record;
+                record.kind = ControlRecord::BREAK;
+                return record;
+            }
+            case Op::End:
+                return ControlRecord();
+            }
+            ++pc;
+        }
+    } catch (CScriptException& e) {
+        // Where the tree's statements and calls would have given the error its trace.
+        const Instruction& at = code[pc];
+        if (!e.HasTrace()) {
+            if (at.inMethodFrame)
+                e.SetTrace(CallStackText(nullptr));
+            else
+                e.FillTrace(at.traceNode);
+        }
+        while (state.callStack.size() > frameBase)
+            PopCallFrame();
+        throw;
+    } catch (...) {
+        while (state.callStack.size() > frameBase)
+            PopCallFrame();
+        throw;
+    }
+}
+
+} // namespace scripts
