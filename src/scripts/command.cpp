@@ -15,15 +15,17 @@ const std::string& CNativeCommand::getScriptName() const {
 }
 
 CValue* CNativeCommand::call(ValueList* args) {
-    if (m_argCount != -1) {
-        if (!args && m_argCount != 0)
-            throw CScriptException("Missing parameters for command " + m_name);
-        int found = args ? static_cast<int>(args->size()) : 0;
-        if (found != m_argCount)
-            throw CScriptException(FormatText("Invalid parameter count for command %s needed:%i found:%i",
-                                              m_name.c_str(), m_argCount, found));
-    }
+    if (m_argCount != -1 && (args ? static_cast<int>(args->size()) : 0) != m_argCount)
+        argumentsFailed(args);
     return m_wrapper->execute(m_id, args);
+}
+
+void CNativeCommand::argumentsFailed(const ValueList* args) const {
+    // No list at all where arguments are needed is reported apart from a list of the wrong length.
+    if (!args)
+        throw CScriptException("Missing parameters for command " + m_name);
+    throw CScriptException(FormatText("Invalid parameter count for command %s needed:%i found:%i",
+                                      m_name.c_str(), m_argCount, static_cast<int>(args->size())));
 }
 
 CCommandRepository::CCommandRepository() : m_generation(++g_interpreter->lastRepositoryGeneration) {}

@@ -39,6 +39,9 @@ public:
     CCommandWrapper* getWrapper() const { return m_wrapper; }
 
 private:
+    // Throws the message for arguments that do not match the command's count.
+    [[noreturn]] void argumentsFailed(const ValueList* args) const;
+
     std::string m_name;
     int m_id;
     int m_argCount;

@@ -223,9 +223,8 @@ CValue* CInternalCommandWrapper::execute(int id, ValueList* args) {
     const ValueList& a = args ? *args : kNone;
     if (NumberFunction f = PureNumberFunction(id))
         return Float(f(F(a, 0)));
-    // Text arguments are read in place where they are strings already.
-    std::string text;
-    std::string other;
+    // Text arguments are read in place where they are strings already; the buffers hold the text
+    // of the others.
     switch (id) {
     case 2:
         return Float(std::pow(F(a, 0), F(a, 1)));
@@ -269,32 +268,48 @@ CValue* CInternalCommandWrapper::execute(int id, ValueList* args) {
         return Int(FloatToInt(std::ceil(F(a, 0))));
     case 20:
         return Int(FloatToInt(std::floor(F(a, 0))));
-    case 21:
+    case 21: {
+        std::string text;
         return Text(Substring(TextOf(a[0], text), a[1]->toInt(), a[2]->toInt()));
-    case 22:
+    }
+    case 22: {
+        std::string text, other;
         return Int(IndexOf(TextOf(a[0], text), TextOf(a[1], other), a[2]->toInt()));
-    case 23:
+    }
+    case 23: {
+        std::string text;
         return Float(ParseLeadingFloat(TextOf(a[0], text)));
-    case 24:
+    }
+    case 24: {
+        std::string text, other;
         return Tokenize(TextOf(a[0], text), TextOf(a[1], other));
+    }
     case 25: {
         float x = a[0]->toFloat();
         return Int(x < 0.0f ? -1 : (x == 0.0f ? 0 : 1));
     }
-    case 26:
+    case 26: {
+        std::string text;
         return Int(static_cast<std::int32_t>(TextOf(a[0], text).size()));
+    }
     case 27:
         return MergeLists(args);
     case 28:
         return Text(CallStackText(nullptr));
     case 29:
         return Text(Substitute(a[0]->toString(), a[1]->toString(), a[2]->toString()));
-    case 30:
+    case 30: {
+        std::string text;
         return Text(ToLower(TextOf(a[0], text)));
-    case 31:
+    }
+    case 31: {
+        std::string text;
         return Text(ToUpper(TextOf(a[0], text)));
-    case 32:
+    }
+    case 32: {
+        std::string text;
         return Text(Trim(TextOf(a[0], text)));
+    }
     case 33: {
         float x = a[0]->toFloat();
         return g_valuePool->newFloat(x < 0.0f ? 0.0f : (x > 1.0f ? 1.0f : x));

@@ -150,7 +150,12 @@ TEST_F(BuiltinTest, RegistryAndNativeCommands) {
     EXPECT_EQ(sqrt, scripts::g_commandRepository->findCommand("SQRT"));
     EXPECT_EQ(sqrt->getName(), "SQRT");
     EXPECT_EQ(sqrt->getScriptName(), "native");
-    EXPECT_THROW(sqrt->call(nullptr), scripts::CScriptException);
+    try {
+        sqrt->call(nullptr);
+        FAIL();
+    } catch (const scripts::CScriptException& e) {
+        EXPECT_EQ(e.GetMessage(), "Missing parameters for command SQRT");
+    }
     scripts::ValueHolder trace(scripts::g_commandRepository->findCommand("getstacktrace")->call(nullptr));
     EXPECT_EQ(trace->toString(), "");
     try {
