@@ -11,7 +11,7 @@
 namespace scripts {
 
 CCompiledFunction::CCompiledFunction(const CScriptCommand& function, std::uint64_t edits)
-    : name(function.getName()), m_edits(edits) {}
+    : name(function.getName()), parameterKeys(function.getParameterKeys()), m_edits(edits) {}
 
 CCompiledFunction::~CCompiledFunction() = default;
 
@@ -51,7 +51,7 @@ class VariableSlots {
 public:
     VariableSlots(ExecutorFrame& frame, CContext* context)
         : m_slots(frame.variables.get()), m_epoch(frame.epoch), m_context(context),
-          m_counter(&g_interpreter->declarations), m_declarations(*m_counter) {
+          m_shared(&g_interpreter->sharedDeclarations), m_seenShared(*m_shared) {
         ++m_epoch;
     }
     VariableSlots(const VariableSlots&) = delete;
@@ -59,9 +59,8 @@ public:
 
     // The entry of the name, or none when no scope declares it.
     [[gnu::always_inline]] VariableEntry* find(std::uint16_t slot, const CVariable* node) {
-        std::uint64_t declarations = *m_counter;
-        if (declarations != m_declarations) [[unlikely]] {
-            m_declarations = declarations;
+        if (*m_shared != m_seenShared) [[unlikely]] {
+            m_seenShared = *m_shared;
             ++m_epoch;
         }
         VariableSlot& s = m_slots[slot];
@@ -77,17 +76,20 @@ public:
             return e;
         return node->entry(m_context);
     }
-    // A scope opened or closed: names may stand for other entries now.
-    void scopeChanged() { ++m_epoch; }
-    std::uint64_t epoch() const { return m_epoch; }
+    // What the name stands for now, found without a search.
+    void set(std::uint16_t slot, VariableEntry* entry) { m_slots[slot] = VariableSlot{entry, m_epoch}; }
+    // The call declared something or opened or closed a scope: names may stand for other
+    // entries now.
+    void changed() { ++m_epoch; }
 
 private:
     VariableSlot* m_slots;
     std::uint64_t& m_epoch;
     CContext* m_context;
-    const std::uint64_t* m_counter;
-    std::uint64_t m_declarations;
+    const std::uint64_t* m_shared;
+    std::uint64_t m_seenShared;
 };
+
 
 CValue* ValueIn(const Register& r) {
     return static_cast<CValue*>(r.pointer);
@@ -671,6 +673,7 @@ void EnterBlock(ScopeSlot& slot, CContext* context) {
 void EnterFor(ScopeSlot& slot, CContext* context) {
     slot.saved = context->getNamespace();
     slot.ns.emplace(slot.saved);
+    slot.ns->markCallScope();
     context->setNamespace(&*slot.ns);
 }
 
@@ -716,16 +719,21 @@ private:
 ControlRecord RunCompiled(CCompiledFunction& function, CContext* context) {
     FrameLease lease(function, context);
     VariableSlots slots(lease.frame(), context);
+    // The parameters are the first variables of the call's scope.
+    if (CNamespace* ns = context->getNamespace())
+        for (const CCompiledFunction::ParameterSlot& p : function.parameterSlots)
+            if (VariableEntry* e = ns->localEntryNamed(p.parameter, function.parameterKeys[p.parameter]))
+                slots.set(p.slot, e);
     Register* regs = lease.frame().registers.get();
     ScopeSlot* scopes = lease.frame().scopes.get();
     const Instruction* code = function.code.data();
     InterpreterState& state = *g_interpreter;
     // The method frames this call opens sit above the frames there are now.
     const std::size_t frameBase = state.callStack.size();
-    std::size_t pc = 0;
+    const Instruction* ip = code;
     try {
         for (;;) {
-            const Instruction& in = code[pc];
+            const Instruction& in = *ip;
             switch (in.op) {
             case Op::Hook:
                 if (g_debugger)
@@ -739,6 +747,18 @@ ControlRecord RunCompiled(CCompiledFunction& function, CContext* context) {
                 break;
             case Op::Binary:
                 Operate(in, regs[in.a], regs, slots);
+                if (in.flags & kAssignToVariable) {
+                    Register& right = regs[in.a];
+                    if (right.kind == Register::kNumber) {
+                        VariableEntry* e = slots.find(in.slot, static_cast<const CVariable*>(
+                                                                   static_cast<CAssignment*>(in.node)->getLeft()));
+                        if (e && !e->readOnly && StoreInPlace(e->value, right.number)) {
+                            right.kind = Register::kEmpty;
+                            break;
+                        }
+                    }
+                    AssignVariable(right, right, static_cast<CAssignment*>(in.node), slots, in.slot, context, true);
+                }
                 break;
             case Op::TestJump: {
                 Register& out = regs[in.a];
@@ -746,7 +766,7 @@ ControlRecord RunCompiled(CCompiledFunction& function, CContext* context) {
                 bool b = out.kind == Register::kNumber ? out.number.toBool() : ToBool(out);
                 Clear(out);
                 if (b == ((in.flags & kJumpIfTrue) != 0)) {
-                    pc = static_cast<std::size_t>(in.y);
+                    ip = code + in.y;
                     continue;
                 }
                 break;
@@ -757,7 +777,7 @@ ControlRecord RunCompiled(CCompiledFunction& function, CContext* context) {
                 if (in.x == OP_AND ? !b : b) {
                     Clear(r);
                     SetNumber(r, Number::Bool(b));
-                    pc = static_cast<std::size_t>(in.y);
+                    ip = code + in.y;
                     continue;
                 }
                 break;
@@ -805,23 +825,42 @@ ControlRecord RunCompiled(CCompiledFunction& function, CContext* context) {
                 CompoundVariable(regs[in.a], regs[in.b], static_cast<CAssignment*>(in.node), slots, in.slot,
                                  context, in.flags & kUnused);
                 break;
-            case Op::PropertyGet:
-                PropertyGet(regs[in.a], regs[in.b], *static_cast<PropertyInfo*>(in.node), in.flags & kCopy);
+            case Op::PropertyGet: {
+                Register temp;
+                PropertyGet(regs[in.a], Operand(in.modeB, in.b, in.nodeB, regs, temp, slots),
+                            *static_cast<PropertyInfo*>(in.node), in.flags & kCopy);
                 break;
-            case Op::PropertySet:
-                PropertySet(regs[in.a], regs[in.b], regs[in.c], *static_cast<PropertyInfo*>(in.node),
-                            in.flags & kUnused);
+            }
+            case Op::PropertySet: {
+                Register temp;
+                PropertySet(regs[in.a], regs[in.b], Operand(in.modeC, in.c, in.nodeC, regs, temp, slots),
+                            *static_cast<PropertyInfo*>(in.node), in.flags & kUnused);
                 break;
+            }
             case Op::ListCheck:
                 ListCheck(regs[in.b], static_cast<CListIndex*>(in.node));
                 break;
-            case Op::IndexGet:
-                IndexGet(regs[in.a], regs[in.b], regs[in.c], static_cast<CListIndex*>(in.node), in.flags & kCopy);
+            case Op::IndexGet: {
+                // A list read straight from a variable is checked before the index is read.
+                Register listTemp;
+                Register indexTemp;
+                Register& list = Operand(in.modeB, in.b, in.nodeB, regs, listTemp, slots);
+                if (in.modeB != kFromRegister)
+                    ListCheck(list, static_cast<CListIndex*>(in.node));
+                Register& index = Operand(in.modeC, in.c, in.nodeC, regs, indexTemp, slots);
+                IndexGet(regs[in.a], list, index, static_cast<CListIndex*>(in.node), in.flags & kCopy);
                 break;
-            case Op::IndexSet:
-                IndexSet(regs[in.a], regs[in.b], regs[in.c], regs[in.y], static_cast<CListIndex*>(in.node),
-                         in.flags & kUnused);
+            }
+            case Op::IndexSet: {
+                Register listTemp;
+                Register indexTemp;
+                Register& list = Operand(in.modeB, in.c, in.nodeB, regs, listTemp, slots);
+                if (in.modeB != kFromRegister)
+                    ListCheck(list, static_cast<CListIndex*>(in.node));
+                Register& index = Operand(in.modeC, static_cast<std::uint16_t>(in.y), in.nodeC, regs, indexTemp, slots);
+                IndexSet(regs[in.a], regs[in.b], list, index, static_cast<CListIndex*>(in.node), in.flags & kUnused);
                 break;
+            }
             case Op::FindCommand:
                 FindCommand(*static_cast<CommandInfo*>(in.node));
                 break;
@@ -830,9 +869,12 @@ ControlRecord RunCompiled(CCompiledFunction& function, CContext* context) {
                                             *static_cast<CommandInfo*>(in.node), context, function.name,
                                             in.flags & kUnused));
                 break;
-            case Op::MethodBegin:
-                MethodBegin(regs[in.a], regs[in.b], *static_cast<MethodInfo*>(in.node), context, function.name);
+            case Op::MethodBegin: {
+                Register temp;
+                MethodBegin(Operand(in.modeC, in.c, in.nodeC, regs, temp, slots), regs[in.b],
+                            *static_cast<MethodInfo*>(in.node), context, function.name);
                 break;
+            }
             case Op::MethodCall: {
                 CValue* result = MethodCall(regs[in.b], regs + in.c, static_cast<std::size_t>(in.x),
                                             *static_cast<MethodInfo*>(in.node), in.flags & kUnused);
@@ -847,6 +889,7 @@ ControlRecord RunCompiled(CCompiledFunction& function, CContext* context) {
             case Op::Declare: {
                 auto* d = static_cast<CDeclaration*>(in.node);
                 d->declare(context, d->typedValue(in.x ? Take(regs[in.a]) : nullptr));
+                slots.changed();
                 break;
             }
             case Op::DeclareList: {
@@ -860,20 +903,21 @@ ControlRecord RunCompiled(CCompiledFunction& function, CContext* context) {
                     list = d->makeList(nullptr);
                 }
                 d->declare(context, list);
+                slots.changed();
                 break;
             }
             case Op::Drop:
                 Clear(regs[in.a]);
                 break;
             case Op::Jump:
-                pc = static_cast<std::size_t>(in.x);
+                ip = code + in.x;
                 continue;
             case Op::JumpIfFalse: {
                 Register& r = regs[in.a];
                 bool b = r.kind == Register::kNumber ? r.number.toBool() : ToBool(r);
                 Clear(r);
                 if (!b) {
-                    pc = static_cast<std::size_t>(in.x);
+                    ip = code + in.x;
                     continue;
                 }
                 break;
@@ -883,7 +927,7 @@ ControlRecord RunCompiled(CCompiledFunction& function, CContext* context) {
                 bool b = r.kind == Register::kNumber ? r.number.toBool() : ToBool(r);
                 Clear(r);
                 if (b) {
-                    pc = static_cast<std::size_t>(in.x);
+                    ip = code + in.x;
                     continue;
                 }
                 break;
@@ -893,11 +937,11 @@ ControlRecord RunCompiled(CCompiledFunction& function, CContext* context) {
                 break;
             case Op::EnterFor:
                 EnterFor(scopes[in.x], context);
-                slots.scopeChanged();
+                slots.changed();
                 break;
             case Op::Leave:
                 Leave(scopes[in.x], context);
-                slots.scopeChanged();
+                slots.changed();
                 break;
             case Op::Return: {
                 ControlRecord record;
@@ -919,11 +963,11 @@ ControlRecord RunCompiled(CCompiledFunction& function, CContext* context) {
             case Op::End:
                 return ControlRecord();
             }
-            ++pc;
+            ++ip;
         }
     } catch (CScriptException& e) {
         // Where the tree's statements and calls would have given the error its trace.
-        const Instruction& at = code[pc];
+        const Instruction& at = *ip;
         if (!e.HasTrace()) {
             if (at.inMethodFrame)
                 e.SetTrace(CallStackText(nullptr));

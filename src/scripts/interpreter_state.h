@@ -91,6 +91,9 @@ struct InterpreterState {
     // and those are deleted with the command repository before the state goes.
     std::uint64_t lastScopeSerial = 0;
     std::uint64_t declarations = 0;
+    // The declarations made in scopes that are not a call's own (a script's, the global one):
+    // the only ones a call in progress does not make itself that can change what its names mean.
+    std::uint64_t sharedDeclarations = 0;
     // The serial of the last script object made; property nodes compare it.
     // Resets: for the same reason, no property node outlives the pass whose objects it met.
     std::uint64_t lastObjectSerial = 0;

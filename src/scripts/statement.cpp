@@ -198,6 +198,7 @@ class ScopeGuard {
 public:
     explicit ScopeGuard(CContext* context)
         : m_context(context), m_saved(context->getNamespace()), m_ns(m_saved) {
+        m_ns.markCallScope();
         context->setNamespace(&m_ns);
     }
     ~ScopeGuard() { m_context->setNamespace(m_saved); }
