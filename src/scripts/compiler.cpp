@@ -600,8 +600,8 @@ private:
         int op = a->getOperator();
         if (CVariable* v = target->asVariable()) {
             auto* b = dynamic_cast<CBinaryOperator*>(a->getRight());
-            if (op == OP_ASSIGN && unused && b && !dynamic_cast<CAssignment*>(b) && b->getOperator() != OP_AND &&
-                b->getOperator() != OP_OR && b->getOperator() != OP_COMMA) {
+            if (op == OP_ASSIGN && unused && b && !dynamic_cast<CAssignment*>(b) &&
+                b->getOperator() != OP_AND && b->getOperator() != OP_OR && b->getOperator() != OP_COMMA) {
                 // The operator stores its result itself.
                 Instruction i = binaryOperands(b, r);
                 i.flags |= kAssignToVariable | kUnused;

@@ -4,7 +4,6 @@
 #include "scripts/command.h"
 #include "scripts/debugger.h"
 #include "scripts/expression.h"
-#include "scripts/fast_expression.h"
 #include "scripts/number_ops.h"
 #include "scripts/script_command.h"
 
@@ -89,7 +88,6 @@ private:
     const std::uint64_t* m_shared;
     std::uint64_t m_seenShared;
 };
-
 
 CValue* ValueIn(const Register& r) {
     return static_cast<CValue*>(r.pointer);
@@ -259,8 +257,8 @@ CScriptException WithPosition(const CScriptException& e, const CBase* node) {
 
 // The operand when it is an int; false otherwise (the operand is then read the general way,
 // which finds the same errors first).
-[[gnu::always_inline]] inline bool IntOperand(std::uint8_t mode, std::uint16_t index, void* node, Register* regs,
-                                              VariableSlots& slots, std::int32_t& out) {
+[[gnu::always_inline]] inline bool IntOperand(std::uint8_t mode, std::uint16_t index, void* node,
+                                              Register* regs, VariableSlots& slots, std::int32_t& out) {
     switch (mode) {
     case kFromVariable: {
         const CValue* v = slots.entry(index, static_cast<const CVariable*>(node))->value;
@@ -289,8 +287,8 @@ CScriptException WithPosition(const CScriptException& e, const CBase* node) {
                                            VariableSlots& slots) {
     std::int32_t li;
     std::int32_t ri;
-    if (IntOperand(in.modeB, in.b, in.nodeB, regs, slots, li) && IntOperand(in.modeC, in.c, in.nodeC, regs, slots, ri))
-        [[likely]] {
+    if (IntOperand(in.modeB, in.b, in.nodeB, regs, slots, li) &&
+        IntOperand(in.modeC, in.c, in.nodeC, regs, slots, ri)) [[likely]] {
         Number result;
         if (IntBinary(in.x, li, ri, result) == NumberOutcome::Done) {
             SetNumber(out, result);
@@ -346,8 +344,8 @@ CScriptException WithPosition(const CScriptException& e, const CBase* node) {
 }
 
 // ++ and -- on a variable.
-[[gnu::noinline]] void Increment(Register& out, CSpecialUnaryOperator* node, VariableSlots& slots, std::uint16_t slot,
-               CContext* context, bool unused) {
+[[gnu::noinline]] void Increment(Register& out, CSpecialUnaryOperator* node, VariableSlots& slots,
+                                 std::uint16_t slot, CContext* context, bool unused) {
     CVariable* variable = node->getOperand()->asVariable();
     int op = node->getOperator();
     bool inc = op == UOP_PREINC || op == UOP_POSTINC;
@@ -412,8 +410,8 @@ void Store(VariableEntry* e, CVariable* variable, CValue* value, CContext* conte
     variable->assign(value, context);
 }
 
-[[gnu::noinline]] void AssignVariable(Register& out, Register& right, CAssignment* node, VariableSlots& slots, std::uint16_t slot,
-                    CContext* context, bool unused) {
+[[gnu::noinline]] void AssignVariable(Register& out, Register& right, CAssignment* node, VariableSlots& slots,
+                                      std::uint16_t slot, CContext* context, bool unused) {
     CVariable* variable = node->getLeft()->asVariable();
     if (right.kind == Register::kNumber) {
         Number n = right.number;
@@ -436,8 +434,9 @@ void Store(VariableEntry* e, CVariable* variable, CValue* value, CContext* conte
     Put(out, copyHolder.release());
 }
 
-[[gnu::noinline]] void CompoundVariable(Register& out, Register& right, CAssignment* node, VariableSlots& slots, std::uint16_t slot,
-                      CContext* context, bool unused) {
+[[gnu::noinline]] void CompoundVariable(Register& out, Register& right, CAssignment* node,
+                                        VariableSlots& slots, std::uint16_t slot, CContext* context,
+                                        bool unused) {
     CVariable* variable = node->getLeft()->asVariable();
     int op = node->getOperator();
     int base = BaseOperator(op);
@@ -508,7 +507,8 @@ CScriptObject* ObjectIn(const Register& r) {
     }
 }
 
-[[gnu::noinline]] void PropertySet(Register& out, Register& value, Register& objectRegister, PropertyInfo& info, bool unused) {
+[[gnu::noinline]] void PropertySet(Register& out, Register& value, Register& objectRegister,
+                                   PropertyInfo& info, bool unused) {
     CScriptObject* object = ObjectIn(objectRegister);
     if (!object)
         throw CScriptException("Object is null", info.node);
@@ -563,8 +563,8 @@ CValue** Element(const Register& list, const Register& index, CListIndex* node) 
     Load(out, v, copy);
 }
 
-[[gnu::noinline]] void IndexSet(Register& out, Register& value, Register& list, Register& index, CListIndex* node,
-              bool unused) {
+[[gnu::noinline]] void IndexSet(Register& out, Register& value, Register& list, Register& index,
+                                CListIndex* node, bool unused) {
     CValue** slot = Element(list, index, node);
     if (value.kind == Register::kNumber) {
         Number n = value.number;
@@ -606,7 +606,7 @@ CValue** Element(const Register& list, const Register& index, CListIndex* node) 
 }
 
 [[gnu::noinline]] CValue* CallCommand(Register* args, std::size_t count, CommandInfo& info, CContext* context,
-                    const std::string& caller, bool unused) {
+                                      const std::string& caller, bool unused) {
     CCommandCall* node = info.node;
     if (CScriptCommand* script = info.script; script && count <= kInlineArguments) {
         InlineArguments values;
@@ -627,8 +627,8 @@ CValue** Element(const Register& list, const Register& index, CListIndex* node) 
     return CallInFrame(caller, node, context, unused, [&] { return command->callTaking(&values.values()); });
 }
 
-[[gnu::noinline]] void MethodBegin(Register& objectRegister, Register& hold, MethodInfo& info, CContext* context,
-                 const std::string& caller) {
+[[gnu::noinline]] void MethodBegin(Register& objectRegister, Register& hold, MethodInfo& info,
+                                   CContext* context, const std::string& caller) {
     CScriptObject* object = ObjectIn(objectRegister);
     if (!object)
         throw CScriptException("Object is null", info.node);
@@ -639,7 +639,8 @@ CValue** Element(const Register& list, const Register& index, CListIndex* node) 
     PushCallFrame(caller, info.node, context ? context->getNamespace() : nullptr);
 }
 
-[[gnu::noinline]] CValue* MethodCall(Register& hold, Register* args, std::size_t count, MethodInfo& info, bool unused) {
+[[gnu::noinline]] CValue* MethodCall(Register& hold, Register* args, std::size_t count, MethodInfo& info,
+                                     bool unused) {
     auto* object = static_cast<CScriptObject*>(hold.pointer);
     CValue* result;
     {
@@ -743,21 +744,24 @@ ControlRecord RunCompiled(CCompiledFunction& function, CContext* context) {
                 Load(regs[in.a], static_cast<CConstant*>(in.node)->getValue(), in.flags & kCopy);
                 break;
             case Op::Variable:
-                Load(regs[in.a], slots.entry(in.slot, static_cast<CVariable*>(in.node))->value, in.flags & kCopy);
+                Load(regs[in.a], slots.entry(in.slot, static_cast<CVariable*>(in.node))->value,
+                     in.flags & kCopy);
                 break;
             case Op::Binary:
                 Operate(in, regs[in.a], regs, slots);
                 if (in.flags & kAssignToVariable) {
                     Register& right = regs[in.a];
                     if (right.kind == Register::kNumber) {
-                        VariableEntry* e = slots.find(in.slot, static_cast<const CVariable*>(
-                                                                   static_cast<CAssignment*>(in.node)->getLeft()));
+                        VariableEntry* e = slots.find(
+                            in.slot,
+                            static_cast<const CVariable*>(static_cast<CAssignment*>(in.node)->getLeft()));
                         if (e && !e->readOnly && StoreInPlace(e->value, right.number)) {
                             right.kind = Register::kEmpty;
                             break;
                         }
                     }
-                    AssignVariable(right, right, static_cast<CAssignment*>(in.node), slots, in.slot, context, true);
+                    AssignVariable(right, right, static_cast<CAssignment*>(in.node), slots, in.slot, context,
+                                   true);
                 }
                 break;
             case Op::TestJump: {
@@ -785,7 +789,8 @@ ControlRecord RunCompiled(CCompiledFunction& function, CContext* context) {
             case Op::Logic: {
                 ValueHolder left(Take(regs[in.a]));
                 ValueHolder right(Take(regs[in.c]));
-                Put(regs[in.a], TakeResult(CBinaryOperator::apply(in.x, left.get(), right.get()), left, right));
+                Put(regs[in.a],
+                    TakeResult(CBinaryOperator::apply(in.x, left.get(), right.get()), left, right));
                 break;
             }
             case Op::Comma:
@@ -817,8 +822,8 @@ ControlRecord RunCompiled(CCompiledFunction& function, CContext* context) {
                         break;
                     }
                 }
-                AssignVariable(regs[in.a], regs[in.b], static_cast<CAssignment*>(in.node), slots, in.slot, context,
-                               in.flags & kUnused);
+                AssignVariable(regs[in.a], regs[in.b], static_cast<CAssignment*>(in.node), slots, in.slot,
+                               context, in.flags & kUnused);
                 break;
             }
             case Op::CompoundVar:
@@ -857,8 +862,10 @@ ControlRecord RunCompiled(CCompiledFunction& function, CContext* context) {
                 Register& list = Operand(in.modeB, in.c, in.nodeB, regs, listTemp, slots);
                 if (in.modeB != kFromRegister)
                     ListCheck(list, static_cast<CListIndex*>(in.node));
-                Register& index = Operand(in.modeC, static_cast<std::uint16_t>(in.y), in.nodeC, regs, indexTemp, slots);
-                IndexSet(regs[in.a], regs[in.b], list, index, static_cast<CListIndex*>(in.node), in.flags & kUnused);
+                Register& index =
+                    Operand(in.modeC, static_cast<std::uint16_t>(in.y), in.nodeC, regs, indexTemp, slots);
+                IndexSet(regs[in.a], regs[in.b], list, index, static_cast<CListIndex*>(in.node),
+                         in.flags & kUnused);
                 break;
             }
             case Op::FindCommand:

@@ -24,7 +24,6 @@ namespace scripts {
 struct CallFrame;
 struct MethodCallSite;
 struct MethodTables;
-struct Number;
 class CCommandWrapper;
 class CExecutable;
 
@@ -56,18 +55,10 @@ struct InterpreterState {
     // The calls in progress, most recent last.
     // Resets: a pass ends with no call in progress.
     std::vector<CallFrame> callStack;
-    // How deep calls nest: the frames on the call stack and the calls of flat function bodies in
-    // progress (each stands for a frame the statements would have pushed). Kept as one count
-    // because a flat built-in call checks it every time.
+    // How deep calls nest: the frames on the call stack. Kept as a count because every call
+    // checks it.
     // Resets: zero whenever no call runs.
     std::size_t callDepth = 0;
-    // The arguments of the flat function body that runs.
-    // Resets: none whenever no flat call runs.
-    const Number* flatFrame = nullptr;
-    // Whether expressions compiled from now on get flat forms; with it off the tree evaluates
-    // everything, which lets the two be compared.
-    // Resets: on, as every pass starts.
-    bool flatForms = true;
     // Whether script functions run on their compiled forms; with it off the statement tree runs
     // them, which lets the two be compared.
     // Resets: on, as every pass starts.

@@ -102,7 +102,9 @@ public:
     }
 
     // The entry this scope itself declares under the name, or none.
-    VariableEntry* findHereEntry(const PreparedName& key) { return const_cast<VariableEntry*>(findHere(key)); }
+    VariableEntry* findHereEntry(const PreparedName& key) {
+        return const_cast<VariableEntry*>(findHere(key));
+    }
 
     // The position of an entry among the scope's first variables, or -1.
     int localIndexOf(const VariableEntry* e) const {
