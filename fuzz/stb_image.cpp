@@ -1,6 +1,7 @@
-// Images decoded through stb_image: Targa, BMP, PNG and JPEG, with their size read first.
+// Images decoded through stb_image (Targa, BMP, PNG) and libjpeg (JPEG), with their size read
+// first.
 // Seeds: fuzz/seeds/stb_image/*
-// Reader: src/platform/image/image.cpp
+// Reader: src/platform/image/image.cpp src/platform/image/jpeg_reader.cpp
 #include "platform/image/image.h"
 
 #include <string>

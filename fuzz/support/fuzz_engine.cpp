@@ -24,6 +24,11 @@ void RemoveFolder() {
     std::filesystem::remove_all(g_folder, ignored);
 }
 
+// The console and the value pool of the inputs. One that an input used is replaced at its end,
+// in the same run: what the new one allocates, the old one's deletion has freed.
+CConsole* g_inputConsole = nullptr;
+scripts::CValuePool* g_inputPool = nullptr;
+
 void StartProcessServices() {
     if (g_fileSystem)
         return;
@@ -41,6 +46,20 @@ void StartProcessServices() {
     g_fileSystem = new CFileSystem("Data", folder + "/qax");
     scripts::g_interpreter = new scripts::InterpreterState();
     scripts::g_valuePool = new scripts::CValuePool();
+    g_inputConsole = new CConsole(false);
+    g_inputPool = new scripts::CValuePool();
+}
+
+bool Used(const CConsole& console) {
+    // A new console holds the one line it starts with.
+    return console.GetLines().size() > 1 || console.GetPendingFileLines().size() > 1;
+}
+
+bool Used(const scripts::CValuePool& pool) {
+    for (int type = 0; type < scripts::kValueTypeCount; ++type)
+        if (pool.freeCount(type) > 0)
+            return true;
+    return false;
 }
 
 } // namespace
@@ -49,15 +68,21 @@ InputServices::InputServices() {
     StartProcessServices();
     m_processConsole = g_console;
     m_processPool = scripts::g_valuePool;
-    m_console = std::make_unique<CConsole>(false);
-    m_pool = std::make_unique<scripts::CValuePool>();
-    g_console = m_console.get();
-    scripts::g_valuePool = m_pool.get();
+    g_console = g_inputConsole;
+    scripts::g_valuePool = g_inputPool;
 }
 
 InputServices::~InputServices() {
     scripts::g_valuePool = m_processPool;
     g_console = m_processConsole;
+    if (Used(*g_inputConsole)) {
+        delete g_inputConsole;
+        g_inputConsole = new CConsole(false);
+    }
+    if (Used(*g_inputPool)) {
+        delete g_inputPool;
+        g_inputPool = new scripts::CValuePool();
+    }
 }
 
 void PutDataFile(const std::string& name, const std::uint8_t* data, std::size_t size) {

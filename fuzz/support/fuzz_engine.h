@@ -16,12 +16,13 @@ class CValuePool;
 namespace fuzz {
 
 // The services of one input, made at the top of LLVMFuzzerTestOneInput. The first one sets up
-// the process (the file system and its folder, the interpreter); each one gives its input a
-// console and a value pool of its own, put back when it ends. The console keeps what the
-// reader logs in memory and forgets it with the input, and the pool's recycled values go with
-// it: so an input leaves behind exactly what it found, the fuzzer sees as many frees as
-// allocations, and it never stops to look for leaks that are only a log's last lines or a
-// pool's free list.
+// the process (the file system and its folder, the interpreter); each one puts in place a
+// console and a value pool of the inputs' own, and the process's back when it ends. An input
+// that logs a line or leaves values in the pool's free lists takes them with it: its console or
+// pool is replaced by a new one at its end (one that nothing used is kept, since making them
+// costs the fastest readers more than their own work). So an input leaves behind what it found,
+// the fuzzer sees as many frees as allocations, and it never stops to look for leaks that are
+// only a log's last lines or a pool's free list.
 class InputServices {
 public:
     InputServices();
@@ -30,8 +31,6 @@ public:
     InputServices& operator=(const InputServices&) = delete;
 
 private:
-    std::unique_ptr<CConsole> m_console;
-    std::unique_ptr<scripts::CValuePool> m_pool;
     CConsole* m_processConsole;
     scripts::CValuePool* m_processPool;
 };

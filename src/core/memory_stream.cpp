@@ -67,14 +67,18 @@ std::uint32_t CMemoryStream::Write(const void* buffer, std::uint32_t count) {
     if (end > 0xFFFFFFFFULL)
         return 0;
     if (end > m_size) {
-        std::uint64_t capacity = 1;
-        while (capacity < end)
-            capacity <<= 1;
-        if (capacity > 0xFFFFFFFFULL)
-            capacity = end;
         std::uint32_t oldSize = m_size;
         try {
-            Reserve(static_cast<std::uint32_t>(capacity));
+            // Only a write past the capacity moves the buffer: reallocating for every write
+            // that extends the size would copy the whole stream each time.
+            if (end > m_buffer->GetCapacity()) {
+                std::uint64_t capacity = 1;
+                while (capacity < end)
+                    capacity <<= 1;
+                if (capacity > 0xFFFFFFFFULL)
+                    capacity = end;
+                Reserve(static_cast<std::uint32_t>(capacity));
+            }
             SetSize(static_cast<std::uint32_t>(end));
         } catch (const CFileSysException&) {
             return 0;

@@ -63,12 +63,23 @@ void CScriptObject::addProperty(const std::string& name, CValue* value, bool not
     onPropertySet(it->first, value);
 }
 
+const CScriptObject::PropertyTable::value_type* CScriptObject::ownByName(const std::string& key) const {
+    // Both keys are lower case, so the plain comparison is the table's.
+    if (m_lastByName && m_lastByName->first == key)
+        return m_lastByName;
+    auto it = m_properties.find(key);
+    if (it == m_properties.end())
+        return nullptr;
+    m_lastByName = &*it;
+    return m_lastByName;
+}
+
 CValue* CScriptObject::getProperty(const std::string& name) const {
     std::string buffer;
     const std::string& key = LowerKey(name, buffer);
-    auto it = m_properties.find(key);
-    if (it != m_properties.end() && it->second.value)
-        return g_valuePool->clone(it->second.value);
+    const PropertyTable::value_type* own = ownByName(key);
+    if (own && own->second.value)
+        return g_valuePool->clone(own->second.value);
     if (CTextHashMap<CValue*>* shared = ClassWide()) {
         auto sit = shared->find(classKey(key));
         if (sit != shared->end() && sit->second)
@@ -80,10 +91,11 @@ CValue* CScriptObject::getProperty(const std::string& name) const {
 void CScriptObject::setProperty(const std::string& name, CValue* value) {
     std::string buffer;
     const std::string& key = LowerKey(name, buffer);
-    auto it = m_properties.find(key);
-    if (it == m_properties.end())
+    const PropertyTable::value_type* own = ownByName(key);
+    if (!own)
         throw CScriptException("Can't set property. " + name + " doesn't exists.");
-    storeProperty(it->first, it->second, value);
+    // The lookup is shared with the const readers; the object, and so its entry, is not const.
+    storeProperty(own->first, const_cast<PropertyEntry&>(own->second), value);
 }
 
 // The numbers of the stored type are stored in place, which is what the general path below
@@ -162,7 +174,7 @@ bool CScriptObject::hasProperty(const std::string& name) const {
     std::string buffer;
     const std::string& key = LowerKey(name, buffer);
     CTextHashMap<CValue*>* shared = ClassWide();
-    return m_properties.count(key) || (shared && shared->count(classKey(key)));
+    return ownByName(key) || (shared && shared->count(classKey(key)));
 }
 
 std::vector<std::string>* CScriptObject::getPropertyNames() const {

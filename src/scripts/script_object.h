@@ -123,6 +123,9 @@ private:
     }
     void makeMethodTables();
     std::string classKey(const std::string& lowerName) const;
+    using PropertyTable = CTextHashMap<PropertyEntry>;
+    // The object's own property under a lower-cased name, or none.
+    const PropertyTable::value_type* ownByName(const std::string& key) const;
     // The object's own entry for the site's name, or none.
     PropertyEntry* ownEntry(PropertySite& site) {
         if (site.object == this && site.serial == m_serial && m_serial)
@@ -139,7 +142,11 @@ private:
     // path stays a few instructions and a jump.
     [[gnu::noinline]] CValue* invokeLookedUp(const std::string& name, ValueList* args, MethodCallSite* site);
 
-    CTextHashMap<PropertyEntry> m_properties;
+    PropertyTable m_properties;
+    // The property the last lookup by name found: scripts that reach properties by name mostly
+    // read and write one property several times in a row. The table never loses an entry and its
+    // nodes stay where they are, so the one pointed at lives as long as the object.
+    mutable const PropertyTable::value_type* m_lastByName = nullptr;
     MethodNameTable* m_methodNames = nullptr;
     MethodIdTable* m_methodIds = nullptr;
     std::int32_t m_refCount = 0;

@@ -80,20 +80,14 @@ CValue* CValuePool::cloneOther(const CValue* value) {
         return nullptr;
     // Copy the payload directly where the type is known; the general path is newValue + assign.
     switch (value->getType()) {
-    case VT_INT:
-        return newInt(static_cast<const CIntValue*>(value)->value);
-    case VT_FLOAT:
-        return newFloat(static_cast<const CFloatValue*>(value)->value);
-    case VT_STRING:
-        return newString(static_cast<const CStringValue*>(value)->value);
-    case VT_BOOL:
-        return newBool(static_cast<const CBoolValue*>(value)->value);
     case VT_OBJECT:
         return newObject(value->toObject());
     case VT_LIST:
         return newList(value->toList());
     case VT_NULL:
         return newNull();
+    default:
+        break;
     }
     CValue* copy = newValue(value->getType());
     if (copy) {

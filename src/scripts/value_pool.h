@@ -60,6 +60,8 @@ public:
                 return newFloat(static_cast<const CFloatValue*>(value)->value);
             case VT_BOOL:
                 return newBool(static_cast<const CBoolValue*>(value)->value);
+            case VT_STRING:
+                return newString(static_cast<const CStringValue*>(value)->value);
             default:
                 break;
             }
@@ -108,7 +110,7 @@ private:
         }
     };
 
-    // clone for the values that hold text, an object or a list, null and none.
+    // clone for objects, lists, null and none.
     CValue* cloneOther(const CValue* value);
     // Gives back a value that holds text, an object or a list.
     void releaseHolder(CValue* value, int type);

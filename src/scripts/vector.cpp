@@ -80,10 +80,8 @@ CVector::~CVector() {
     clear();
 }
 
-void CVector::checkIndex(int index, const char* format, bool forInsert) const {
-    int count = static_cast<int>(m_elements.size());
-    if (index < 0 || index > count || (!forInsert && index == count))
-        throw CScriptException(FormatText(format, index, count));
+void CVector::indexFailed(int index, const char* format) const {
+    throw CScriptException(FormatText(format, index, static_cast<int>(m_elements.size())));
 }
 
 CValue* CVector::get(int index) const {

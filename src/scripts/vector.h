@@ -55,7 +55,14 @@ private:
     static void Drop(const Element& e);
 
     int find(CValue* value) const;
-    void checkIndex(int index, const char* format, bool forInsert = false) const;
+    // Throws the message of the format, with the index and the count, when the index is not
+    // that of an element (for an insertion: not up to the count).
+    void checkIndex(int index, const char* format, bool forInsert = false) const {
+        std::size_t limit = m_elements.size() + (forInsert ? 1 : 0);
+        if (index < 0 || static_cast<std::size_t>(index) >= limit)
+            indexFailed(index, format);
+    }
+    [[noreturn]] void indexFailed(int index, const char* format) const;
 
     std::vector<Element> m_elements;
 };

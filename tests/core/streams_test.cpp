@@ -52,15 +52,21 @@ TEST(MemoryStream, GrowsByPowersOfTwoAndReadsWhatWasWritten) {
         capacities.push_back(m.GetCapacity());
     }
     EXPECT_EQ(capacities, (std::vector<std::uint32_t>{1, 2, 4, 4, 8, 8, 8, 8, 16}));
-    EXPECT_EQ(m.GetSize(), 9u);
-    EXPECT_EQ(ReadAll(m), "abcdefghi");
+    // Writes within the capacity leave the buffer where it is.
+    const unsigned char* buffer = m.GetBuffer();
+    for (char c : std::string("jklmnop"))
+        m.Write(&c, 1);
+    EXPECT_EQ(m.GetBuffer(), buffer);
+    EXPECT_EQ(m.GetCapacity(), 16u);
+    EXPECT_EQ(m.GetSize(), 16u);
+    EXPECT_EQ(ReadAll(m), "abcdefghijklmnop");
     char buf[4];
     EXPECT_EQ(m.Read(buf, 4), 0u); // at the end
     m.Seek(-2, 2);
-    EXPECT_EQ(m.Tell(), 7u);
+    EXPECT_EQ(m.Tell(), 14u);
     EXPECT_EQ(m.Read(buf, 4), 2u);
     m.Seek(3, 7); // unknown origin: nothing changes
-    EXPECT_EQ(m.Tell(), 9u);
+    EXPECT_EQ(m.Tell(), 16u);
 }
 
 TEST(MemoryStream, ClonesShareTheBufferAndASharedBufferNeverShrinks) {

@@ -64,6 +64,24 @@ getTypeOf(v) { return v + ""; }
                           "[\"shared\"]"}));
 }
 
+// Lookups by name remember the last property found; the table growing under it, other names
+// and other objects in between must not lead a later lookup astray.
+TEST_F(ObjectTest, PropertiesByNameWhileTheTableGrows) {
+    Lines out = runner.Run(R"(
+init() {
+    object o = create("CScriptObject"); object q = create("CScriptObject");
+    o.addProperty("a", 1); q.addProperty("a", 10);
+    print(o.getProperty("A"));
+    for (int i = 0; i < 40; i++) o.addProperty("p" + i, i);
+    o.setProperty("a", o.getProperty("a") + 1); print(o.a);
+    print(o.getProperty("P39")); q.setProperty("A", 11); o.setProperty("p39", 0);
+    print(o.getProperty("a")); print(o.p39); print(q.getProperty("a"));
+    print(o.hasProperty("p39")); print(o.hasProperty("p40"));
+}
+)");
+    EXPECT_EQ(out, (Lines{"1", "2", "39", "2", "0", "11", "true", "false"}));
+}
+
 struct ErrorCase {
     const char* body;
     const char* error;

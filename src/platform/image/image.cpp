@@ -1,12 +1,14 @@
 #include "platform/image/image.h"
 
 #include "platform/image/dds.h"
+#include "platform/image/jpeg_reader.h"
 #include "platform/os/files.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <utility>
 
 // The decoders themselves are built in stb_image_build.cpp.
 #define STBI_NO_HDR
@@ -65,85 +67,6 @@ std::uint64_t MostPixels(FileFormat kind, std::size_t size) {
     }
 }
 
-// Whether every Huffman table of a JPEG file holds at most 256 codes and every scan uses only
-// tables defined before it. The stb_image of this system writes past its tables for more codes
-// and reads past them when decoding with a table never defined, so such files are refused before
-// they reach it. The walk follows the markers and skips the entropy-coded data of each scan.
-bool JpegTablesFit(const std::uint8_t* p, std::size_t size) {
-    std::size_t at = JpegStart(p, size);
-    unsigned defined = 0; // bit th for DC tables, bit 4 + th for AC tables
-    while (at + 4 <= size) {
-        if (p[at] != 0xff) {
-            ++at; // entropy-coded data
-            continue;
-        }
-        const std::uint8_t marker = p[at + 1];
-        if (marker == 0xff || marker == 0x00 || marker == 0x01 || (marker >= 0xd0 && marker <= 0xd8)) {
-            at += marker == 0xff ? 1 : 2; // fill byte, stuffed zero or marker without length
-            continue;
-        }
-        if (marker == 0xd9)
-            return true;
-        const std::size_t length = (std::size_t(p[at + 2]) << 8) | p[at + 3];
-        if (marker == 0xc4) {
-            // The tables are read as the decoder reads them: 17 bytes and the codes, table after
-            // table while the segment's length lasts, even past its end (bytes past the file's
-            // end read as 0).
-            long left = long(length) - 2;
-            std::size_t t = at + 4;
-            while (left > 0) {
-                unsigned codes = 0;
-                for (std::size_t i = 1; i <= 16; ++i)
-                    codes += t + i < size ? p[t + i] : 0;
-                if (codes > 256)
-                    return false;
-                const unsigned q = t < size ? p[t] : 0;
-                if ((q >> 4) <= 1 && (q & 15) <= 3)
-                    defined |= 1u << ((q >> 4) * 4 + (q & 15));
-                t += 17 + codes;
-                left -= long(17 + codes);
-            }
-            if (left != 0)
-                return true; // the decoder refuses the segment itself
-            at = t;
-            continue;
-        }
-        if (marker == 0xdb) {
-            // Quantisation tables are read the same way, so the walk goes on where the decoder
-            // does.
-            long left = long(length) - 2;
-            std::size_t t = at + 4;
-            while (left > 0) {
-                const unsigned precision = t < size ? p[t] >> 4 : 0;
-                if (precision > 1)
-                    return true; // refused by the decoder
-                t += precision ? 129 : 65;
-                left -= precision ? 129 : 65;
-            }
-            if (left != 0)
-                return true;
-            at = t;
-            continue;
-        }
-        if (marker == 0xda && at + 5 <= size) {
-            // The scan's components with their tables, then the spectral selection.
-            const std::size_t count = p[at + 4];
-            const std::size_t selection = at + 5 + 2 * count;
-            if (selection + 1 < size) {
-                const bool dc = p[selection] == 0, ac = p[selection + 1] > 0;
-                for (std::size_t c = 0; c < count; ++c) {
-                    const unsigned tables = p[at + 6 + 2 * c];
-                    if ((dc && !(defined & (1u << ((tables >> 4) & 3)))) ||
-                        (ac && !(defined & (1u << (4 + (tables & 3))))))
-                        return false;
-                }
-            }
-        }
-        at = std::min(size, at + 2 + length);
-    }
-    return true;
-}
-
 // Whether every chunk of a PNG file lies within the file. The decoder sizes its buffer for the
 // compressed data from a chunk's length before it reads the chunk, so a length of 2 GB in a
 // file of a few bytes would take 2 GB.
@@ -188,12 +111,7 @@ std::vector<std::uint8_t> WithoutEmptyDataChunks(const std::uint8_t* p, std::siz
 // Whether the file is one stb_image may be given: the checks of the faults of the decoder on
 // this system that a file could provoke.
 bool DecoderMayRead(const std::uint8_t* p, std::size_t size, std::string* error) {
-    const FileFormat kind = Sniff(p, size);
-    if (kind == IFF_JPG && !JpegTablesFit(p, size))
-        return Fail(
-            error,
-            "cannot decode image: a Huffman table of the JPEG file holds more than 256 codes or is missing");
-    if (kind == IFF_PNG && !PngChunksFit(p, size))
+    if (Sniff(p, size) == IFF_PNG && !PngChunksFit(p, size))
         return Fail(error, "cannot decode image: a chunk of the PNG file runs past its end");
     return true;
 }
@@ -201,6 +119,45 @@ bool DecoderMayRead(const std::uint8_t* p, std::size_t size, std::string* error)
 bool SizeFits(FileFormat kind, unsigned width, unsigned height, std::size_t size) {
     return width <= kMaxImageSide && height <= kMaxImageSide &&
            std::uint64_t(width) * height <= MostPixels(kind, size);
+}
+
+bool FailTooLarge(std::string* error, unsigned width, unsigned height, std::size_t size) {
+    return Fail(error, "image of " + std::to_string(width) + "x" + std::to_string(height) +
+                           " pixels is larger than " + std::to_string(kMaxImageSide) +
+                           " on a side or than its " + std::to_string(size) + " bytes can hold");
+}
+
+// JPEG files go to libjpeg, which wants the start marker without the fill bytes before it.
+JpegReader OpenJpeg(const std::uint8_t* p, std::size_t size) {
+    const std::size_t start = JpegStart(p, size) - 2;
+    return JpegReader(p + start, size - start);
+}
+
+ImageInfo JpegInfo(const JpegReader& reader) {
+    ImageInfo info;
+    info.width = reader.Width();
+    info.height = reader.Height();
+    info.format = FMT_X8R8G8B8;
+    info.fileFormat = IFF_JPG;
+    return info;
+}
+
+bool LoadJpeg(const std::uint8_t* p, std::size_t size, Image* image, ImageInfo& info, std::string* error) {
+    JpegReader reader = OpenJpeg(p, size);
+    if (!reader.ReadHeader(error))
+        return false;
+    const unsigned w = reader.Width(), h = reader.Height();
+    if (!SizeFits(IFF_JPG, w, h, size))
+        return FailTooLarge(error, w, h, size);
+    info = JpegInfo(reader);
+    std::vector<std::uint8_t> pixels(std::size_t(w) * h * 4);
+    if (!reader.Decode(pixels.data(), error))
+        return false;
+    image->width = w;
+    image->height = h;
+    image->format = FMT_A8R8G8B8;
+    image->levels.assign(1, std::move(pixels));
+    return true;
 }
 
 void AppendBytes(void* context, void* data, int size) {
@@ -230,6 +187,13 @@ bool GetImageInfo(const void* data, std::size_t size, ImageInfo* info) {
     const auto* p = static_cast<const std::uint8_t*>(data);
     if (IsDds(data, size))
         return ReadDdsInfo(data, size, info, nullptr);
+    if (Sniff(p, size) == IFF_JPG) {
+        JpegReader reader = OpenJpeg(p, size);
+        if (!reader.ReadHeader(nullptr) || !SizeFits(IFF_JPG, reader.Width(), reader.Height(), size))
+            return false;
+        *info = JpegInfo(reader);
+        return true;
+    }
     int w = 0, h = 0, comp = 0;
     if (size > 0x7fffffff || !DecoderMayRead(p, size, nullptr) ||
         !stbi_info_from_memory(p, int(size), &w, &h, &comp))
@@ -255,16 +219,15 @@ bool LoadImage(const void* data, std::size_t size, Image* image, ImageInfo* info
             return false;
         return ReadDds(data, size, image, error);
     }
-    int w0 = 0, h0 = 0, c0 = 0;
     const auto* bytes = static_cast<const stbi_uc*>(data);
-    // Checked before stb_image sees the file at all: it builds the tables while reading the size.
+    if (Sniff(bytes, size) == IFF_JPG)
+        return LoadJpeg(bytes, size, image, inf, error);
+    int w0 = 0, h0 = 0, c0 = 0;
     if (!DecoderMayRead(bytes, size, error))
         return false;
     if (size <= 0x7fffffff && stbi_info_from_memory(bytes, int(size), &w0, &h0, &c0) &&
         !SizeFits(Sniff(bytes, size), unsigned(w0), unsigned(h0), size))
-        return Fail(error, "image of " + std::to_string(w0) + "x" + std::to_string(h0) +
-                               " pixels is larger than " + std::to_string(kMaxImageSide) +
-                               " on a side or than its " + std::to_string(size) + " bytes can hold");
+        return FailTooLarge(error, unsigned(w0), unsigned(h0), size);
     if (!GetImageInfo(data, size, &inf))
         return Fail(error, "unknown image format");
     std::vector<std::uint8_t> png;
@@ -276,8 +239,12 @@ bool LoadImage(const void* data, std::size_t size, Image* image, ImageInfo* info
     }
     int w = 0, h = 0, comp = 0;
     stbi_uc* rgba = stbi_load_from_memory(bytes, int(size), &w, &h, &comp, 4);
-    if (!rgba)
-        return Fail(error, std::string("cannot decode image: ") + stbi_failure_reason());
+    if (!rgba) {
+        // The reason of an unknown chunk is its name, which can be no text at all.
+        const char* reason = stbi_failure_reason();
+        return Fail(error,
+                    std::string("cannot decode image: ") + (reason && *reason ? reason : "corrupt data"));
+    }
     if (w <= 0 || h <= 0) {
         stbi_image_free(rgba);
         return Fail(error, "cannot decode image: it has no pixels");

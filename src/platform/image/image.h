@@ -1,6 +1,7 @@
 #pragma once
 // Image files in memory: information, decoding into levels of a pixel format, resizing, the colour
-// key, and encoding. DDS is read and written here; TGA, BMP, PNG and JPEG go through stb_image.
+// key, and encoding. DDS is read and written here; TGA, BMP and PNG go through stb_image, JPEG is
+// read through libjpeg and written through stb_image_write.
 #include "platform/image/pixel_format.h"
 
 #include <cstddef>

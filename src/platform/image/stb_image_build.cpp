@@ -1,8 +1,8 @@
-// The stb_image and stb_image_write code, on its own so that it can be built with wrapping signed
-// arithmetic: the decoder of this system multiplies corrupt coefficients past the int range
-// (harmless once defined to wrap, and only ever in files that decode to noise).
+// The stb_image and stb_image_write code, on its own. JPEG files are decoded by libjpeg
+// (jpeg_reader.cpp); stb's JPEG writer stays.
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_MAX_DIMENSIONS 16384
+#define STBI_NO_JPEG
 #define STBI_NO_HDR
 #define STBI_NO_PIC
 #define STBI_NO_PNM

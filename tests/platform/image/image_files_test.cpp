@@ -237,6 +237,20 @@ TEST(ImageFiles, SizesBeyondTheLimitOrTheDataAreRefusedFromTheHeader) {
         }
         return f;
     };
+    auto jpeg = [](unsigned width, unsigned height) {
+        std::vector<std::uint32_t> pixels(64, 0xff102030u);
+        std::vector<std::uint8_t> f;
+        SaveArgb(IFF_JPG, pixels.data(), 8, 8, FMT_UNKNOWN, false, f);
+        for (std::size_t i = 0; i + 8 < f.size(); ++i)
+            if (f[i] == 0xff && f[i + 1] == 0xc0) { // the frame header
+                f[i + 5] = std::uint8_t(height >> 8);
+                f[i + 6] = std::uint8_t(height);
+                f[i + 7] = std::uint8_t(width >> 8);
+                f[i + 8] = std::uint8_t(width);
+                break;
+            }
+        return f;
+    };
     struct Case {
         const char* what;
         std::vector<std::uint8_t> file;
@@ -249,6 +263,9 @@ TEST(ImageFiles, SizesBeyondTheLimitOrTheDataAreRefusedFromTheHeader) {
         {"raw targa of 10 x 10 whole", tga(2, 10, 10, 400), true},
         {"png of 16000 x 16000 in a few bytes", png(16000, 16000), false},
         {"png of 2 x 2", png(2, 2), true},
+        {"jpeg of 16000 x 16000 in a few bytes", jpeg(16000, 16000), false},
+        {"jpeg of 20000 x 1", jpeg(20000, 1), false},
+        {"jpeg of 8 x 8", jpeg(8, 8), true},
     };
     for (const Case& c : cases) {
         Image image;
@@ -282,35 +299,43 @@ TEST(ImageFiles, SizesBeyondTheLimitOrTheDataAreRefusedFromTheHeader) {
     EXPECT_EQ(error, "DDS file is truncated");
 }
 
-// A JPEG file whose Huffman table claims more than 256 codes (found by fuzzing: the decoder wrote
-// past its table) is refused before decoding.
-TEST(ImageFiles, FilesThatWouldMisleadTheDecoderAreRefused) {
+std::vector<std::uint8_t> Regression(const std::string& name) {
     std::vector<std::uint8_t> file;
-    ASSERT_TRUE(ReadFile(std::string(QAX_SOURCE_DIR) +
-                             "/fuzz/regressions/stb_image/jpeg-huffman-table-over-256-codes.jpg",
-                         file));
-    Image image;
-    std::string error;
-    EXPECT_FALSE(LoadImage(file.data(), file.size(), &image, nullptr, &error));
-    EXPECT_EQ(error, "cannot decode image: a Huffman table of the JPEG file holds more than 256 codes or is missing");
-    // The same after fill bytes, and a PNG whose chunk claims 2 GB (the decoder took that much).
+    EXPECT_TRUE(ReadFile(std::string(QAX_SOURCE_DIR) + "/fuzz/regressions/stb_image/" + name, file)) << name;
+    return file;
+}
+
+// Files found by fuzzing that led decoders astray are refused, each with its reason.
+TEST(ImageFiles, FilesThatWouldMisleadTheDecoderAreRefused) {
     const std::pair<const char*, const char*> found[] = {
+        {"jpeg-huffman-table-over-256-codes.jpg", "cannot decode image: Bogus Huffman table definition"},
         {"jpeg-after-fill-bytes-with-a-huffman-table-over-256-codes.jpg",
-         "cannot decode image: a Huffman table of the JPEG file holds more than 256 codes or is missing"},
+         "cannot decode image: Bogus Huffman table definition"},
+        {"jpeg-huffman-tables-past-their-segment.jpg", "cannot decode image: Bogus marker length"},
+        {"progressive-jpeg-16000-square-without-scans.jpg",
+         "cannot decode image: Invalid JPEG file structure: missing SOS marker"},
         {"png-chunk-claiming-2-gb.png", "cannot decode image: a chunk of the PNG file runs past its end"},
     };
     for (const auto& [name, message] : found) {
-        ASSERT_TRUE(ReadFile(std::string(QAX_SOURCE_DIR) + "/fuzz/regressions/stb_image/" + name, file));
+        std::vector<std::uint8_t> file = Regression(name);
+        Image image;
+        ImageInfo info;
+        std::string error;
         EXPECT_FALSE(LoadImage(file.data(), file.size(), &image, nullptr, &error)) << name;
         EXPECT_EQ(error, message);
-        ImageInfo info;
         EXPECT_FALSE(GetImageInfo(file.data(), file.size(), &info)) << name;
     }
-    // Real JPEG files, plain and progressive, still load.
-    for (const char* name : {"grad.jpg", "grad_progressive.jpg"}) {
-        ASSERT_TRUE(ReadFile(std::string(QAX_SOURCE_DIR) + "/fuzz/seeds/stb_image/" + name, file));
-        EXPECT_TRUE(LoadImage(file.data(), file.size(), &image, nullptr, &error)) << name << ": " << error;
-        EXPECT_EQ(image.width, 6u);
+    // Corrupt JPEG files whose headers read well: a Huffman code before the table's first value,
+    // a code length past the bits at hand in a progressive scan, scans using tables never defined.
+    for (const char* name :
+         {"jpeg-huffman-code-before-the-first-value.jpg", "jpeg-scan-with-a-huffman-table-never-defined.jpg",
+          "progressive-jpeg-coefficient-past-the-int-range.jpg"}) {
+        std::vector<std::uint8_t> file = Regression(name);
+        Image image;
+        std::string error;
+        EXPECT_FALSE(LoadImage(file.data(), file.size(), &image, nullptr, &error)) << name;
+        EXPECT_EQ(error.rfind("cannot decode image: ", 0), 0u) << name << ": " << error;
+        EXPECT_TRUE(image.levels.empty()) << name;
     }
 }
 
@@ -327,9 +352,92 @@ TEST(ImageFiles, PngWithAnEmptyDataChunkFirstReadsAsWithout) {
     std::vector<std::uint8_t> damaged = file;
     damaged.insert(damaged.begin() + (first - file.begin()) - 4, empty, empty + 12);
     EXPECT_TRUE(Near(Decode(damaged), Decode(file), 0));
-    ASSERT_TRUE(ReadFile(std::string(QAX_SOURCE_DIR) + "/fuzz/regressions/stb_image/png-empty-first-data-chunk.png",
-                         file));
+    ASSERT_TRUE(ReadFile(
+        std::string(QAX_SOURCE_DIR) + "/fuzz/regressions/stb_image/png-empty-first-data-chunk.png", file));
     Image image;
     std::string error;
     LoadImage(file.data(), file.size(), &image, nullptr, &error);
+    // Such a chunk at the very end, cut short before its checksum.
+    ASSERT_TRUE(
+        ReadFile(std::string(QAX_SOURCE_DIR) +
+                     "/fuzz/regressions/stb_image/png-empty-image-data-chunk-cut-short-at-the-end.png",
+                 file));
+    EXPECT_FALSE(LoadImage(file.data(), file.size(), &image, nullptr, &error));
+    EXPECT_EQ(error.rfind("cannot decode image: ", 0), 0u) << error;
+}
+
+// JPEG files of the kinds other tools write, each against the same picture in a PNG file.
+TEST_F(ForeignFiles, JpegFilesOfEveryKindDecode) {
+    struct Case {
+        const char* name;
+        const char* options;
+    } cases[] = {
+        {"baseline", "-quality 95"},
+        {"progressive", "-quality 95 -interlace JPEG"},
+        {"grey", "-quality 95 -colorspace Gray"},
+        {"cmyk", "-quality 95 -colorspace CMYK"},
+    };
+    for (const Case& c : cases) {
+        Image jpeg, png;
+        ImageInfo info;
+        std::string error;
+        ASSERT_TRUE(LoadImageFile(Make(std::string(c.name) + ".jpg", c.options), &jpeg, &info, &error))
+            << c.name << ": " << error;
+        EXPECT_EQ(info.width, 8u) << c.name;
+        EXPECT_EQ(info.height, 8u) << c.name;
+        EXPECT_EQ(info.format, FMT_X8R8G8B8) << c.name;
+        EXPECT_EQ(info.fileFormat, IFF_JPG) << c.name;
+        const std::string options =
+            std::string(c.options).find("Gray") != std::string::npos ? "-colorspace Gray" : "";
+        ASSERT_TRUE(LoadImageFile(Make(std::string(c.name) + ".png", options), &png, nullptr, &error))
+            << error;
+        EXPECT_TRUE(Near(jpeg.ToArgb(0), png.ToArgb(0), 24)) << c.name;
+    }
+}
+
+// A JPEG file cut short in its data is refused rather than shown half grey; one that lacks only
+// its end marker has all of its pixels and loads; a file of more scans than any encoder writes is
+// refused before it takes long.
+TEST(ImageFiles, JpegFilesCutShortOrOfEndlessScans) {
+    std::vector<std::uint32_t> noise(64 * 64);
+    std::uint32_t seed = 1;
+    for (std::uint32_t& c : noise) {
+        seed = seed * 1664525u + 1013904223u;
+        c = 0xff000000u | (seed >> 8);
+    }
+    std::vector<std::uint8_t> whole;
+    ASSERT_TRUE(SaveArgb(IFF_JPG, noise.data(), 64, 64, FMT_UNKNOWN, false, whole));
+    const std::vector<std::uint32_t> pixels = Decode(whole);
+
+    std::vector<std::uint8_t> noEnd(whole.begin(), whole.end() - 2);
+    EXPECT_EQ(Decode(noEnd), pixels);
+
+    std::vector<std::uint8_t> half(whole.begin(), whole.begin() + std::ptrdiff_t(whole.size() / 2));
+    Image image;
+    ImageInfo info;
+    std::string error;
+    EXPECT_TRUE(GetImageInfo(half.data(), half.size(), &info)); // the header is whole
+    EXPECT_FALSE(LoadImage(half.data(), half.size(), &image, nullptr, &error));
+    EXPECT_EQ(error, "cannot decode image: Corrupt JPEG data: premature end of data segment");
+    EXPECT_TRUE(image.levels.empty());
+
+    // The first scan of a progressive file (the DC coefficients), repeated: each repetition is a
+    // scan over the whole image.
+    std::vector<std::uint8_t> progressive;
+    ASSERT_TRUE(
+        ReadFile(std::string(QAX_SOURCE_DIR) + "/fuzz/seeds/stb_image/grad_progressive.jpg", progressive));
+    std::vector<std::size_t> scans;
+    for (std::size_t i = 0; i + 1 < progressive.size(); ++i)
+        if (progressive[i] == 0xff && progressive[i + 1] == 0xda)
+            scans.push_back(i);
+    ASSERT_GE(scans.size(), 2u);
+    std::vector<std::uint8_t> endless(progressive.begin(), progressive.begin() + std::ptrdiff_t(scans[0]));
+    for (int i = 0; i < 1000; ++i)
+        endless.insert(endless.end(), progressive.begin() + std::ptrdiff_t(scans[0]),
+                       progressive.begin() + std::ptrdiff_t(scans[1]));
+    endless.insert(endless.end(), progressive.begin() + std::ptrdiff_t(scans[1]), progressive.end());
+    EXPECT_FALSE(LoadImage(endless.data(), endless.size(), &image, nullptr, &error));
+    EXPECT_EQ(error, "cannot decode image: the JPEG file has more than 500 scans");
+    EXPECT_TRUE(LoadImage(progressive.data(), progressive.size(), &image, nullptr, &error)) << error;
+    EXPECT_EQ(image.width, 6u);
 }
