@@ -81,6 +81,9 @@ enum : std::uint8_t {
     kUnused = 2,
     // TestJump jumps when the test holds instead of when it fails.
     kJumpIfTrue = 4,
+    // Binary stores its result into the variable of slot `slot` as the CAssignment `node` does,
+    // for a statement that uses no result.
+    kAssignToVariable = 8,
 };
 
 // Where an operand of Binary and TestJump comes from: a register, the variable slot of the
@@ -146,7 +149,8 @@ struct ScopeSlot {
     CNamespace* saved = nullptr;
 };
 
-// The entry a variable name stood for in one call, valid while the call's epoch is the same.
+// The entry a variable name stood for in one call, valid while the call's epoch is the one it
+// was found in.
 struct VariableSlot {
     VariableEntry* entry = nullptr;
     std::uint64_t epoch = 0;
@@ -157,8 +161,9 @@ struct ExecutorFrame {
     std::unique_ptr<Register[]> registers;
     std::unique_ptr<ScopeSlot[]> scopes;
     std::unique_ptr<VariableSlot[]> variables;
-    // Moves on with every declaration anywhere and every scope the call opens or closes: what a
-    // name stands for can change only then. Never goes back, so a reused frame's slots are stale.
+    // Moves on whenever what a name means may change for the call: it declares something or
+    // opens or closes a scope, or something is declared in a scope no call owns. Never goes back,
+    // so what a reused frame's slots hold is stale.
     std::uint64_t epoch = 0;
 };
 
@@ -181,8 +186,16 @@ public:
     std::size_t scopeCount = 0;
     // One slot for each variable name the function uses.
     std::size_t slotCount = 0;
-    // The function's name, as call frames name the caller.
+    // The slots of names that are parameters, with the parameter's place: a call finds them in
+    // its scope without a search.
+    struct ParameterSlot {
+        std::uint16_t slot;
+        std::uint16_t parameter;
+    };
+    std::vector<ParameterSlot> parameterSlots;
+    // The function's name, as call frames name the caller, and its parameters' names.
     const std::string& name;
+    const std::vector<PreparedName>& parameterKeys;
 
     // A frame for a call, from the spare ones when there is one; back when the call ends.
     std::unique_ptr<ExecutorFrame> acquireFrame();

@@ -25,9 +25,15 @@ class CCompiler {
 public:
     explicit CCompiler(CCompiledFunction& function) : m_f(function) {}
 
-    void body(CBlock* block) {
-        statement(block);
+    void body(const CScriptCommand& function) {
+        statement(function.getBody());
         emit(Op::End);
+        const std::vector<PreparedName>& keys = function.getParameterKeys();
+        for (std::size_t i = 0; i < keys.size() && i < std::numeric_limits<std::uint16_t>::max(); ++i) {
+            auto it = m_slots.find(keys[i].key);
+            if (it != m_slots.end())
+                m_f.parameterSlots.push_back({it->second, static_cast<std::uint16_t>(i)});
+        }
     }
 
 private:
@@ -207,7 +213,7 @@ private:
             const Instruction& last = m_f.code.back();
             bool empty = (last.flags & kUnused) && (last.op == Op::AssignVar || last.op == Op::CompoundVar ||
                                                     last.op == Op::Increment || last.op == Op::PropertySet ||
-                                                    last.op == Op::IndexSet);
+                                                    last.op == Op::IndexSet || last.op == Op::Binary);
             if (!empty)
                 emit(Op::Drop).a = r;
             free(r);
@@ -386,6 +392,14 @@ private:
         if (auto* m = dynamic_cast<CMethodCall*>(e))
             return method(m, r, unused);
         if (auto* l = dynamic_cast<CListIndex*>(e)) {
+            Instruction direct;
+            if (directElement(l, direct)) {
+                direct.op = Op::IndexGet;
+                direct.a = r;
+                direct.flags = copy;
+                m_f.code.push_back(direct);
+                return;
+            }
             listElement(l, r);
             Instruction& i = emit(Op::IndexGet);
             i.a = r;
@@ -397,12 +411,15 @@ private:
             return;
         }
         if (auto* p = dynamic_cast<CProperty*>(e)) {
-            expression(p->getObject(), r, Mode::kRead);
-            Instruction& i = emit(Op::PropertyGet);
-            i.a = r;
-            i.b = r;
-            i.flags = copy;
-            i.node = propertyInfo(p);
+            Instruction get = instruction(Op::PropertyGet);
+            if (!variableOperand(p->getObject(), get.nodeB, get.modeB, get.b)) {
+                expression(p->getObject(), r, Mode::kRead);
+                get.b = r;
+            }
+            get.a = r;
+            get.flags = copy;
+            get.node = propertyInfo(p);
+            m_f.code.push_back(get);
             return;
         }
         tree(e, r);
@@ -420,6 +437,40 @@ private:
         info.node = p;
         info.site.lowerName = p->getSite().lowerName;
         return &info;
+    }
+
+    // An instruction of the current place, not emitted yet.
+    Instruction instruction(Op op) const {
+        Instruction i;
+        i.op = op;
+        i.traceNode = m_traceNode;
+        i.frames = m_frames;
+        i.inMethodFrame = m_inMethodFrame;
+        return i;
+    }
+
+    // An object or list read straight from a variable by the instruction that uses it.
+    bool variableOperand(CExpression* e, void*& node, std::uint8_t& mode, std::uint16_t& index) {
+        auto* v = dynamic_cast<CVariable*>(e);
+        if (!v)
+            return false;
+        node = v;
+        mode = kFromVariable;
+        index = slot(v);
+        return true;
+    }
+
+    // A list variable indexed by a variable or constant: read, checked and indexed by the one
+    // instruction, in the tree's order.
+    bool directElement(CListIndex* l, Instruction& i) {
+        if (!dynamic_cast<CVariable*>(l->getList()) ||
+            !(dynamic_cast<CVariable*>(l->getIndex()) || dynamic_cast<CConstant*>(l->getIndex())))
+            return false;
+        i = instruction(Op::IndexGet);
+        i.node = l;
+        variableOperand(l->getList(), i.nodeB, i.modeB, i.b);
+        direct(l->getIndex(), i.nodeC, i.modeC, i.c);
+        return true;
     }
 
     // The list into register `list`, checked, then the index into the register above it. The list is
@@ -548,6 +599,17 @@ private:
         CExpression* target = a->getLeft();
         int op = a->getOperator();
         if (CVariable* v = target->asVariable()) {
+            auto* b = dynamic_cast<CBinaryOperator*>(a->getRight());
+            if (op == OP_ASSIGN && unused && b && !dynamic_cast<CAssignment*>(b) &&
+                b->getOperator() != OP_AND && b->getOperator() != OP_OR && b->getOperator() != OP_COMMA) {
+                // The operator stores its result itself.
+                Instruction i = binaryOperands(b, r);
+                i.flags |= kAssignToVariable | kUnused;
+                i.node = a;
+                i.slot = slot(v);
+                m_f.code.push_back(i);
+                return;
+            }
             expression(a->getRight(), r, Mode::kRead);
             std::uint16_t k = slot(v);
             Instruction& i = emit(op == OP_ASSIGN ? Op::AssignVar : Op::CompoundVar);
@@ -565,18 +627,34 @@ private:
         expression(a->getRight(), r, Mode::kValue);
         m_top = r + 1u;
         if (auto* p = dynamic_cast<CProperty*>(target)) {
-            std::uint16_t object = allocate();
-            expression(p->getObject(), object, Mode::kRead);
-            Instruction& i = emit(Op::PropertySet);
-            i.a = r;
-            i.b = r;
-            i.c = object;
-            i.flags = unused;
-            i.node = propertyInfo(p);
+            Instruction set = instruction(Op::PropertySet);
+            if (!variableOperand(p->getObject(), set.nodeC, set.modeC, set.c)) {
+                std::uint16_t object = allocate();
+                expression(p->getObject(), object, Mode::kRead);
+                set.c = object;
+            }
+            set.a = r;
+            set.b = r;
+            set.flags = unused;
+            set.node = propertyInfo(p);
+            m_f.code.push_back(set);
             m_top = r + 1u;
             return;
         }
         if (auto* l = dynamic_cast<CListIndex*>(target)) {
+            Instruction set;
+            if (directElement(l, set)) {
+                set.op = Op::IndexSet;
+                set.a = r;
+                // IndexSet reads the value from b, the list from c and the index from y.
+                set.y = set.c;
+                set.c = set.b;
+                set.b = r;
+                set.flags = unused;
+                m_f.code.push_back(set);
+                m_top = r + 1u;
+                return;
+            }
             std::uint16_t list = static_cast<std::uint16_t>(r + 1);
             listElement(l, list);
             Instruction& i = emit(Op::IndexSet);
@@ -626,13 +704,17 @@ private:
         info.site.name = &m->getName();
         info.site.lowerName = m->getSite().lowerName;
         // The value that yields the object stays until the call is over.
-        expression(m->getObject(), r, Mode::kRead);
+        Instruction begin = instruction(Op::MethodBegin);
+        if (!variableOperand(m->getObject(), begin.nodeC, begin.modeC, begin.c)) {
+            expression(m->getObject(), r, Mode::kRead);
+            begin.c = r;
+        }
         m_top = r + 1u;
         std::uint16_t hold = allocate();
-        Instruction& begin = emit(Op::MethodBegin);
         begin.a = r;
         begin.b = hold;
         begin.node = &info;
+        m_f.code.push_back(begin);
         std::uint16_t first = static_cast<std::uint16_t>(hold + 1);
         {
             // The arguments are evaluated inside the call's frame.
@@ -672,7 +754,7 @@ std::unique_ptr<CCompiledFunction> CompileFunction(const CScriptCommand& functio
     auto compiled = std::make_unique<CCompiledFunction>(function, g_interpreter->scriptEdits);
     try {
         CCompiler compiler(*compiled);
-        compiler.body(body);
+        compiler.body(function);
     } catch (const CannotCompile&) {
         return nullptr;
     }

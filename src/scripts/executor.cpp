@@ -4,14 +4,13 @@
 #include "scripts/command.h"
 #include "scripts/debugger.h"
 #include "scripts/expression.h"
-#include "scripts/fast_expression.h"
 #include "scripts/number_ops.h"
 #include "scripts/script_command.h"
 
 namespace scripts {
 
 CCompiledFunction::CCompiledFunction(const CScriptCommand& function, std::uint64_t edits)
-    : name(function.getName()), m_edits(edits) {}
+    : name(function.getName()), parameterKeys(function.getParameterKeys()), m_edits(edits) {}
 
 CCompiledFunction::~CCompiledFunction() = default;
 
@@ -51,7 +50,7 @@ class VariableSlots {
 public:
     VariableSlots(ExecutorFrame& frame, CContext* context)
         : m_slots(frame.variables.get()), m_epoch(frame.epoch), m_context(context),
-          m_counter(&g_interpreter->declarations), m_declarations(*m_counter) {
+          m_shared(&g_interpreter->sharedDeclarations), m_seenShared(*m_shared) {
         ++m_epoch;
     }
     VariableSlots(const VariableSlots&) = delete;
@@ -59,9 +58,8 @@ public:
 
     // The entry of the name, or none when no scope declares it.
     [[gnu::always_inline]] VariableEntry* find(std::uint16_t slot, const CVariable* node) {
-        std::uint64_t declarations = *m_counter;
-        if (declarations != m_declarations) [[unlikely]] {
-            m_declarations = declarations;
+        if (*m_shared != m_seenShared) [[unlikely]] {
+            m_seenShared = *m_shared;
             ++m_epoch;
         }
         VariableSlot& s = m_slots[slot];
@@ -77,16 +75,18 @@ public:
             return e;
         return node->entry(m_context);
     }
-    // A scope opened or closed: names may stand for other entries now.
-    void scopeChanged() { ++m_epoch; }
-    std::uint64_t epoch() const { return m_epoch; }
+    // What the name stands for now, found without a search.
+    void set(std::uint16_t slot, VariableEntry* entry) { m_slots[slot] = VariableSlot{entry, m_epoch}; }
+    // The call declared something or opened or closed a scope: names may stand for other
+    // entries now.
+    void changed() { ++m_epoch; }
 
 private:
     VariableSlot* m_slots;
     std::uint64_t& m_epoch;
     CContext* m_context;
-    const std::uint64_t* m_counter;
-    std::uint64_t m_declarations;
+    const std::uint64_t* m_shared;
+    std::uint64_t m_seenShared;
 };
 
 CValue* ValueIn(const Register& r) {
@@ -257,8 +257,8 @@ CScriptException WithPosition(const CScriptException& e, const CBase* node) {
 
 // The operand when it is an int; false otherwise (the operand is then read the general way,
 // which finds the same errors first).
-[[gnu::always_inline]] inline bool IntOperand(std::uint8_t mode, std::uint16_t index, void* node, Register* regs,
-                                              VariableSlots& slots, std::int32_t& out) {
+[[gnu::always_inline]] inline bool IntOperand(std::uint8_t mode, std::uint16_t index, void* node,
+                                              Register* regs, VariableSlots& slots, std::int32_t& out) {
     switch (mode) {
     case kFromVariable: {
         const CValue* v = slots.entry(index, static_cast<const CVariable*>(node))->value;
@@ -287,8 +287,8 @@ CScriptException WithPosition(const CScriptException& e, const CBase* node) {
                                            VariableSlots& slots) {
     std::int32_t li;
     std::int32_t ri;
-    if (IntOperand(in.modeB, in.b, in.nodeB, regs, slots, li) && IntOperand(in.modeC, in.c, in.nodeC, regs, slots, ri))
-        [[likely]] {
+    if (IntOperand(in.modeB, in.b, in.nodeB, regs, slots, li) &&
+        IntOperand(in.modeC, in.c, in.nodeC, regs, slots, ri)) [[likely]] {
         Number result;
         if (IntBinary(in.x, li, ri, result) == NumberOutcome::Done) {
             SetNumber(out, result);
@@ -344,8 +344,8 @@ CScriptException WithPosition(const CScriptException& e, const CBase* node) {
 }
 
 // ++ and -- on a variable.
-[[gnu::noinline]] void Increment(Register& out, CSpecialUnaryOperator* node, VariableSlots& slots, std::uint16_t slot,
-               CContext* context, bool unused) {
+[[gnu::noinline]] void Increment(Register& out, CSpecialUnaryOperator* node, VariableSlots& slots,
+                                 std::uint16_t slot, CContext* context, bool unused) {
     CVariable* variable = node->getOperand()->asVariable();
     int op = node->getOperator();
     bool inc = op == UOP_PREINC || op == UOP_POSTINC;
@@ -410,8 +410,8 @@ void Store(VariableEntry* e, CVariable* variable, CValue* value, CContext* conte
     variable->assign(value, context);
 }
 
-[[gnu::noinline]] void AssignVariable(Register& out, Register& right, CAssignment* node, VariableSlots& slots, std::uint16_t slot,
-                    CContext* context, bool unused) {
+[[gnu::noinline]] void AssignVariable(Register& out, Register& right, CAssignment* node, VariableSlots& slots,
+                                      std::uint16_t slot, CContext* context, bool unused) {
     CVariable* variable = node->getLeft()->asVariable();
     if (right.kind == Register::kNumber) {
         Number n = right.number;
@@ -434,8 +434,9 @@ void Store(VariableEntry* e, CVariable* variable, CValue* value, CContext* conte
     Put(out, copyHolder.release());
 }
 
-[[gnu::noinline]] void CompoundVariable(Register& out, Register& right, CAssignment* node, VariableSlots& slots, std::uint16_t slot,
-                      CContext* context, bool unused) {
+[[gnu::noinline]] void CompoundVariable(Register& out, Register& right, CAssignment* node,
+                                        VariableSlots& slots, std::uint16_t slot, CContext* context,
+                                        bool unused) {
     CVariable* variable = node->getLeft()->asVariable();
     int op = node->getOperator();
     int base = BaseOperator(op);
@@ -506,7 +507,8 @@ CScriptObject* ObjectIn(const Register& r) {
     }
 }
 
-[[gnu::noinline]] void PropertySet(Register& out, Register& value, Register& objectRegister, PropertyInfo& info, bool unused) {
+[[gnu::noinline]] void PropertySet(Register& out, Register& value, Register& objectRegister,
+                                   PropertyInfo& info, bool unused) {
     CScriptObject* object = ObjectIn(objectRegister);
     if (!object)
         throw CScriptException("Object is null", info.node);
@@ -561,8 +563,8 @@ CValue** Element(const Register& list, const Register& index, CListIndex* node) 
     Load(out, v, copy);
 }
 
-[[gnu::noinline]] void IndexSet(Register& out, Register& value, Register& list, Register& index, CListIndex* node,
-              bool unused) {
+[[gnu::noinline]] void IndexSet(Register& out, Register& value, Register& list, Register& index,
+                                CListIndex* node, bool unused) {
     CValue** slot = Element(list, index, node);
     if (value.kind == Register::kNumber) {
         Number n = value.number;
@@ -604,7 +606,7 @@ CValue** Element(const Register& list, const Register& index, CListIndex* node) 
 }
 
 [[gnu::noinline]] CValue* CallCommand(Register* args, std::size_t count, CommandInfo& info, CContext* context,
-                    const std::string& caller, bool unused) {
+                                      const std::string& caller, bool unused) {
     CCommandCall* node = info.node;
     if (CScriptCommand* script = info.script; script && count <= kInlineArguments) {
         InlineArguments values;
@@ -625,8 +627,8 @@ CValue** Element(const Register& list, const Register& index, CListIndex* node) 
     return CallInFrame(caller, node, context, unused, [&] { return command->callTaking(&values.values()); });
 }
 
-[[gnu::noinline]] void MethodBegin(Register& objectRegister, Register& hold, MethodInfo& info, CContext* context,
-                 const std::string& caller) {
+[[gnu::noinline]] void MethodBegin(Register& objectRegister, Register& hold, MethodInfo& info,
+                                   CContext* context, const std::string& caller) {
     CScriptObject* object = ObjectIn(objectRegister);
     if (!object)
         throw CScriptException("Object is null", info.node);
@@ -637,7 +639,8 @@ CValue** Element(const Register& list, const Register& index, CListIndex* node) 
     PushCallFrame(caller, info.node, context ? context->getNamespace() : nullptr);
 }
 
-[[gnu::noinline]] CValue* MethodCall(Register& hold, Register* args, std::size_t count, MethodInfo& info, bool unused) {
+[[gnu::noinline]] CValue* MethodCall(Register& hold, Register* args, std::size_t count, MethodInfo& info,
+                                     bool unused) {
     auto* object = static_cast<CScriptObject*>(hold.pointer);
     CValue* result;
     {
@@ -671,6 +674,7 @@ void EnterBlock(ScopeSlot& slot, CContext* context) {
 void EnterFor(ScopeSlot& slot, CContext* context) {
     slot.saved = context->getNamespace();
     slot.ns.emplace(slot.saved);
+    slot.ns->markCallScope();
     context->setNamespace(&*slot.ns);
 }
 
@@ -716,16 +720,21 @@ private:
 ControlRecord RunCompiled(CCompiledFunction& function, CContext* context) {
     FrameLease lease(function, context);
     VariableSlots slots(lease.frame(), context);
+    // The parameters are the first variables of the call's scope.
+    if (CNamespace* ns = context->getNamespace())
+        for (const CCompiledFunction::ParameterSlot& p : function.parameterSlots)
+            if (VariableEntry* e = ns->localEntryNamed(p.parameter, function.parameterKeys[p.parameter]))
+                slots.set(p.slot, e);
     Register* regs = lease.frame().registers.get();
     ScopeSlot* scopes = lease.frame().scopes.get();
     const Instruction* code = function.code.data();
     InterpreterState& state = *g_interpreter;
     // The method frames this call opens sit above the frames there are now.
     const std::size_t frameBase = state.callStack.size();
-    std::size_t pc = 0;
+    const Instruction* ip = code;
     try {
         for (;;) {
-            const Instruction& in = code[pc];
+            const Instruction& in = *ip;
             switch (in.op) {
             case Op::Hook:
                 if (g_debugger)
@@ -735,10 +744,25 @@ ControlRecord RunCompiled(CCompiledFunction& function, CContext* context) {
                 Load(regs[in.a], static_cast<CConstant*>(in.node)->getValue(), in.flags & kCopy);
                 break;
             case Op::Variable:
-                Load(regs[in.a], slots.entry(in.slot, static_cast<CVariable*>(in.node))->value, in.flags & kCopy);
+                Load(regs[in.a], slots.entry(in.slot, static_cast<CVariable*>(in.node))->value,
+                     in.flags & kCopy);
                 break;
             case Op::Binary:
                 Operate(in, regs[in.a], regs, slots);
+                if (in.flags & kAssignToVariable) {
+                    Register& right = regs[in.a];
+                    if (right.kind == Register::kNumber) {
+                        VariableEntry* e = slots.find(
+                            in.slot,
+                            static_cast<const CVariable*>(static_cast<CAssignment*>(in.node)->getLeft()));
+                        if (e && !e->readOnly && StoreInPlace(e->value, right.number)) {
+                            right.kind = Register::kEmpty;
+                            break;
+                        }
+                    }
+                    AssignVariable(right, right, static_cast<CAssignment*>(in.node), slots, in.slot, context,
+                                   true);
+                }
                 break;
             case Op::TestJump: {
                 Register& out = regs[in.a];
@@ -746,7 +770,7 @@ ControlRecord RunCompiled(CCompiledFunction& function, CContext* context) {
                 bool b = out.kind == Register::kNumber ? out.number.toBool() : ToBool(out);
                 Clear(out);
                 if (b == ((in.flags & kJumpIfTrue) != 0)) {
-                    pc = static_cast<std::size_t>(in.y);
+                    ip = code + in.y;
                     continue;
                 }
                 break;
@@ -757,7 +781,7 @@ ControlRecord RunCompiled(CCompiledFunction& function, CContext* context) {
                 if (in.x == OP_AND ? !b : b) {
                     Clear(r);
                     SetNumber(r, Number::Bool(b));
-                    pc = static_cast<std::size_t>(in.y);
+                    ip = code + in.y;
                     continue;
                 }
                 break;
@@ -765,7 +789,8 @@ ControlRecord RunCompiled(CCompiledFunction& function, CContext* context) {
             case Op::Logic: {
                 ValueHolder left(Take(regs[in.a]));
                 ValueHolder right(Take(regs[in.c]));
-                Put(regs[in.a], TakeResult(CBinaryOperator::apply(in.x, left.get(), right.get()), left, right));
+                Put(regs[in.a],
+                    TakeResult(CBinaryOperator::apply(in.x, left.get(), right.get()), left, right));
                 break;
             }
             case Op::Comma:
@@ -797,31 +822,52 @@ ControlRecord RunCompiled(CCompiledFunction& function, CContext* context) {
                         break;
                     }
                 }
-                AssignVariable(regs[in.a], regs[in.b], static_cast<CAssignment*>(in.node), slots, in.slot, context,
-                               in.flags & kUnused);
+                AssignVariable(regs[in.a], regs[in.b], static_cast<CAssignment*>(in.node), slots, in.slot,
+                               context, in.flags & kUnused);
                 break;
             }
             case Op::CompoundVar:
                 CompoundVariable(regs[in.a], regs[in.b], static_cast<CAssignment*>(in.node), slots, in.slot,
                                  context, in.flags & kUnused);
                 break;
-            case Op::PropertyGet:
-                PropertyGet(regs[in.a], regs[in.b], *static_cast<PropertyInfo*>(in.node), in.flags & kCopy);
+            case Op::PropertyGet: {
+                Register temp;
+                PropertyGet(regs[in.a], Operand(in.modeB, in.b, in.nodeB, regs, temp, slots),
+                            *static_cast<PropertyInfo*>(in.node), in.flags & kCopy);
                 break;
-            case Op::PropertySet:
-                PropertySet(regs[in.a], regs[in.b], regs[in.c], *static_cast<PropertyInfo*>(in.node),
-                            in.flags & kUnused);
+            }
+            case Op::PropertySet: {
+                Register temp;
+                PropertySet(regs[in.a], regs[in.b], Operand(in.modeC, in.c, in.nodeC, regs, temp, slots),
+                            *static_cast<PropertyInfo*>(in.node), in.flags & kUnused);
                 break;
+            }
             case Op::ListCheck:
                 ListCheck(regs[in.b], static_cast<CListIndex*>(in.node));
                 break;
-            case Op::IndexGet:
-                IndexGet(regs[in.a], regs[in.b], regs[in.c], static_cast<CListIndex*>(in.node), in.flags & kCopy);
+            case Op::IndexGet: {
+                // A list read straight from a variable is checked before the index is read.
+                Register listTemp;
+                Register indexTemp;
+                Register& list = Operand(in.modeB, in.b, in.nodeB, regs, listTemp, slots);
+                if (in.modeB != kFromRegister)
+                    ListCheck(list, static_cast<CListIndex*>(in.node));
+                Register& index = Operand(in.modeC, in.c, in.nodeC, regs, indexTemp, slots);
+                IndexGet(regs[in.a], list, index, static_cast<CListIndex*>(in.node), in.flags & kCopy);
                 break;
-            case Op::IndexSet:
-                IndexSet(regs[in.a], regs[in.b], regs[in.c], regs[in.y], static_cast<CListIndex*>(in.node),
+            }
+            case Op::IndexSet: {
+                Register listTemp;
+                Register indexTemp;
+                Register& list = Operand(in.modeB, in.c, in.nodeB, regs, listTemp, slots);
+                if (in.modeB != kFromRegister)
+                    ListCheck(list, static_cast<CListIndex*>(in.node));
+                Register& index =
+                    Operand(in.modeC, static_cast<std::uint16_t>(in.y), in.nodeC, regs, indexTemp, slots);
+                IndexSet(regs[in.a], regs[in.b], list, index, static_cast<CListIndex*>(in.node),
                          in.flags & kUnused);
                 break;
+            }
             case Op::FindCommand:
                 FindCommand(*static_cast<CommandInfo*>(in.node));
                 break;
@@ -830,9 +876,12 @@ ControlRecord RunCompiled(CCompiledFunction& function, CContext* context) {
                                             *static_cast<CommandInfo*>(in.node), context, function.name,
                                             in.flags & kUnused));
                 break;
-            case Op::MethodBegin:
-                MethodBegin(regs[in.a], regs[in.b], *static_cast<MethodInfo*>(in.node), context, function.name);
+            case Op::MethodBegin: {
+                Register temp;
+                MethodBegin(Operand(in.modeC, in.c, in.nodeC, regs, temp, slots), regs[in.b],
+                            *static_cast<MethodInfo*>(in.node), context, function.name);
                 break;
+            }
             case Op::MethodCall: {
                 CValue* result = MethodCall(regs[in.b], regs + in.c, static_cast<std::size_t>(in.x),
                                             *static_cast<MethodInfo*>(in.node), in.flags & kUnused);
@@ -847,6 +896,7 @@ ControlRecord RunCompiled(CCompiledFunction& function, CContext* context) {
             case Op::Declare: {
                 auto* d = static_cast<CDeclaration*>(in.node);
                 d->declare(context, d->typedValue(in.x ? Take(regs[in.a]) : nullptr));
+                slots.changed();
                 break;
             }
             case Op::DeclareList: {
@@ -860,20 +910,21 @@ ControlRecord RunCompiled(CCompiledFunction& function, CContext* context) {
                     list = d->makeList(nullptr);
                 }
                 d->declare(context, list);
+                slots.changed();
                 break;
             }
             case Op::Drop:
                 Clear(regs[in.a]);
                 break;
             case Op::Jump:
-                pc = static_cast<std::size_t>(in.x);
+                ip = code + in.x;
                 continue;
             case Op::JumpIfFalse: {
                 Register& r = regs[in.a];
                 bool b = r.kind == Register::kNumber ? r.number.toBool() : ToBool(r);
                 Clear(r);
                 if (!b) {
-                    pc = static_cast<std::size_t>(in.x);
+                    ip = code + in.x;
                     continue;
                 }
                 break;
@@ -883,7 +934,7 @@ ControlRecord RunCompiled(CCompiledFunction& function, CContext* context) {
                 bool b = r.kind == Register::kNumber ? r.number.toBool() : ToBool(r);
                 Clear(r);
                 if (b) {
-                    pc = static_cast<std::size_t>(in.x);
+                    ip = code + in.x;
                     continue;
                 }
                 break;
@@ -893,11 +944,11 @@ ControlRecord RunCompiled(CCompiledFunction& function, CContext* context) {
                 break;
             case Op::EnterFor:
                 EnterFor(scopes[in.x], context);
-                slots.scopeChanged();
+                slots.changed();
                 break;
             case Op::Leave:
                 Leave(scopes[in.x], context);
-                slots.scopeChanged();
+                slots.changed();
                 break;
             case Op::Return: {
                 ControlRecord record;
@@ -919,11 +970,11 @@ ControlRecord RunCompiled(CCompiledFunction& function, CContext* context) {
             case Op::End:
                 return ControlRecord();
             }
-            ++pc;
+            ++ip;
         }
     } catch (CScriptException& e) {
         // Where the tree's statements and calls would have given the error its trace.
-        const Instruction& at = code[pc];
+        const Instruction& at = *ip;
         if (!e.HasTrace()) {
             if (at.inMethodFrame)
                 e.SetTrace(CallStackText(nullptr));

@@ -692,7 +692,6 @@ CCommandCall::~CCommandCall() {
 
 void CCommandCall::addArgument(CExpression* e) {
     m_args.push_back(e);
-    m_fastArguments.push_back(std::make_unique<CFastExpression>());
     Adopt(this, e);
 }
 
@@ -709,36 +708,14 @@ void CCommandCall::findCommand() {
     }
 }
 
-bool CCommandCall::evaluateFastArgument(std::size_t i, CContext* context, Number& n) {
-    return m_fastArguments[i]->evaluate(m_args[i], context, n);
-}
-
-CValue* CCommandCall::evaluateArgument(std::size_t i, CContext* context) {
-    Number n = Number::Int(0);
-    if (evaluateFastArgument(i, context, n))
-        return NewValueFor(n);
-    return m_args[i]->evaluate(context);
-}
-
 CValue* CCommandCall::evaluate(CContext* context) {
     if (!g_commandRepository || m_cachedGeneration != g_commandRepository->getGeneration())
         findCommand();
     if (m_cachedScript && m_args.size() <= kInlineArguments) {
-        // A function that only computes a number from numbers runs on its flat form.
-        const CFastExpression::FunctionBody* body = m_cachedScript->fast().body();
-        if (body && body->root) {
-            Number numbers[kInlineArguments];
-            std::size_t count = 0;
-            while (count < m_args.size() && evaluateFastArgument(count, context, numbers[count]))
-                ++count;
-            Number result = Number::Int(0);
-            if (count == m_args.size() && m_cachedScript->fast().call(numbers, count, result))
-                return NewValueFor(result);
-        }
         InlineArguments args;
         try {
             for (std::size_t i = 0; i < m_args.size(); ++i) {
-                args.values[i] = evaluateArgument(i, context);
+                args.values[i] = m_args[i]->evaluate(context);
                 ++args.count;
             }
             CheckCallDepth(this);
@@ -755,7 +732,7 @@ CValue* CCommandCall::evaluate(CContext* context) {
         ValueList& values = args.values();
         values.reserve(m_args.size());
         for (std::size_t i = 0; i < m_args.size(); ++i)
-            values.push_back(evaluateArgument(i, context));
+            values.push_back(m_args[i]->evaluate(context));
         CheckCallDepth(this);
     } catch (CScriptException& e) {
         e.FillTrace(this);
@@ -794,8 +771,6 @@ void CCommandCall::replaceChild(CExpression* newChild, CExpression* oldChild) {
     for (std::size_t i = 0; i < m_args.size(); ++i)
         if (m_args[i] == oldChild) {
             m_args[i] = newChild;
-            // A flat form made for the old argument does not stand for the new one.
-            m_fastArguments[i] = std::make_unique<CFastExpression>();
             return;
         }
 }

@@ -1,7 +1,6 @@
 #pragma once
 // Expression nodes: evaluated directly from the tree. All type rules live in the values; the
 // nodes evaluate operands, dispatch to the left operand's operation and give back temporaries.
-#include "scripts/fast_expression.h"
 #include "scripts/namespace.h"
 #include "scripts/node.h"
 #include "scripts/script_object.h"
@@ -262,10 +261,6 @@ public:
 private:
     // Finds the command the name stands for, once for each repository.
     void findCommand();
-    // The argument's value, through its flat form when that covers it.
-    CValue* evaluateArgument(std::size_t i, CContext* context);
-    // The argument through its flat form; false when that does not cover it.
-    bool evaluateFastArgument(std::size_t i, CContext* context, Number& n);
 
     std::string m_name;
     std::string m_key;
@@ -275,8 +270,6 @@ private:
     CCommandInterface* m_cachedCommand = nullptr;
     // The same command when a script defines it, else null.
     CScriptCommand* m_cachedScript = nullptr;
-    // The flat forms of the arguments, one for each, compiled at the first call.
-    std::vector<std::unique_ptr<CFastExpression>> m_fastArguments;
 };
 
 class CMethodCall : public CExpression {

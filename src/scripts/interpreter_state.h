@@ -24,7 +24,6 @@ namespace scripts {
 struct CallFrame;
 struct MethodCallSite;
 struct MethodTables;
-struct Number;
 class CCommandWrapper;
 class CExecutable;
 
@@ -56,18 +55,10 @@ struct InterpreterState {
     // The calls in progress, most recent last.
     // Resets: a pass ends with no call in progress.
     std::vector<CallFrame> callStack;
-    // How deep calls nest: the frames on the call stack and the calls of flat function bodies in
-    // progress (each stands for a frame the statements would have pushed). Kept as one count
-    // because a flat built-in call checks it every time.
+    // How deep calls nest: the frames on the call stack. Kept as a count because every call
+    // checks it.
     // Resets: zero whenever no call runs.
     std::size_t callDepth = 0;
-    // The arguments of the flat function body that runs.
-    // Resets: none whenever no flat call runs.
-    const Number* flatFrame = nullptr;
-    // Whether expressions compiled from now on get flat forms; with it off the tree evaluates
-    // everything, which lets the two be compared.
-    // Resets: on, as every pass starts.
-    bool flatForms = true;
     // Whether script functions run on their compiled forms; with it off the statement tree runs
     // them, which lets the two be compared.
     // Resets: on, as every pass starts.
@@ -91,6 +82,9 @@ struct InterpreterState {
     // and those are deleted with the command repository before the state goes.
     std::uint64_t lastScopeSerial = 0;
     std::uint64_t declarations = 0;
+    // The declarations made in scopes that are not a call's own (a script's, the global one):
+    // the only ones a call in progress does not make itself that can change what its names mean.
+    std::uint64_t sharedDeclarations = 0;
     // The serial of the last script object made; property nodes compare it.
     // Resets: for the same reason, no property node outlives the pass whose objects it met.
     std::uint64_t lastObjectSerial = 0;

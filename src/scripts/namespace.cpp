@@ -103,7 +103,7 @@ void CNamespace::add(const PreparedName& key, const std::string& name, bool byRe
         }
         entry = &v.entry;
     }
-    ++g_interpreter->declarations;
+    noteDeclaration();
     entry->readOnly = readOnly;
     entry->value = value;
 }

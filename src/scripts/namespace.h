@@ -88,7 +88,7 @@ public:
             new (&local(m_localCount))
                 LocalVariable{key.hash, &key.key, VariableEntry{readOnly, &name, value}, {}, {}};
             ++m_localCount;
-            ++g_interpreter->declarations;
+            noteDeclaration();
             return;
         }
         add(key, name, true, readOnly, value);
@@ -102,7 +102,9 @@ public:
     }
 
     // The entry this scope itself declares under the name, or none.
-    VariableEntry* findHereEntry(const PreparedName& key) { return const_cast<VariableEntry*>(findHere(key)); }
+    VariableEntry* findHereEntry(const PreparedName& key) {
+        return const_cast<VariableEntry*>(findHere(key));
+    }
 
     // The position of an entry among the scope's first variables, or -1.
     int localIndexOf(const VariableEntry* e) const {
@@ -122,6 +124,9 @@ public:
 
     CNamespace* getParent() const { return m_parent; }
     void setParent(CNamespace* parent) { m_parent = parent; }
+    // Marks the scope as one of a call's own (the call's scope or a block's or loop's in it): only
+    // the call itself declares there.
+    void markCallScope() { m_callScope = true; }
     // A variable after the first few, with the scope's own copy of its name when it keeps one.
     struct MappedVariable {
         VariableEntry entry;
@@ -172,6 +177,11 @@ private:
         return it != m_variables->end() ? &it->second.entry : nullptr;
     }
     const VariableEntry* find(const PreparedName& key, const CNamespace** where = nullptr) const;
+    void noteDeclaration() {
+        ++g_interpreter->declarations;
+        if (!m_callScope)
+            ++g_interpreter->sharedDeclarations;
+    }
     // Declares the name after the check that the scope does not declare it yet.
     void add(const PreparedName& key, const std::string& name, bool byReference, bool readOnly,
              CValue* value);
@@ -183,6 +193,7 @@ private:
 
     CNamespace* m_parent = nullptr;
     std::uint64_t m_serial;
+    bool m_callScope = false;
     std::size_t m_localCount = 0;
     alignas(LocalVariable) unsigned char m_local[kLocalVariables * sizeof(LocalVariable)];
     // The variables after the first few, made when the first of them comes.
@@ -230,6 +241,7 @@ public:
         if (m_ns)
             return;
         m_ns.emplace(m_base);
+        m_ns->markCallScope();
         m_context->setNamespace(&*m_ns);
     }
     // Opens the scope when a declaration is about to go into the block's own level (and not

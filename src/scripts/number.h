@@ -7,7 +7,7 @@
 namespace scripts {
 
 // An int, float or boolean without a value object; a boolean is held as 0 or 1 in `i`.
-// Trivial to make: the flat expressions keep a stack of them that no run should have to clear.
+// Trivial to make: the compiled form's registers hold them with no value made.
 struct Number {
     ValueType type;
     // Sixteen bytes in all: a number comes back from a function in two registers, type and value,

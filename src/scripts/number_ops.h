@@ -1,10 +1,11 @@
 #pragma once
 // The operators of int and float operands, computed on plain numbers: the one statement of the
-// number rules, shared by the expression tree and the flat expressions. Results and errors are
+// number rules, shared by the expression tree and the compiled form. Results and errors are
 // those of the value operations.
 #include "scripts/expression.h"
 #include "scripts/number.h"
 #include "scripts/value.h"
+#include "scripts/value_pool.h"
 
 #include <cstdint>
 
@@ -189,6 +190,18 @@ inline Number NumberOf(const CValue* v) {
         none.type = VT_NULL;
         return none;
     }
+    }
+}
+
+// The value of a number, as the value operations would have made it.
+inline CValue* NewValueFor(const Number& number) {
+    switch (number.type) {
+    case VT_INT:
+        return g_valuePool->newInt(number.i);
+    case VT_FLOAT:
+        return g_valuePool->newFloat(number.f);
+    default:
+        return g_valuePool->newBool(number.i != 0);
     }
 }
 

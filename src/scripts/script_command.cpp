@@ -56,6 +56,7 @@ CValue* CScriptCommand::runList(ValueList* args, bool take) {
 
 CValue* CScriptCommand::run(CValue** args, std::size_t count, bool take) {
     CNamespace ns(m_scriptNamespace);
+    ns.markCallScope();
     CContext context(&ns);
     if (!m_parameters.empty()) {
         if (count != m_parameters.size())

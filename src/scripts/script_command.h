@@ -2,7 +2,6 @@
 // A function defined in a script, callable through the command repository like a native command.
 #include "scripts/command.h"
 #include "scripts/compiled_function.h"
-#include "scripts/fast_expression.h"
 #include "scripts/namespace.h"
 
 #include <string>
@@ -32,8 +31,6 @@ public:
     void addParameter(const std::string& name);
     const std::vector<std::string>& getParameters() const { return m_parameters; }
     const std::vector<PreparedName>& getParameterKeys() const { return m_parameterKeys; }
-    // The function's flat form, for calls with number arguments.
-    CFastFunction& fast() { return m_fast; }
     void setScriptName(const std::string& name) { m_scriptName = name; }
     void setScriptNamespace(CNamespace* ns) { m_scriptNamespace = ns; }
     CNamespace* getScriptNamespace() const { return m_scriptNamespace; }
@@ -51,7 +48,6 @@ private:
     std::string m_name;
     std::string m_scriptName;
     CNamespace* m_scriptNamespace = nullptr;
-    CFastFunction m_fast{this};
     // The compiled form of the body, made at the first call; forms of statements that changed
     // since are kept until the function goes, as calls in progress may still run them.
     std::unique_ptr<CCompiledFunction> m_compiled;

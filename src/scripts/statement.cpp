@@ -30,23 +30,6 @@ void DropRecord(ControlRecord& record) {
     record = ControlRecord();
 }
 
-namespace {
-bool EvaluateCondition(CExpression* condition, CFastExpression& fast, CContext* context) {
-    Number n = Number::Int(0);
-    if (fast.evaluate(condition, context, n))
-        return n.toBool();
-    return condition->evaluateCondition(context);
-}
-
-// The expression's value, through its flat form when that covers it.
-CValue* Evaluate(CExpression* e, CFastExpression& fast, CContext* context) {
-    Number n = Number::Int(0);
-    if (fast.evaluate(e, context, n))
-        return NewValueFor(n);
-    return e->evaluate(context);
-}
-} // namespace
-
 // ---- base ----
 
 CExecutable::~CExecutable() {
@@ -198,6 +181,7 @@ class ScopeGuard {
 public:
     explicit ScopeGuard(CContext* context)
         : m_context(context), m_saved(context->getNamespace()), m_ns(m_saved) {
+        m_ns.markCallScope();
         context->setNamespace(&m_ns);
     }
     ~ScopeGuard() { m_context->setNamespace(m_saved); }
@@ -277,7 +261,7 @@ CValue* CDeclaration::typedValue(CValue* value) const {
 ControlRecord CDeclaration::execute(CContext* context) {
     hook(context);
     try {
-        declare(context, typedValue(m_init ? Evaluate(m_init, m_fastInit, context) : nullptr));
+        declare(context, typedValue(m_init ? m_init->evaluate(context) : nullptr));
     } catch (...) {
         rethrowWithTrace();
     }
@@ -379,8 +363,6 @@ ControlRecord CExpressionStatement::execute(CContext* context) {
     if (!m_expression)
         return ControlRecord();
     try {
-        if (m_fast.execute(m_expression, context))
-            return ControlRecord();
         g_valuePool->release(m_expression->evaluate(context));
     } catch (...) {
         rethrowWithTrace();
@@ -413,7 +395,7 @@ CIf::~CIf() {
 ControlRecord CIf::execute(CContext* context) {
     hook(context);
     try {
-        if (EvaluateCondition(m_condition, m_fastCondition, context))
+        if (m_condition->evaluateCondition(context))
             return m_then->execute(context);
         if (m_else)
             return m_else->execute(context);
@@ -472,26 +454,16 @@ ControlRecord CWhile::execute(CContext* context) {
     hook(context);
     try {
         bool skipTest = m_do;
-        std::size_t from = CFlatLoop::kCondition;
         for (;;) {
-            if (from == CFlatLoop::kCondition && m_flat.possible(m_body, nullptr)) {
-                from = m_flat.run(context, m_condition, m_fastCondition, skipTest);
-                if (from == CFlatLoop::kFinished)
-                    break;
-            }
-            if (from == CFlatLoop::kCondition) {
-                if (!skipTest && !EvaluateCondition(m_condition, m_fastCondition, context))
-                    break;
-                from = CFlatLoop::kBody;
-            }
-            ControlRecord record = ExecuteBodyFrom(m_body, context, from);
+            if (!skipTest && !m_condition->evaluateCondition(context))
+                break;
+            ControlRecord record = m_body->execute(context);
             if (record.kind == ControlRecord::RETURN)
                 return record;
             if (record.kind == ControlRecord::BREAK)
                 break;
             // In a do loop, continue starts the body again without testing the condition.
             skipTest = m_do && record.kind == ControlRecord::CONTINUE;
-            from = CFlatLoop::kCondition;
         }
     } catch (...) {
         rethrowWithTrace();
@@ -551,32 +523,18 @@ ControlRecord CFor::execute(CContext* context) {
             ControlRecord r = m_init->execute(context);
             DropRecord(r);
         }
-        std::size_t from = CFlatLoop::kCondition;
         for (;;) {
-            if (from == CFlatLoop::kCondition && m_flat.possible(m_body, m_step)) {
-                bool skipTest = false;
-                from = m_flat.run(context, m_condition, m_fastCondition, skipTest);
-                if (from == CFlatLoop::kFinished)
-                    break;
-            }
-            // The rest of this iteration by the statements themselves.
-            if (from == CFlatLoop::kCondition) {
-                if (m_condition && !EvaluateCondition(m_condition, m_fastCondition, context))
-                    break;
-                from = CFlatLoop::kBody;
-            }
-            if (from != CFlatLoop::kStep) {
-                ControlRecord record = ExecuteBodyFrom(m_body, context, from);
-                if (record.kind == ControlRecord::RETURN)
-                    return record;
-                if (record.kind == ControlRecord::BREAK)
-                    break;
-            }
+            if (m_condition && !m_condition->evaluateCondition(context))
+                break;
+            ControlRecord record = m_body->execute(context);
+            if (record.kind == ControlRecord::RETURN)
+                return record;
+            if (record.kind == ControlRecord::BREAK)
+                break;
             if (m_step) {
                 ControlRecord r = m_step->execute(context);
                 DropRecord(r);
             }
-            from = CFlatLoop::kCondition;
         }
     } catch (...) {
         rethrowWithTrace();
@@ -645,7 +603,7 @@ ControlRecord CReturn::execute(CContext* context) {
     ControlRecord record;
     record.kind = ControlRecord::RETURN;
     try {
-        record.value = m_expression ? Evaluate(m_expression, m_fast, context) : g_valuePool->newInt(0);
+        record.value = m_expression ? m_expression->evaluate(context) : g_valuePool->newInt(0);
     } catch (...) {
         rethrowWithTrace();
     }

@@ -1,8 +1,6 @@
 #pragma once
 // Statement nodes: each executes itself in a context and reports how it ended.
 #include "core/string_helpers.h"
-#include "scripts/fast_expression.h"
-#include "scripts/flat_loop.h"
 #include "scripts/namespace.h"
 #include "scripts/node.h"
 #include "scripts/value.h"
@@ -130,13 +128,11 @@ public:
     CExpression* getInit() const { return m_init; }
 
 protected:
-
     std::string m_name;
     PreparedName m_key;
     ValueType m_type;
     CExpression* m_init;
     bool m_const;
-    CFastExpression m_fastInit;
 };
 
 class CListDeclaration : public CDeclaration {
@@ -163,11 +159,9 @@ public:
     ControlRecord execute(CContext* context) override;
     std::string& appendText(std::string& text) const override;
     CExpression* getExpression() const { return m_expression; }
-    CFastExpression& fast() { return m_fast; }
 
 private:
     CExpression* m_expression;
-    CFastExpression m_fast;
 };
 
 class CIf : public CExecutable {
@@ -188,7 +182,6 @@ private:
     CExpression* m_condition;
     CExecutable* m_then;
     CExecutable* m_else;
-    CFastExpression m_fastCondition;
 };
 
 class CWhile : public CExecutable {
@@ -209,8 +202,6 @@ private:
     CExpression* m_condition;
     CExecutable* m_body;
     bool m_do;
-    CFastExpression m_fastCondition;
-    CFlatLoop m_flat;
 };
 
 class CFor : public CExecutable {
@@ -232,8 +223,6 @@ private:
     CExpression* m_condition;
     CExecutable* m_step;
     CExecutable* m_body;
-    CFastExpression m_fastCondition;
-    CFlatLoop m_flat;
 };
 
 class CReturn : public CExecutable {
@@ -247,7 +236,6 @@ public:
 
 private:
     CExpression* m_expression;
-    CFastExpression m_fast;
 };
 
 class CLoopReturn : public CExecutable {

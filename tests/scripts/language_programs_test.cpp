@@ -1,5 +1,5 @@
-// Programs that together use every statement and expression of the language, each run with the
-// fast forms and with the tree alone: the printed lines and error texts must be the same both
+// Programs that together use every statement and expression of the language, each run on the
+// compiled form and on the tree alone: the printed lines and error texts must be the same both
 // ways, and they are pinned, so that a change of behaviour in both at once shows too.
 #include "run_both_ways.h"
 

@@ -1,9 +1,9 @@
 #pragma once
-// Runs a program with the interpreter's fast forms on and with the expression tree alone, for
+// Runs a program on the compiled form and on the statement tree alone, for
 // tests that hold the two to the same printed lines and error texts. UseFastForms is the one place
 // that says which forms stand beside the tree.
 #include "script_runner.h"
-#include "scripts/fast_expression.h"
+#include "scripts/interpreter_state.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,6 @@ using Lines = std::vector<std::string>;
 
 // On: script functions run on their compiled forms; off: the statement tree runs everything.
 inline void UseFastForms(bool on) {
-    scripts::CFastExpression::SetEnabled(on);
     scripts::g_interpreter->compiledForms = on;
 }
 

@@ -1,6 +1,8 @@
-// Loops and expressions on numbers run in a flat form; whatever it leaves to the expression tree
-// (other types, errors, changes of type in the middle of a loop) must come out exactly as the
-// tree alone gives it. Every program runs both ways and the printed lines and errors compare.
+// Script functions run on their compiled form; whatever it does (numbers held in registers, names
+// found once, operators that read variables and store results themselves, what it leaves to the
+// tree) must come out exactly as the tree alone gives it: types that change in the middle of
+// loops, errors and their traces, scopes the run decides, objects that calls let go of. Every
+// program runs both ways and the printed lines and errors compare.
 #include "run_both_ways.h"
 
 #include <gtest/gtest.h>
@@ -113,7 +115,7 @@ init() { print(twice(1, 2)); })",
 init() { print(deep(500)); print(deep(2000)); })",
     R"(div(a, b) { return a / b; }
 init() { int s = 0; for (int i = -3; i < 3; i++) s += div(10, i); print(s); })",
-    // Values of flat expressions returned, declared and tested.
+    // Values of operators returned, declared and tested.
     R"(both(a, b) { return a < b && b < 10; }
 half(x) { return x / 2.0; }
 init() {
@@ -121,7 +123,7 @@ init() {
     int w = 0; while (w < 5 || w == 6) { w++; } print(w);
     if (w > 4.5 && !(w == 3)) print("yes");
 })",
-    // Properties and methods inside number loops: the flat forms hand over around them.
+    // Properties and methods inside number loops.
     R"(init() {
     object v = create("C3DVector"); object o = create("CScriptObject"); o.addProperty("n", 0);
     int s = 0;
@@ -220,14 +222,14 @@ init() {
 })",
 };
 
-TEST(FlatExpressionTest, GivesWhatTheTreeGives) {
+TEST(CompiledFormTest, GivesWhatTheTreeGives) {
     for (const char* program : kPrograms) {
         SCOPED_TRACE(program);
         EXPECT_EQ(RunBothWays(program, true), RunBothWays(program, false));
     }
 }
 
-TEST(FlatExpressionTest, FunctionsOfNumbersGiveTheirResultsAndErrors) {
+TEST(CompiledFormTest, FunctionsOfNumbersGiveTheirResultsAndErrors) {
     Lines out = RunBothWays(kPrograms[15], true);
     EXPECT_EQ(
         out,
@@ -240,7 +242,7 @@ TEST(FlatExpressionTest, FunctionsOfNumbersGiveTheirResultsAndErrors) {
     EXPECT_EQ(deep[1].substr(0, 52), "Call stack overflow, more than 1000 calls in progres");
 }
 
-TEST(FlatExpressionTest, ErrorsInTheMiddleOfALoopKeepTheirTextAndPlace) {
+TEST(CompiledFormTest, ErrorsInTheMiddleOfALoopKeepTheirTextAndPlace) {
     EXPECT_EQ(RunBothWays(kPrograms[2], true).back(), "Division by zero|    init (test.vscr 1:52) \n");
     EXPECT_EQ(RunBothWays(kPrograms[4], true).back(),
               "List index 5 out of bounds. listsize:5|    init (test.vscr 1:71) \n");
@@ -251,7 +253,7 @@ TEST(FlatExpressionTest, ErrorsInTheMiddleOfALoopKeepTheirTextAndPlace) {
     EXPECT_EQ(changed[2], "123.5four5123.5four5123.5four5123.5four5123.5four5123.5four5");
 }
 
-TEST(FlatExpressionTest, ObjectsInLoopsKeepTheirResultsErrorsAndLifetimes) {
+TEST(CompiledFormTest, ObjectsInLoopsKeepTheirResultsErrorsAndLifetimes) {
     EXPECT_EQ(RunBothWays(kPrograms[21], true),
               (Lines{"190", "95", "19", "155", "652.5", "4", "27", "<no error>"}));
     EXPECT_EQ(RunBothWays(kPrograms[22], true).back(),
