@@ -93,11 +93,16 @@ CValue* ValueIn(const Register& r) {
     return static_cast<CValue*>(r.pointer);
 }
 
-void Clear(Register& r) {
+[[gnu::noinline]] void ReleaseHeld(Register& r) {
     if (r.kind == Register::kOwned)
         ReleaseValue(ValueIn(r));
-    else if (r.kind == Register::kHold)
+    else
         ObjectHold::Release(static_cast<CScriptObject*>(r.pointer));
+}
+
+[[gnu::always_inline]] inline void Clear(Register& r) {
+    if (r.kind == Register::kOwned || r.kind == Register::kHold)
+        ReleaseHeld(r);
     r.kind = Register::kEmpty;
 }
 
@@ -282,6 +287,35 @@ CScriptException WithPosition(const CScriptException& e, const CBase* node) {
     }
 }
 
+// The operand when it is an int or a float; false otherwise.
+[[gnu::always_inline]] inline bool NumberOperand(std::uint8_t mode, std::uint16_t index, void* node,
+                                                 Register* regs, VariableSlots& slots, Number& out) {
+    switch (mode) {
+    case kFromVariable: {
+        const CValue* v = slots.entry(index, static_cast<const CVariable*>(node))->value;
+        if (v->getType() == VT_FLOAT) {
+            out = Number::Float(static_cast<const CFloatValue*>(v)->value);
+            return true;
+        }
+        if (v->getType() == VT_INT) {
+            out = Number::Int(static_cast<const CIntValue*>(v)->value);
+            return true;
+        }
+        return false;
+    }
+    case kFromNumber:
+        out = *static_cast<const Number*>(node);
+        return out.type != VT_BOOL;
+    case kFromRegister: {
+        const Register& r = regs[index];
+        out = r.number;
+        return r.kind == Register::kNumber && out.type != VT_BOOL;
+    }
+    default:
+        return false;
+    }
+}
+
 // The operator of Binary or TestJump on its operands into `out`.
 [[gnu::always_inline]] inline void Operate(const Instruction& in, Register& out, Register* regs,
                                            VariableSlots& slots) {
@@ -291,6 +325,16 @@ CScriptException WithPosition(const CScriptException& e, const CBase* node) {
         IntOperand(in.modeC, in.c, in.nodeC, regs, slots, ri)) [[likely]] {
         Number result;
         if (IntBinary(in.x, li, ri, result) == NumberOutcome::Done) {
+            SetNumber(out, result);
+            return;
+        }
+    }
+    Number ln;
+    Number rn;
+    if (NumberOperand(in.modeB, in.b, in.nodeB, regs, slots, ln) &&
+        NumberOperand(in.modeC, in.c, in.nodeC, regs, slots, rn)) {
+        Number result;
+        if (NumberBinary(in.x, ln, rn, result) == NumberOutcome::Done) {
             SetNumber(out, result);
             return;
         }
@@ -715,6 +759,148 @@ private:
     std::unique_ptr<ExecutorFrame> m_frame;
 };
 
+// What the steps of a call work on.
+struct Machine {
+    Register* regs;
+    VariableSlots& slots;
+    CContext* context;
+    const CCompiledFunction& function;
+};
+
+// The steps that make values, call out or hold temporaries run out of line, so that the loop
+// that dispatches instructions keeps a small frame: calls nest up to the call limit.
+
+[[gnu::noinline]] void BinaryStep(const Instruction& in, Machine& m) {
+    Register& out = m.regs[in.a];
+    Operate(in, out, m.regs, m.slots);
+    if (!(in.flags & kAssignToVariable))
+        return;
+    auto* node = static_cast<CAssignment*>(in.node);
+    if (out.kind == Register::kNumber) {
+        VariableEntry* e = m.slots.find(in.slot, static_cast<const CVariable*>(node->getLeft()));
+        if (e && !e->readOnly && StoreInPlace(e->value, out.number)) {
+            out.kind = Register::kEmpty;
+            return;
+        }
+    }
+    AssignVariable(out, out, node, m.slots, in.slot, m.context, true);
+}
+
+[[gnu::noinline]] bool TestStep(const Instruction& in, Machine& m) {
+    Register& out = m.regs[in.a];
+    Operate(in, out, m.regs, m.slots);
+    bool b = ToBool(out);
+    Clear(out);
+    return b;
+}
+
+[[gnu::noinline]] void LogicStep(const Instruction& in, Machine& m) {
+    ValueHolder left(Take(m.regs[in.a]));
+    ValueHolder right(Take(m.regs[in.c]));
+    Put(m.regs[in.a], TakeResult(CBinaryOperator::apply(in.x, left.get(), right.get()), left, right));
+}
+
+[[gnu::noinline]] void PropertyGetStep(const Instruction& in, Machine& m) {
+    Register temp;
+    PropertyGet(m.regs[in.a], Operand(in.modeB, in.b, in.nodeB, m.regs, temp, m.slots),
+                *static_cast<PropertyInfo*>(in.node), in.flags & kCopy);
+}
+
+[[gnu::noinline]] void PropertySetStep(const Instruction& in, Machine& m) {
+    Register temp;
+    PropertySet(m.regs[in.a], m.regs[in.b], Operand(in.modeC, in.c, in.nodeC, m.regs, temp, m.slots),
+                *static_cast<PropertyInfo*>(in.node), in.flags & kUnused);
+}
+
+[[gnu::noinline]] void IndexGetStep(const Instruction& in, Machine& m) {
+    Register listTemp;
+    Register indexTemp;
+    auto* node = static_cast<CListIndex*>(in.node);
+    // A list read straight from a variable is checked before the index is read.
+    Register& list = Operand(in.modeB, in.b, in.nodeB, m.regs, listTemp, m.slots);
+    if (in.modeB != kFromRegister)
+        ListCheck(list, node);
+    Register& index = Operand(in.modeC, in.c, in.nodeC, m.regs, indexTemp, m.slots);
+    IndexGet(m.regs[in.a], list, index, node, in.flags & kCopy);
+}
+
+[[gnu::noinline]] void IndexSetStep(const Instruction& in, Machine& m) {
+    Register listTemp;
+    Register indexTemp;
+    auto* node = static_cast<CListIndex*>(in.node);
+    Register& list = Operand(in.modeB, in.c, in.nodeB, m.regs, listTemp, m.slots);
+    if (in.modeB != kFromRegister)
+        ListCheck(list, node);
+    Register& index =
+        Operand(in.modeC, static_cast<std::uint16_t>(in.y), in.nodeC, m.regs, indexTemp, m.slots);
+    IndexSet(m.regs[in.a], m.regs[in.b], list, index, node, in.flags & kUnused);
+}
+
+[[gnu::noinline]] void CommandStep(const Instruction& in, Machine& m) {
+    Put(m.regs[in.a],
+        CallCommand(m.regs + in.b, static_cast<std::size_t>(in.x), *static_cast<CommandInfo*>(in.node),
+                    m.context, m.function.name, in.flags & kUnused));
+}
+
+[[gnu::noinline]] void MethodBeginStep(const Instruction& in, Machine& m) {
+    Register temp;
+    MethodBegin(Operand(in.modeC, in.c, in.nodeC, m.regs, temp, m.slots), m.regs[in.b],
+                *static_cast<MethodInfo*>(in.node), m.context, m.function.name);
+}
+
+[[gnu::noinline]] void MethodCallStep(const Instruction& in, Machine& m) {
+    CValue* result = MethodCall(m.regs[in.b], m.regs + in.c, static_cast<std::size_t>(in.x),
+                                *static_cast<MethodInfo*>(in.node), in.flags & kUnused);
+    Clear(m.regs[in.b]);
+    Clear(m.regs[in.a]);
+    Put(m.regs[in.a], result);
+}
+
+[[gnu::noinline]] void TreeStep(const Instruction& in, Machine& m) {
+    Put(m.regs[in.a], static_cast<CExpression*>(in.node)->evaluate(m.context));
+}
+
+[[gnu::noinline]] void DeclareStep(const Instruction& in, Machine& m) {
+    auto* d = static_cast<CDeclaration*>(in.node);
+    d->declare(m.context, d->typedValue(in.x ? Take(m.regs[in.a]) : nullptr));
+    m.slots.changed();
+}
+
+[[gnu::noinline]] void DeclareListStep(const Instruction& in, Machine& m) {
+    auto* d = static_cast<CListDeclaration*>(in.node);
+    CValue* list;
+    if (in.x) {
+        ValueHolder owned;
+        list = d->makeList(View(m.regs[in.a], owned));
+        Clear(m.regs[in.a]);
+    } else {
+        list = d->makeList(nullptr);
+    }
+    d->declare(m.context, list);
+    m.slots.changed();
+}
+
+[[gnu::noinline]] ControlRecord ReturnStep(Register& r) {
+    ControlRecord record;
+    record.kind = ControlRecord::RETURN;
+    record.value = r.kind == Register::kNumber ? NewValueFor(r.number) : Take(r);
+    r.kind = Register::kEmpty;
+    return record;
+}
+
+// Fills in the trace of an error that leaves the call without one, as the statements and calls
+// of the tree would have, and closes the method frames the call left open.
+[[gnu::noinline]] void UnwindError(CScriptException* e, const Instruction& at, std::size_t frameBase) {
+    if (e && !e->HasTrace()) {
+        if (at.inMethodFrame)
+            e->SetTrace(CallStackText(nullptr));
+        else
+            e->FillTrace(at.traceNode);
+    }
+    while (g_interpreter->callStack.size() > frameBase)
+        PopCallFrame();
+}
+
 } // namespace
 
 ControlRecord RunCompiled(CCompiledFunction& function, CContext* context) {
@@ -728,9 +914,9 @@ ControlRecord RunCompiled(CCompiledFunction& function, CContext* context) {
     Register* regs = lease.frame().registers.get();
     ScopeSlot* scopes = lease.frame().scopes.get();
     const Instruction* code = function.code.data();
-    InterpreterState& state = *g_interpreter;
+    Machine m{regs, slots, context, function};
     // The method frames this call opens sit above the frames there are now.
-    const std::size_t frameBase = state.callStack.size();
+    const std::size_t frameBase = g_interpreter->callStack.size();
     const Instruction* ip = code;
     try {
         for (;;) {
@@ -747,28 +933,53 @@ ControlRecord RunCompiled(CCompiledFunction& function, CContext* context) {
                 Load(regs[in.a], slots.entry(in.slot, static_cast<CVariable*>(in.node))->value,
                      in.flags & kCopy);
                 break;
-            case Op::Binary:
-                Operate(in, regs[in.a], regs, slots);
-                if (in.flags & kAssignToVariable) {
-                    Register& right = regs[in.a];
-                    if (right.kind == Register::kNumber) {
-                        VariableEntry* e = slots.find(
-                            in.slot,
-                            static_cast<const CVariable*>(static_cast<CAssignment*>(in.node)->getLeft()));
-                        if (e && !e->readOnly && StoreInPlace(e->value, right.number)) {
-                            right.kind = Register::kEmpty;
-                            break;
-                        }
+            case Op::Binary: {
+                std::int32_t li;
+                std::int32_t ri;
+                Number result;
+                if (IntOperand(in.modeB, in.b, in.nodeB, regs, slots, li) &&
+                    IntOperand(in.modeC, in.c, in.nodeC, regs, slots, ri) &&
+                    IntBinary(in.x, li, ri, result) == NumberOutcome::Done) [[likely]] {
+                    if (!(in.flags & kAssignToVariable)) {
+                        SetNumber(regs[in.a], result);
+                        break;
                     }
-                    AssignVariable(right, right, static_cast<CAssignment*>(in.node), slots, in.slot, context,
-                                   true);
+                    // The result stored into a writable variable of its type, in place.
+                    VariableEntry* e = slots.find(
+                        in.slot,
+                        static_cast<const CVariable*>(static_cast<CAssignment*>(in.node)->getLeft()));
+                    if (e && !e->readOnly && StoreInPlace(e->value, result))
+                        break;
+                } else if (Number ln, rn; NumberOperand(in.modeB, in.b, in.nodeB, regs, slots, ln) &&
+                                          NumberOperand(in.modeC, in.c, in.nodeC, regs, slots, rn) &&
+                                          NumberBinary(in.x, ln, rn, result) == NumberOutcome::Done) {
+                    // Floats, or an int with a float.
+                    if (!(in.flags & kAssignToVariable)) {
+                        SetNumber(regs[in.a], result);
+                        break;
+                    }
+                    VariableEntry* e = slots.find(
+                        in.slot,
+                        static_cast<const CVariable*>(static_cast<CAssignment*>(in.node)->getLeft()));
+                    if (e && !e->readOnly && StoreInPlace(e->value, result))
+                        break;
                 }
+                // Anything else is worked out again the general way, which reads the same operands.
+                BinaryStep(in, m);
                 break;
+            }
             case Op::TestJump: {
-                Register& out = regs[in.a];
-                Operate(in, out, regs, slots);
-                bool b = out.kind == Register::kNumber ? out.number.toBool() : ToBool(out);
-                Clear(out);
+                std::int32_t li;
+                std::int32_t ri;
+                bool b;
+                int compared;
+                if (IntOperand(in.modeB, in.b, in.nodeB, regs, slots, li) &&
+                    IntOperand(in.modeC, in.c, in.nodeC, regs, slots, ri) &&
+                    (compared = IntComparison(in.x, li, ri)) >= 0) [[likely]] {
+                    b = compared == 1;
+                } else {
+                    b = TestStep(in, m);
+                }
                 if (b == ((in.flags & kJumpIfTrue) != 0)) {
                     ip = code + in.y;
                     continue;
@@ -786,13 +997,9 @@ ControlRecord RunCompiled(CCompiledFunction& function, CContext* context) {
                 }
                 break;
             }
-            case Op::Logic: {
-                ValueHolder left(Take(regs[in.a]));
-                ValueHolder right(Take(regs[in.c]));
-                Put(regs[in.a],
-                    TakeResult(CBinaryOperator::apply(in.x, left.get(), right.get()), left, right));
+            case Op::Logic:
+                LogicStep(in, m);
                 break;
-            }
             case Op::Comma:
                 Clear(regs[in.c]);
                 break;
@@ -830,89 +1037,55 @@ ControlRecord RunCompiled(CCompiledFunction& function, CContext* context) {
                 CompoundVariable(regs[in.a], regs[in.b], static_cast<CAssignment*>(in.node), slots, in.slot,
                                  context, in.flags & kUnused);
                 break;
-            case Op::PropertyGet: {
-                Register temp;
-                PropertyGet(regs[in.a], Operand(in.modeB, in.b, in.nodeB, regs, temp, slots),
-                            *static_cast<PropertyInfo*>(in.node), in.flags & kCopy);
+            case Op::PropertyGet:
+                PropertyGetStep(in, m);
                 break;
-            }
-            case Op::PropertySet: {
-                Register temp;
-                PropertySet(regs[in.a], regs[in.b], Operand(in.modeC, in.c, in.nodeC, regs, temp, slots),
-                            *static_cast<PropertyInfo*>(in.node), in.flags & kUnused);
+            case Op::PropertySet:
+                PropertySetStep(in, m);
                 break;
-            }
             case Op::ListCheck:
                 ListCheck(regs[in.b], static_cast<CListIndex*>(in.node));
                 break;
             case Op::IndexGet: {
-                // A list read straight from a variable is checked before the index is read.
-                Register listTemp;
-                Register indexTemp;
-                Register& list = Operand(in.modeB, in.b, in.nodeB, regs, listTemp, slots);
-                if (in.modeB != kFromRegister)
-                    ListCheck(list, static_cast<CListIndex*>(in.node));
-                Register& index = Operand(in.modeC, in.c, in.nodeC, regs, indexTemp, slots);
-                IndexGet(regs[in.a], list, index, static_cast<CListIndex*>(in.node), in.flags & kCopy);
+                if (in.modeB == kFromVariable) {
+                    // A list variable and an int index in bounds: the element is read in place.
+                    const CValue* lv = slots.entry(in.b, static_cast<const CVariable*>(in.nodeB))->value;
+                    CListWrapper* wrapper =
+                        lv->getType() == VT_LIST ? static_cast<const CListValue*>(lv)->get() : nullptr;
+                    std::int32_t i;
+                    if (wrapper && IntOperand(in.modeC, in.c, in.nodeC, regs, slots, i) && i >= 0 &&
+                        static_cast<std::size_t>(i) < wrapper->values->size()) [[likely]] {
+                        Load(regs[in.a], (*wrapper->values)[static_cast<std::size_t>(i)], in.flags & kCopy);
+                        break;
+                    }
+                }
+                IndexGetStep(in, m);
                 break;
             }
-            case Op::IndexSet: {
-                Register listTemp;
-                Register indexTemp;
-                Register& list = Operand(in.modeB, in.c, in.nodeB, regs, listTemp, slots);
-                if (in.modeB != kFromRegister)
-                    ListCheck(list, static_cast<CListIndex*>(in.node));
-                Register& index =
-                    Operand(in.modeC, static_cast<std::uint16_t>(in.y), in.nodeC, regs, indexTemp, slots);
-                IndexSet(regs[in.a], regs[in.b], list, index, static_cast<CListIndex*>(in.node),
-                         in.flags & kUnused);
+            case Op::IndexSet:
+                IndexSetStep(in, m);
                 break;
-            }
             case Op::FindCommand:
                 FindCommand(*static_cast<CommandInfo*>(in.node));
                 break;
             case Op::Command:
-                Put(regs[in.a], CallCommand(regs + in.b, static_cast<std::size_t>(in.x),
-                                            *static_cast<CommandInfo*>(in.node), context, function.name,
-                                            in.flags & kUnused));
+                CommandStep(in, m);
                 break;
-            case Op::MethodBegin: {
-                Register temp;
-                MethodBegin(Operand(in.modeC, in.c, in.nodeC, regs, temp, slots), regs[in.b],
-                            *static_cast<MethodInfo*>(in.node), context, function.name);
+            case Op::MethodBegin:
+                MethodBeginStep(in, m);
                 break;
-            }
-            case Op::MethodCall: {
-                CValue* result = MethodCall(regs[in.b], regs + in.c, static_cast<std::size_t>(in.x),
-                                            *static_cast<MethodInfo*>(in.node), in.flags & kUnused);
-                Clear(regs[in.b]);
-                Clear(regs[in.a]);
-                Put(regs[in.a], result);
+            case Op::MethodCall:
+                MethodCallStep(in, m);
                 break;
-            }
             case Op::Tree:
-                Put(regs[in.a], static_cast<CExpression*>(in.node)->evaluate(context));
+                TreeStep(in, m);
                 break;
-            case Op::Declare: {
-                auto* d = static_cast<CDeclaration*>(in.node);
-                d->declare(context, d->typedValue(in.x ? Take(regs[in.a]) : nullptr));
-                slots.changed();
+            case Op::Declare:
+                DeclareStep(in, m);
                 break;
-            }
-            case Op::DeclareList: {
-                auto* d = static_cast<CListDeclaration*>(in.node);
-                CValue* list;
-                if (in.x) {
-                    ValueHolder owned;
-                    list = d->makeList(View(regs[in.a], owned));
-                    Clear(regs[in.a]);
-                } else {
-                    list = d->makeList(nullptr);
-                }
-                d->declare(context, list);
-                slots.changed();
+            case Op::DeclareList:
+                DeclareListStep(in, m);
                 break;
-            }
             case Op::Drop:
                 Clear(regs[in.a]);
                 break;
@@ -950,12 +1123,8 @@ ControlRecord RunCompiled(CCompiledFunction& function, CContext* context) {
                 Leave(scopes[in.x], context);
                 slots.changed();
                 break;
-            case Op::Return: {
-                ControlRecord record;
-                record.kind = ControlRecord::RETURN;
-                record.value = Take(regs[in.a]);
-                return record;
-            }
+            case Op::Return:
+                return ReturnStep(regs[in.a]);
             case Op::ReturnZero: {
                 ControlRecord record;
                 record.kind = ControlRecord::RETURN;
@@ -973,20 +1142,10 @@ ControlRecord RunCompiled(CCompiledFunction& function, CContext* context) {
             ++ip;
         }
     } catch (CScriptException& e) {
-        // Where the tree's statements and calls would have given the error its trace.
-        const Instruction& at = *ip;
-        if (!e.HasTrace()) {
-            if (at.inMethodFrame)
-                e.SetTrace(CallStackText(nullptr));
-            else
-                e.FillTrace(at.traceNode);
-        }
-        while (state.callStack.size() > frameBase)
-            PopCallFrame();
+        UnwindError(&e, *ip, frameBase);
         throw;
     } catch (...) {
-        while (state.callStack.size() > frameBase)
-            PopCallFrame();
+        UnwindError(nullptr, *ip, frameBase);
         throw;
     }
 }

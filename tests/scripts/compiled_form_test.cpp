@@ -4,6 +4,7 @@
 // loops, errors and their traces, scopes the run decides, objects that calls let go of. Every
 // program runs both ways and the printed lines and errors compare.
 #include "run_both_ways.h"
+#include "scripts/script_command.h"
 
 #include <gtest/gtest.h>
 
@@ -192,6 +193,9 @@ init() {
     R"(init() { list l = null; l[0] = 1; })",
     R"(init() { int i = 5; print(#i); })",
     R"(init() { object o = null; o.p = 5; })",
+    R"(const int c = 3; init() { c = c + 1; })",
+    R"(init() { int a = 1; q = a + 2; })",
+    R"(init() { int a = 1; float f = 0.5; bool b = true; a = a + f; print(a); a = b && a; print(a); f = a == 1; print(f); })",
     R"(init() { float z = 0.0; print(3 / z); })",
     R"(init() { bool t = true; print(t + 1); })",
     // Errors inside calls: in arguments of commands and methods, nested, and in callees.
@@ -271,6 +275,26 @@ TEST(CompiledFormTest, ObjectsInLoopsKeepTheirResultsErrorsAndLifetimes) {
               (Lines{"996", "997", "998", "999",
                      "Call stack overflow, more than 1000 calls in progress|    deep (test.vscr 1:44) \n" +
                          deep.back().substr(deep.back().find('\n') + 1)}));
+}
+
+} // namespace
+
+namespace {
+
+// A function's statements changed after it ran: the next call runs them as they are now.
+TEST(CompiledFormTest, ChangedStatementsRunFromTheNextCallOn) {
+    test::ScriptRunner runner;
+    runner.Load("show() { print(1); }");
+    runner.Call("show");
+    auto* show = dynamic_cast<scripts::CScriptCommand*>(scripts::g_commandRepository->findCommand("show"));
+    ASSERT_NE(show, nullptr);
+    scripts::CBlock* body = show->getBody();
+    body->appendChanged(new scripts::CExpressionStatement(scripts::CompileExpression("print(2)")));
+    runner.Call("show");
+    body->insertBefore(new scripts::CExpressionStatement(scripts::CompileExpression("print(0)")),
+                       body->statements().front());
+    runner.Call("show");
+    EXPECT_EQ(runner.lines, (Lines{"1", "1", "2", "0", "1", "2"}));
 }
 
 } // namespace
