@@ -175,7 +175,7 @@ public:
     CCompiledFunction& operator=(const CCompiledFunction&) = delete;
 
     // Whether the statements changed since the form was made.
-    bool isStale() const;
+    bool isStale() const { return g_interpreter->scriptEdits != m_edits; }
 
     std::vector<Instruction> code;
     std::deque<CommandInfo> commands;

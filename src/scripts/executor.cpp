@@ -14,10 +14,6 @@ CCompiledFunction::CCompiledFunction(const CScriptCommand& function, std::uint64
 
 CCompiledFunction::~CCompiledFunction() = default;
 
-bool CCompiledFunction::isStale() const {
-    return g_interpreter->scriptEdits != m_edits;
-}
-
 std::unique_ptr<ExecutorFrame> CCompiledFunction::acquireFrame() {
     if (!m_spareFrames.empty()) {
         std::unique_ptr<ExecutorFrame> frame = std::move(m_spareFrames.back());
@@ -49,10 +45,11 @@ using Kind = Register::Kind;
 class VariableSlots {
 public:
     VariableSlots(ExecutorFrame& frame, CContext* context)
-        : m_slots(frame.variables.get()), m_epoch(frame.epoch), m_context(context),
-          m_shared(&g_interpreter->sharedDeclarations), m_seenShared(*m_shared) {
-        ++m_epoch;
-    }
+        : m_slots(frame.variables.get()), m_frame(frame), m_epoch(frame.epoch + 1), m_context(context),
+          m_shared(&g_interpreter->sharedDeclarations), m_seenShared(*m_shared) {}
+    // The frame's epoch moves on with the call's, so that a later call on the frame finds what
+    // its slots hold stale.
+    ~VariableSlots() { m_frame.epoch = m_epoch; }
     VariableSlots(const VariableSlots&) = delete;
     VariableSlots& operator=(const VariableSlots&) = delete;
 
@@ -83,7 +80,8 @@ public:
 
 private:
     VariableSlot* m_slots;
-    std::uint64_t& m_epoch;
+    ExecutorFrame& m_frame;
+    std::uint64_t m_epoch;
     CContext* m_context;
     const std::uint64_t* m_shared;
     std::uint64_t m_seenShared;
@@ -634,9 +632,8 @@ CValue** Element(const Register& list, const Register& index, CListIndex* node) 
     Put(out, copy);
 }
 
-[[gnu::noinline]] void FindCommand(CommandInfo& info) {
-    if (g_commandRepository && info.generation == g_commandRepository->getGeneration())
-        return;
+// Looks the command up again when the repository changed since it was last found.
+[[gnu::noinline]] void RefindCommand(CommandInfo& info) {
     try {
         if (!g_commandRepository)
             throw CScriptException("Command not found " + info.node->getName());
@@ -1065,9 +1062,13 @@ ControlRecord RunCompiled(CCompiledFunction& function, CContext* context) {
             case Op::IndexSet:
                 IndexSetStep(in, m);
                 break;
-            case Op::FindCommand:
-                FindCommand(*static_cast<CommandInfo*>(in.node));
+            case Op::FindCommand: {
+                auto& info = *static_cast<CommandInfo*>(in.node);
+                if (!g_commandRepository || info.generation != g_commandRepository->getGeneration())
+                    [[unlikely]]
+                    RefindCommand(info);
                 break;
+            }
             case Op::Command:
                 CommandStep(in, m);
                 break;

@@ -58,7 +58,7 @@ inline bool IsDivision(int op) {
 }
 
 // The comparisons of two ints: 1 true, 0 false, -1 for other operators.
-inline int IntComparison(int op, std::int32_t l, std::int32_t r) {
+[[gnu::always_inline]] inline int IntComparison(int op, std::int32_t l, std::int32_t r) {
     switch (op) {
     case OP_LT:
         return l < r;
