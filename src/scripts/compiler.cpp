@@ -272,12 +272,15 @@ private:
             endLoop(top, here());
             return;
         }
+        // The condition is tested at the bottom, after a first jump to it: one jump a round.
+        std::size_t toTest = m_f.code.size();
+        emit(Op::Jump);
         std::int32_t top = here();
-        std::size_t toEnd = jumpUnless(s->getCondition(), Op::JumpIfFalse);
         statement(s->getBody());
-        emit(Op::Jump).x = top;
-        patchHere(toEnd);
-        endLoop(top, here());
+        std::int32_t test = here();
+        patchHere(toTest);
+        target(jumpUnless(s->getCondition(), Op::JumpIfTrue)) = top;
+        endLoop(test, here());
     }
 
     void forStatement(CFor* s) {
@@ -288,18 +291,22 @@ private:
         if (CExecutable* init = s->getInit())
             statement(init);
         m_loops.push_back(Loop{m_scopeDepth, {}, {}});
-        std::int32_t top = here();
-        std::size_t toEnd = 0;
+        // As in a while loop, the condition is tested at the bottom.
         bool tested = s->getCondition() != nullptr;
+        std::size_t toTest = m_f.code.size();
         if (tested)
-            toEnd = jumpUnless(s->getCondition(), Op::JumpIfFalse);
+            emit(Op::Jump);
+        std::int32_t top = here();
         statement(s->getBody());
         std::int32_t step = here();
         if (CExecutable* stepStatement = s->getStep())
             statement(stepStatement);
-        emit(Op::Jump).x = top;
-        if (tested)
-            patchHere(toEnd);
+        if (tested) {
+            patchHere(toTest);
+            target(jumpUnless(s->getCondition(), Op::JumpIfTrue)) = top;
+        } else {
+            emit(Op::Jump).x = top;
+        }
         endLoop(step, here());
         leaveScope(slot);
     }

@@ -224,6 +224,22 @@ init() {
     l[idx()] = n; print(l); print(n);
     l[idx()] = (n = 99); print(l); print(n);
 })",
+    // Loop conditions are tested before every round, after a continue too, and once more at the
+    // end; one that fails on a later round fails where the tree's does.
+    R"(int n = 0;
+tick(limit) { n++; print("t" + n); return n < limit; }
+init() {
+    while (tick(3)) print("w");
+    for (int i = 0; tick(6); i++) { if (i == 0) continue; print(i); }
+    for (int i = 0; i < 0; i++) print("never");
+    while (false) print("never");
+    int k = 0;
+    for (;;) { if (++k > 2) break; print(k); }
+    while (true) { k++; if (k < 5) continue; break; }
+    print(k);
+    int z = 2;
+    while (10 / z > 1) z--;
+})",
 };
 
 TEST(CompiledFormTest, GivesWhatTheTreeGives) {
@@ -275,6 +291,12 @@ TEST(CompiledFormTest, ObjectsInLoopsKeepTheirResultsErrorsAndLifetimes) {
               (Lines{"996", "997", "998", "999",
                      "Call stack overflow, more than 1000 calls in progress|    deep (test.vscr 1:44) \n" +
                          deep.back().substr(deep.back().find('\n') + 1)}));
+}
+
+TEST(CompiledFormTest, LoopConditionsRunBeforeEveryRoundAndFailInPlace) {
+    EXPECT_EQ(RunBothWays(kPrograms[std::size(kPrograms) - 1], true),
+              (Lines{"t1", "w", "t2", "w", "t3", "t4", "t5", "1", "t6", "1", "2", "5",
+                     "Division by zero|    init (test.vscr 13:5) \n"}));
 }
 
 } // namespace
