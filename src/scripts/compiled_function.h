@@ -165,6 +165,8 @@ struct ExecutorFrame {
     // opens or closes a scope, or something is declared in a scope no call owns. Never goes back,
     // so what a reused frame's slots hold is stale.
     std::uint64_t epoch = 0;
+    // The function's next spare frame, while this one is spare.
+    std::unique_ptr<ExecutorFrame> nextSpare;
 };
 
 class CCompiledFunction {
@@ -197,13 +199,25 @@ public:
     const std::string& name;
     const std::vector<PreparedName>& parameterKeys;
 
-    // A frame for a call, from the spare ones when there is one; back when the call ends.
-    std::unique_ptr<ExecutorFrame> acquireFrame();
-    void releaseFrame(std::unique_ptr<ExecutorFrame> frame);
+    // A frame for a call, a spare one when there is one; back when the call ends. Frames are
+    // kept for as deep as the function's calls went.
+    ExecutorFrame* acquireFrame() {
+        if (ExecutorFrame* frame = m_spareFrames.release()) [[likely]] {
+            m_spareFrames = std::move(frame->nextSpare);
+            return frame;
+        }
+        return newFrame();
+    }
+    void releaseFrame(ExecutorFrame* frame) {
+        frame->nextSpare = std::move(m_spareFrames);
+        m_spareFrames.reset(frame);
+    }
 
 private:
+    ExecutorFrame* newFrame() const;
+
     std::uint64_t m_edits;
-    std::vector<std::unique_ptr<ExecutorFrame>> m_spareFrames;
+    std::unique_ptr<ExecutorFrame> m_spareFrames;
 };
 
 } // namespace scripts

@@ -12,14 +12,13 @@ namespace scripts {
 CCompiledFunction::CCompiledFunction(const CScriptCommand& function, std::uint64_t edits)
     : name(function.getName()), parameterKeys(function.getParameterKeys()), m_edits(edits) {}
 
-CCompiledFunction::~CCompiledFunction() = default;
+CCompiledFunction::~CCompiledFunction() {
+    // The spare frames go one at a time rather than as a chain of destructors.
+    while (m_spareFrames)
+        m_spareFrames = std::move(m_spareFrames->nextSpare);
+}
 
-std::unique_ptr<ExecutorFrame> CCompiledFunction::acquireFrame() {
-    if (!m_spareFrames.empty()) {
-        std::unique_ptr<ExecutorFrame> frame = std::move(m_spareFrames.back());
-        m_spareFrames.pop_back();
-        return frame;
-    }
+ExecutorFrame* CCompiledFunction::newFrame() const {
     auto frame = std::make_unique<ExecutorFrame>();
     frame->registers = std::make_unique<Register[]>(registerCount ? registerCount : 1);
     for (std::size_t i = 0; i < (registerCount ? registerCount : 1); ++i)
@@ -28,12 +27,7 @@ std::unique_ptr<ExecutorFrame> CCompiledFunction::acquireFrame() {
         frame->scopes = std::make_unique<ScopeSlot[]>(scopeCount);
     if (slotCount)
         frame->variables = std::make_unique<VariableSlot[]>(slotCount);
-    return frame;
-}
-
-void CCompiledFunction::releaseFrame(std::unique_ptr<ExecutorFrame> frame) {
-    // Frames are kept for as deep as the function's calls went.
-    m_spareFrames.push_back(std::move(frame));
+    return frame.release();
 }
 
 namespace {
@@ -744,7 +738,7 @@ public:
         : m_function(function), m_context(context), m_frame(function.acquireFrame()) {}
     ~FrameLease() {
         Unwind(*m_frame, m_function, m_context);
-        m_function.releaseFrame(std::move(m_frame));
+        m_function.releaseFrame(m_frame);
     }
     FrameLease(const FrameLease&) = delete;
     FrameLease& operator=(const FrameLease&) = delete;
@@ -753,7 +747,7 @@ public:
 private:
     CCompiledFunction& m_function;
     CContext* m_context;
-    std::unique_ptr<ExecutorFrame> m_frame;
+    ExecutorFrame* m_frame;
 };
 
 // What the steps of a call work on.
