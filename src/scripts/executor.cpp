@@ -39,25 +39,26 @@ using Kind = Register::Kind;
 class VariableSlots {
 public:
     VariableSlots(ExecutorFrame& frame, CContext* context)
-        : m_slots(frame.variables.get()), m_frame(frame), m_epoch(frame.epoch + 1), m_context(context),
-          m_shared(&g_interpreter->sharedDeclarations), m_seenShared(*m_shared) {}
+        : m_slots(frame.variables.get()), m_frame(frame), m_epoch{frame.epoch + 1, g_interpreter->callEpochs},
+          m_context(context) {
+        g_interpreter->callEpochs = &m_epoch;
+    }
     // The frame's epoch moves on with the call's, so that a later call on the frame finds what
     // its slots hold stale.
-    ~VariableSlots() { m_frame.epoch = m_epoch; }
+    ~VariableSlots() {
+        g_interpreter->callEpochs = m_epoch.outer;
+        m_frame.epoch = m_epoch.epoch;
+    }
     VariableSlots(const VariableSlots&) = delete;
     VariableSlots& operator=(const VariableSlots&) = delete;
 
     // The entry of the name, or none when no scope declares it.
     [[gnu::always_inline]] VariableEntry* find(std::uint16_t slot, const CVariable* node) {
-        if (*m_shared != m_seenShared) [[unlikely]] {
-            m_seenShared = *m_shared;
-            ++m_epoch;
-        }
         VariableSlot& s = m_slots[slot];
-        if (s.epoch == m_epoch) [[likely]]
+        if (s.epoch == m_epoch.epoch) [[likely]]
             return s.entry;
         s.entry = node->lookup(m_context);
-        s.epoch = m_epoch;
+        s.epoch = m_epoch.epoch;
         return s.entry;
     }
     // The entry, with the message and position of a read when no scope declares the name.
@@ -67,18 +68,17 @@ public:
         return node->entry(m_context);
     }
     // What the name stands for now, found without a search.
-    void set(std::uint16_t slot, VariableEntry* entry) { m_slots[slot] = VariableSlot{entry, m_epoch}; }
+    void set(std::uint16_t slot, VariableEntry* entry) { m_slots[slot] = VariableSlot{entry, m_epoch.epoch}; }
     // The call declared something or opened or closed a scope: names may stand for other
     // entries now.
-    void changed() { ++m_epoch; }
+    void changed() { ++m_epoch.epoch; }
 
 private:
     VariableSlot* m_slots;
     ExecutorFrame& m_frame;
-    std::uint64_t m_epoch;
+    // Moved on by the call itself and by declarations in scopes no call owns.
+    CallEpoch m_epoch;
     CContext* m_context;
-    const std::uint64_t* m_shared;
-    std::uint64_t m_seenShared;
 };
 
 CValue* ValueIn(const Register& r) {

@@ -39,6 +39,13 @@ struct ScopeBlockLists {
     std::size_t count[kClasses] = {};
 };
 
+// What the names of one compiled call in progress stand for is valid while its epoch stands
+// still; the calls in progress are chained, innermost first.
+struct CallEpoch {
+    std::uint64_t epoch;
+    CallEpoch* outer;
+};
+
 // The rightmost statement that starts on a line, for the debugger's breakpoints.
 struct StatementMapEntry {
     int column = 0;
@@ -82,9 +89,10 @@ struct InterpreterState {
     // and those are deleted with the command repository before the state goes.
     std::uint64_t lastScopeSerial = 0;
     std::uint64_t declarations = 0;
-    // The declarations made in scopes that are not a call's own (a script's, the global one):
-    // the only ones a call in progress does not make itself that can change what its names mean.
-    std::uint64_t sharedDeclarations = 0;
+    // The epochs of the compiled calls in progress, innermost first. A declaration in a scope
+    // that is not a call's own (a script's, the global one), the only kind a call in progress
+    // does not make itself that can change what its names mean, moves every one of them on.
+    CallEpoch* callEpochs = nullptr;
     // The serial of the last script object made; property nodes compare it.
     // Resets: for the same reason, no property node outlives the pass whose objects it met.
     std::uint64_t lastObjectSerial = 0;

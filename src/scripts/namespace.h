@@ -180,7 +180,8 @@ private:
     void noteDeclaration() {
         ++g_interpreter->declarations;
         if (!m_callScope)
-            ++g_interpreter->sharedDeclarations;
+            for (CallEpoch* e = g_interpreter->callEpochs; e; e = e->outer)
+                ++e->epoch;
     }
     // Declares the name after the check that the scope does not declare it yet.
     void add(const PreparedName& key, const std::string& name, bool byReference, bool readOnly,

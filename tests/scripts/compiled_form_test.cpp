@@ -4,6 +4,7 @@
 // loops, errors and their traces, scopes the run decides, objects that calls let go of. Every
 // program runs both ways and the printed lines and errors compare.
 #include "run_both_ways.h"
+#include "scripts/call_stack.h"
 #include "scripts/script_command.h"
 
 #include <gtest/gtest.h>
@@ -317,6 +318,44 @@ TEST(CompiledFormTest, ChangedStatementsRunFromTheNextCallOn) {
                        body->statements().front());
     runner.Call("show");
     EXPECT_EQ(runner.lines, (Lines{"1", "1", "2", "0", "1", "2"}));
+}
+
+} // namespace
+
+namespace {
+
+// "shadow" declares x in the scope of the script that calls it, nearer than the global x.
+class CShadowWrapper : public scripts::CCommandWrapper {
+public:
+    void registerCommands() override {
+        scripts::g_commandRepository->addCommand(new scripts::CNativeCommand("shadow", 1, 0, this));
+    }
+    scripts::CValue* execute(int, scripts::ValueList*) override {
+        scripts::CNamespace* ns = scripts::g_interpreter->callStack.back().ns;
+        while (ns->getParent() && ns->getParent()->getParent())
+            ns = ns->getParent();
+        ns->declareVariable("x", false, scripts::g_valuePool->newInt(2));
+        return nullptr;
+    }
+};
+
+// A call in progress finds its names anew when a scope it does not own declares one of them.
+TEST(CompiledFormTest, ADeclarationOutsideTheCallShadowsNamesInTheMiddleOfIt) {
+    for (bool compiled : {true, false}) {
+        SCOPED_TRACE(compiled);
+        test::ScriptRunner runner;
+        scripts::RegisterCommandWrapper(new CShadowWrapper());
+        test::UseFastForms(compiled);
+        scripts::CNamespace* global = scripts::g_globalContext->getNamespace();
+        global->declareVariable("x", false, scripts::g_valuePool->newInt(1));
+        runner.Load(
+            "init() { int s = 0; for (int i = 0; i < 3; i++) { s = s * 10 + x; if (i == 0) shadow(); }"
+            " print(s); }");
+        // The script's globals see the application's.
+        scripts::g_commandRepository->findNamespace("test.vscr")->setParent(global);
+        runner.Call("init");
+        EXPECT_EQ(runner.lines, (Lines{"122"}));
+    }
 }
 
 } // namespace
