@@ -10,6 +10,7 @@
 #include "scene/gr_object_xfile_animator.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace graphic {
 
@@ -319,7 +320,10 @@ bool CGrObjectXFileFrameAnimator::IsPlaying() {
 
 int CGrObjectXFileFrameAnimator::GetFrame() {
     IsPlaying();
-    return static_cast<int>(m_current);
+    // Key times are unsigned 32-bit numbers in the file: a frame past what an int holds reads as
+    // the last one that fits.
+    constexpr double kLastFrame = std::numeric_limits<int>::max();
+    return static_cast<int>(std::clamp(static_cast<double>(m_current), 0.0, kLastFrame));
 }
 
 void CGrObjectXFileFrameAnimator::CopyTo(CGrObjectXFileFrameAnimator* target,
