@@ -63,13 +63,9 @@ struct InlineArguments {
     }
 };
 
-// Runs a call with its frame on the call stack; an error leaving it without a trace gets the
-// trace of the calls in progress. A result nobody takes may be none, any other missing result
-// is null.
-template <class Call>
-CValue* CallInFrame(const std::string& caller, CExpression* node, CContext* context, bool resultUnused,
-                    const Call& call) {
-    PushCallFrame(caller, node, context ? context->getNamespace() : nullptr);
+// Runs a call in the call frame opened for it and closes the frame, also when the call throws:
+// a script error leaving it takes the call stack as it stood inside.
+template <class Call> CValue* FinishInFrame(const Call& call) {
     CValue* result;
     try {
         result = call();
@@ -83,6 +79,17 @@ CValue* CallInFrame(const std::string& caller, CExpression* node, CContext* cont
         throw;
     }
     PopCallFrame();
+    return result;
+}
+
+// Runs a call with its frame on the call stack; an error leaving it without a trace gets the
+// trace of the calls in progress. A result nobody takes may be none, any other missing result
+// is null.
+template <class Call>
+CValue* CallInFrame(const std::string& caller, CExpression* node, CContext* context, bool resultUnused,
+                    const Call& call) {
+    PushCallFrame(caller, node, context ? context->getNamespace() : nullptr);
+    CValue* result = FinishInFrame(call);
     return result || resultUnused ? result : g_valuePool->newNull();
 }
 

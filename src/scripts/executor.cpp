@@ -353,27 +353,7 @@ CScriptException WithPosition(const CScriptException& e, const CBase* node) {
         return;
     }
     ValueHolder v(Take(r));
-    CValue* result;
-    switch (op) {
-    case UOP_PLUS:
-        result = v->unaryPlus();
-        break;
-    case UOP_MINUS:
-        result = v->negate();
-        break;
-    case UOP_BITNOT:
-        result = v->bitNot();
-        break;
-    case UOP_LENGTH: {
-        CListWrapper* list = v->toList();
-        if (!list)
-            throw CScriptException("Can't calculate length of null list.");
-        result = g_valuePool->newInt(static_cast<std::int32_t>(list->values->size()));
-        break;
-    }
-    default:
-        throw CScriptException(std::string("Unknown unary operator ") + g_unaryOperatorTexts[op]);
-    }
+    CValue* result = CUnaryOperator::Apply(op, v.get());
     if (result == v.get())
         v.release();
     Put(r, result);
@@ -680,22 +660,13 @@ CValue** Element(const Register& list, const Register& index, CListIndex* node) 
     CValue* result;
     {
         ArgumentList values;
-        try {
+        result = FinishInFrame([&] {
             values.values().reserve(count);
             for (std::size_t i = 0; i < count; ++i)
                 values.values().push_back(Take(args[i]));
             MethodCallSiteScope site(&info.site);
-            result = object->invokeByName(info.node->getName(), &values.values());
-        } catch (CScriptException& e) {
-            if (!e.HasTrace())
-                e.SetTrace(CallStackText(nullptr));
-            PopCallFrame();
-            throw;
-        } catch (...) {
-            PopCallFrame();
-            throw;
-        }
-        PopCallFrame();
+            return object->invokeByName(info.node->getName(), &values.values());
+        });
     }
     if (!result && !unused)
         result = g_valuePool->newNull();

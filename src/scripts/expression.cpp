@@ -532,33 +532,31 @@ CUnaryOperator::~CUnaryOperator() {
 
 CValue* CUnaryOperator::evaluate(CContext* context) {
     ValueHolder v(m_operand->evaluate(context));
-    CValue* result;
-    switch (m_op) {
-    case UOP_NOT:
-        result = g_valuePool->newBool(!v->toBool());
-        break;
-    case UOP_PLUS:
-        result = v->unaryPlus();
-        break;
-    case UOP_MINUS:
-        result = v->negate();
-        break;
-    case UOP_BITNOT:
-        result = v->bitNot();
-        break;
-    case UOP_LENGTH: {
-        CListWrapper* list = v->toList();
-        if (!list)
-            throw CScriptException("Can't calculate length of null list.");
-        result = g_valuePool->newInt(static_cast<std::int32_t>(list->values->size()));
-        break;
-    }
-    default:
-        throw CScriptException(std::string("Unknown unary operator ") + getOperatorText());
-    }
+    CValue* result = Apply(m_op, v.get());
     if (result == v.get())
         v.release();
     return result;
+}
+
+CValue* CUnaryOperator::Apply(int op, CValue* value) {
+    switch (op) {
+    case UOP_NOT:
+        return g_valuePool->newBool(!value->toBool());
+    case UOP_PLUS:
+        return value->unaryPlus();
+    case UOP_MINUS:
+        return value->negate();
+    case UOP_BITNOT:
+        return value->bitNot();
+    case UOP_LENGTH: {
+        CListWrapper* list = value->toList();
+        if (!list)
+            throw CScriptException("Can't calculate length of null list.");
+        return g_valuePool->newInt(static_cast<std::int32_t>(list->values->size()));
+    }
+    default:
+        throw CScriptException(std::string("Unknown unary operator ") + g_unaryOperatorTexts[op]);
+    }
 }
 
 std::string& CUnaryOperator::appendText(std::string& text) const {

@@ -219,6 +219,9 @@ public:
     ~CUnaryOperator() override;
     const char* GetClassName() const override { return "scripts::CUnaryOperator"; }
     CValue* evaluate(CContext* context) override;
+    // The result of operator `op` on a value the caller owns: the value itself, given back, when
+    // the operator changed it in place, else a new value (the caller's stays the caller's).
+    static CValue* Apply(int op, CValue* value);
     std::string& appendText(std::string& text) const override;
     void collectConstants(ExpressionSet& set) override;
     void replaceChild(CExpression* newChild, CExpression* oldChild) override;
