@@ -1199,9 +1199,29 @@ ControlRecord RunCompiled(CCompiledFunction& function, CContext* context) {
                 IndexGetStep(in, m);
                 break;
             }
-            case Op::IndexSet:
+            case Op::IndexSet: {
+                // A number into an element of its type of a list variable, at an int index in
+                // bounds, in place.
+                Register& value = regs[in.b];
+                if (in.modeB == kFromVariable && value.kind == Register::kNumber) {
+                    const CValue* lv = slots.entry(in.c, static_cast<const CVariable*>(in.nodeB))->value;
+                    CListWrapper* wrapper =
+                        lv->getType() == VT_LIST ? static_cast<const CListValue*>(lv)->get() : nullptr;
+                    std::int32_t i;
+                    if (wrapper &&
+                        IntOperand(in.modeC, static_cast<std::uint16_t>(in.y), in.nodeC, regs, slots, i) &&
+                        i >= 0 && static_cast<std::size_t>(i) < wrapper->values->size() &&
+                        StoreInPlace((*wrapper->values)[static_cast<std::size_t>(i)], value.number))
+                        [[likely]] {
+                        value.kind = Register::kEmpty;
+                        if (!(in.flags & kUnused))
+                            SetNumber(regs[in.a], value.number);
+                        break;
+                    }
+                }
                 IndexSetStep(in, m);
                 break;
+            }
             case Op::FindCommand: {
                 auto& info = *static_cast<CommandInfo*>(in.node);
                 if (!g_commandRepository || info.generation != g_commandRepository->getGeneration())
