@@ -6,8 +6,30 @@
 #include "scripts/scripts.h"
 #include "support/fuzz_engine.h"
 
+namespace {
+
+// Scripts run while they load (global initialisers call functions), and a mutation easily makes
+// a loop that never ends. The debugger hook sees every statement before it runs: past the bound,
+// each one fails as a script error, so the run unwinds through the interpreter's own error
+// paths and releases what it holds.
+class CStatementBound : public scripts::CDebuggerInterface {
+public:
+    void onStatement(scripts::CExecutable*, scripts::CContext*) override {
+        if (++m_statements > kStatementLimit)
+            throw scripts::CScriptException("the input ran more statements than the fuzz target allows");
+    }
+
+private:
+    static constexpr long kStatementLimit = 200000;
+    long m_statements = 0;
+};
+
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const fuzz::InputServices services;
+    CStatementBound bound;
+    scripts::g_debugger = &bound;
     // A whole interpreter of its own for each input, as a new game pass has (the value pool is
     // the input's own already).
     scripts::InterpreterState* sharedState = scripts::g_interpreter;
@@ -31,5 +53,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     scripts::g_globalContext = nullptr;
     delete scripts::g_interpreter;
     scripts::g_interpreter = sharedState;
+    scripts::g_debugger = nullptr;
     return 0;
 }

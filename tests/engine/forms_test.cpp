@@ -269,13 +269,16 @@ init()
   a.tooltip = "Hint";
   object b = main.creategraphicbutton("b", "", "", 900, 200, 124, 200, "main", "");
   b.tooltip = "Hint";
-  createTimedCall("shot", 1500, true).start();
-  createTimedCall("flipped", 3200, true).start();
+  createTimedCall("shot", 3000, true).start();
+  createTimedCall("flipped", 6500, true).start();
 }
 )");
     std::filesystem::copy(std::filesystem::path(QAX_SOURCE_DIR) / "data/forms", run.DataFolder() / "forms");
-    // Over the first button at (700, 500), then over the second at (1000, 300).
-    EngineResult r = RunWithInput(run, "0 move -100000 -100000\n10 move 700 500\n1700 move 300 -200\n");
+    // Over the first button at (700, 500), then over the second at (1000, 300). The played-back
+    // input counts from the first frame and the timed calls from init(), which comes earlier by
+    // however long the start-up takes on a loaded machine: each shot leaves that much room after
+    // its tooltip's delay of 700 ms.
+    EngineResult r = RunWithInput(run, "0 move -100000 -100000\n10 move 700 500\n3500 move 300 -200\n");
     ASSERT_FALSE(r.timedOut);
     ASSERT_EQ(r.exitCode, 0) << qaxtest::CrashText(run);
     const Bounds right = Drawn(qaxtest::Screenshot(run.DataFolder() / "right.png"));
