@@ -101,6 +101,9 @@ CValue* CallInFrame(const std::string& caller, CExpression* node, CContext* cont
 class ObjectHold {
 public:
     explicit ObjectHold(CScriptObject* object) : m_object(object) { m_object->addRef(); }
+    // Takes over a reference the caller took with addRef.
+    enum Taken { kTaken };
+    ObjectHold(CScriptObject* object, Taken) : m_object(object) {}
     ~ObjectHold() { Release(m_object); }
     ObjectHold(const ObjectHold&) = delete;
     ObjectHold& operator=(const ObjectHold&) = delete;

@@ -67,6 +67,7 @@ enum class Op : std::uint8_t {
     Command,          // a = call of CommandInfo `node` with x arguments from b
     MethodBegin,      // holds the object in a (MethodInfo `node`) in b and opens the call's frame
     MethodCall,       // a = method call with x arguments from c, object held in b
+    CallMethod,       // a = method call (MethodInfo `node`) on the object in c, arguments read directly
     Tree,             // a = expression `node` evaluated by the tree
     Declare,          // declares CDeclaration `node` with the value in a (or none when x is 0)
     DeclareList,      // declares CListDeclaration `node` with the size in a (or none when x is 0)
@@ -138,9 +139,18 @@ struct CommandInfo {
     CScriptCommand* script = nullptr;
 };
 
+// An operand read by the instruction that uses it, as `modeB`, `b` and `nodeB` describe one.
+struct DirectOperand {
+    std::uint8_t mode = kFromRegister;
+    std::uint16_t index = 0;
+    void* node = nullptr;
+};
+
 struct MethodInfo {
     CMethodCall* node = nullptr;
     MethodCallSite site;
+    // The arguments of CallMethod.
+    std::vector<DirectOperand> arguments;
 };
 
 struct PropertyInfo {

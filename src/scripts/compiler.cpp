@@ -1,5 +1,6 @@
 #include "scripts/compiler.h"
 
+#include "scripts/call_helpers.h"
 #include "scripts/expression.h"
 #include "scripts/script_command.h"
 #include "scripts/statement.h"
@@ -364,9 +365,10 @@ private:
             std::uint16_t r = operand(e, Mode::kValue);
             // Stores whose result nobody uses leave their register empty.
             const Instruction& last = m_f.code.back();
-            bool empty = (last.flags & kUnused) && (last.op == Op::AssignVar || last.op == Op::CompoundVar ||
-                                                    last.op == Op::Increment || last.op == Op::PropertySet ||
-                                                    last.op == Op::IndexSet || last.op == Op::Binary);
+            bool empty = (last.flags & kUnused) &&
+                         (last.op == Op::AssignVar || last.op == Op::CompoundVar ||
+                          last.op == Op::Increment || last.op == Op::PropertySet || last.op == Op::IndexSet ||
+                          last.op == Op::Binary || last.op == Op::MethodCall || last.op == Op::CallMethod);
             if (!empty)
                 emit(Op::Drop).a = r;
             free(r);
@@ -865,6 +867,25 @@ private:
         info.node = m;
         info.site.name = &m->getName();
         info.site.lowerName = m->getSite().lowerName;
+        const std::vector<CExpression*>& arguments = m->getArguments();
+        if (directArguments(arguments)) {
+            // One instruction holds the object, opens the frame, reads the arguments and calls.
+            Instruction call = instruction(Op::CallMethod);
+            if (!variableOperand(m->getObject(), call.nodeC, call.modeC, call.c)) {
+                expression(m->getObject(), r, Mode::kRead);
+                call.c = r;
+            }
+            for (CExpression* argument : arguments) {
+                DirectOperand& d = info.arguments.emplace_back();
+                direct(argument, d.node, d.mode, d.index);
+            }
+            call.a = r;
+            call.flags = unused;
+            call.node = &info;
+            m_f.code.push_back(call);
+            m_top = r + 1u;
+            return;
+        }
         // The value that yields the object stays until the call is over.
         Instruction begin = instruction(Op::MethodBegin);
         if (!variableOperand(m->getObject(), begin.nodeC, begin.modeC, begin.c)) {
@@ -895,6 +916,17 @@ private:
         i.flags = unused;
         i.node = &info;
         m_top = r + 1u;
+    }
+
+    // Whether a method call's arguments can all be read by the call itself: variables and
+    // constants, which reading them in turn at the call evaluates in the tree's order.
+    static bool directArguments(const std::vector<CExpression*>& arguments) {
+        if (arguments.size() > kInlineArguments)
+            return false;
+        for (CExpression* a : arguments)
+            if (!dynamic_cast<CVariable*>(a) && !dynamic_cast<CConstant*>(a))
+                return false;
+        return true;
     }
 
     CCompiledFunction& m_f;

@@ -534,9 +534,18 @@ void Store(VariableEntry* e, CVariable* variable, CValue* value, CContext* conte
     variable->throwReadOnly();
 }
 
-CScriptObject* ObjectIn(const Register& r) {
+// The object of a register that holds no object value: null, or the conversion's error.
+[[gnu::noinline]] CScriptObject* ConvertToObject(const Register& r) {
     ValueHolder owned;
     return View(r, owned)->toObject();
+}
+
+// The object a register holds for a method call or a property; none for null.
+[[gnu::always_inline]] inline CScriptObject* ObjectIn(const Register& r) {
+    if (r.kind == Register::kRead || r.kind == Register::kOwned)
+        if (const CValue* v = ValueIn(r); v->getType() == VT_OBJECT) [[likely]]
+            return static_cast<const CObjectValue*>(v)->get();
+    return ConvertToObject(r);
 }
 
 [[gnu::noinline]] void PropertyGet(Register& out, Register& objectRegister, PropertyInfo& info, bool copy) {
@@ -575,6 +584,46 @@ CScriptObject* ObjectIn(const Register& r) {
     }
     Clear(objectRegister);
     Put(out, copy.release());
+}
+
+// The object of a variable's value; none for anything but an object value (null included).
+[[gnu::always_inline]] inline CScriptObject* ObjectOfValue(const CValue* v) {
+    return v->getType() == VT_OBJECT ? static_cast<const CObjectValue*>(v)->get() : nullptr;
+}
+
+// Tells the object of the change as setProperty does, holding it: the handler may run script code
+// that lets go of it.
+[[gnu::noinline]] void NotifyProperty(CScriptObject* object, PropertyInfo& info, PropertyEntry& entry) {
+    ObjectHold hold(object);
+    try {
+        object->onPropertySet(*info.site.key, entry.value);
+    } catch (const CScriptException& e) {
+        throw WithPosition(e, info.node);
+    }
+}
+
+// An int or float stored into the object's own property of the same type, in place, as
+// setProperty stores it; false, with nothing done, for anything else.
+[[gnu::always_inline]] inline bool StoreNumberProperty(CScriptObject* object, PropertyInfo& info,
+                                                       const Number& n) {
+    if (n.type != VT_INT && n.type != VT_FLOAT)
+        return false;
+    PropertyEntry* entry = object->numberEntry(info.site, n.type);
+    if (!entry)
+        return false;
+    bool changed;
+    if (n.type == VT_FLOAT) {
+        auto* f = static_cast<CFloatValue*>(entry->value);
+        changed = !(static_cast<double>(f->value) == static_cast<double>(n.f));
+        f->value = n.f;
+    } else {
+        auto* i = static_cast<CIntValue*>(entry->value);
+        changed = i->value != n.i;
+        i->value = n.i;
+    }
+    if (changed && entry->notify)
+        NotifyProperty(object, info, *entry);
+    return true;
 }
 
 [[gnu::noinline]] void ListCheck(const Register& r, CListIndex* node) {
@@ -677,35 +726,103 @@ CValue** Element(const Register& list, const Register& index, CListIndex* node) 
     return CallInFrame(caller, node, context, unused, [&] { return command->callTaking(&values.values()); });
 }
 
-[[gnu::noinline]] void MethodBegin(Register& objectRegister, Register& hold, MethodInfo& info,
-                                   CContext* context, const std::string& caller) {
+// The argument list of a native method call. The callee only reads its arguments, so numbers
+// are values on the stack for the call's duration; anything else is a value of the list's own,
+// given back when the call is over.
+class NativeArguments {
+public:
+    explicit NativeArguments(std::size_t count) { m_list.values().reserve(count); }
+    ~NativeArguments() {
+        // The numbers on the stack are not the pool's to take back.
+        for (CValue*& v : m_list.values())
+            if (OnStack(v))
+                v = nullptr;
+    }
+    NativeArguments(const NativeArguments&) = delete;
+    NativeArguments& operator=(const NativeArguments&) = delete;
+
+    // Takes the register's value as the next argument; the register is empty afterwards.
+    void push(Register& r) {
+        if (r.kind == Register::kNumber && m_numbers < kInlineArguments) {
+            r.kind = Register::kEmpty;
+            m_list.values().push_back(MakeNumber(m_storage[m_numbers++], r.number));
+            return;
+        }
+        m_list.values().push_back(Take(r));
+    }
+    ValueList* list() { return &m_list.values(); }
+
+private:
+    union NumberStorage {
+        NumberStorage() {}
+        ~NumberStorage() {}
+        CIntValue i;
+        CFloatValue f;
+        CBoolValue b;
+    };
+    static CValue* MakeNumber(NumberStorage& s, const Number& n) {
+        switch (n.type) {
+        case VT_INT:
+            return new (&s.i) CIntValue(n.i);
+        case VT_FLOAT:
+            return new (&s.f) CFloatValue(n.f);
+        default:
+            return new (&s.b) CBoolValue(n.i != 0);
+        }
+    }
+    bool OnStack(const CValue* v) const {
+        auto p = reinterpret_cast<std::uintptr_t>(v);
+        auto first = reinterpret_cast<std::uintptr_t>(&m_storage[0]);
+        return p >= first && p < first + sizeof m_storage;
+    }
+
+    ArgumentList m_list;
+    std::size_t m_numbers = 0;
+    NumberStorage m_storage[kInlineArguments];
+};
+
+// The object of a method call, held while the call runs, with the call's frame opened.
+[[gnu::always_inline]] inline CScriptObject* BeginMethod(const Register& objectRegister, MethodInfo& info,
+                                                         CContext* context, const std::string& caller) {
     CScriptObject* object = ObjectIn(objectRegister);
     if (!object)
         throw CScriptException("Object is null", info.node);
     object->addRef();
-    hold.pointer = object;
-    hold.kind = Register::kHold;
-    CheckCallDepth(info.node);
-    PushCallFrame(caller, info.node, context ? context->getNamespace() : nullptr);
+    if (g_interpreter->callDepth >= kMaxCallDepth) [[unlikely]] {
+        ObjectHold::Release(object);
+        CheckCallDepth(info.node);
+    }
+    // The compiled form runs in a context of its own call, always given.
+    PushCallFrame(caller, info.node, context->getNamespace(), context->getLocals());
+    return object;
 }
 
-[[gnu::noinline]] CValue* MethodCall(Register& hold, Register* args, std::size_t count, MethodInfo& info,
-                                     bool unused) {
-    auto* object = static_cast<CScriptObject*>(hold.pointer);
+// Calls the method in the frame BeginMethod opened, with the arguments `read` pushes, and closes
+// the frame. A result nobody takes may be none, any other missing result is null.
+template <class Read>
+[[gnu::always_inline]] inline CValue* InvokeMethod(CScriptObject* object, std::size_t count, MethodInfo& info,
+                                                   bool unused, const Read& read) {
     CValue* result;
     {
-        ArgumentList values;
+        NativeArguments args(count);
         result = FinishInFrame([&] {
-            values.values().reserve(count);
-            for (std::size_t i = 0; i < count; ++i)
-                values.values().push_back(Take(args[i]));
+            read(args);
             MethodCallSiteScope site(&info.site);
-            return object->invokeByName(info.node->getName(), &values.values());
+            return object->invokeByName(info.node->getName(), args.list());
         });
     }
     if (!result && !unused)
         result = g_valuePool->newNull();
     return result;
+}
+
+// The call's result into its register, or given back at once when nobody uses it.
+[[gnu::always_inline]] inline void MethodResult(Register& out, CValue* result, bool unused) {
+    Clear(out);
+    if (unused)
+        ReleaseValue(result);
+    else
+        Put(out, result);
 }
 
 void EnterBlock(ScopeSlot& slot, CContext* context) {
@@ -845,16 +962,49 @@ struct Machine {
 
 [[gnu::noinline]] void MethodBeginStep(const Instruction& in, Machine& m) {
     Register temp;
-    MethodBegin(Operand(in.modeC, in.c, in.nodeC, m.regs, temp, m.slots), m.regs[in.b],
-                *static_cast<MethodInfo*>(in.node), m.context, m.function.name);
+    Register& objectRegister = Operand(in.modeC, in.c, in.nodeC, m.regs, temp, m.slots);
+    Register& hold = m.regs[in.b];
+    hold.pointer =
+        BeginMethod(objectRegister, *static_cast<MethodInfo*>(in.node), m.context, m.function.name);
+    hold.kind = Register::kHold;
 }
 
 [[gnu::noinline]] void MethodCallStep(const Instruction& in, Machine& m) {
-    CValue* result = MethodCall(m.regs[in.b], m.regs + in.c, static_cast<std::size_t>(in.x),
-                                *static_cast<MethodInfo*>(in.node), in.flags & kUnused);
-    Clear(m.regs[in.b]);
-    Clear(m.regs[in.a]);
-    Put(m.regs[in.a], result);
+    Register& hold = m.regs[in.b];
+    auto* object = static_cast<CScriptObject*>(hold.pointer);
+    Register* args = m.regs + in.c;
+    auto count = static_cast<std::size_t>(in.x);
+    bool unused = in.flags & kUnused;
+    CValue* result =
+        InvokeMethod(object, count, *static_cast<MethodInfo*>(in.node), unused, [&](NativeArguments& values) {
+            for (std::size_t i = 0; i < count; ++i)
+                values.push(args[i]);
+        });
+    hold.kind = Register::kEmpty;
+    ObjectHold::Release(object);
+    MethodResult(m.regs[in.a], result, unused);
+}
+
+// A method call whose arguments are variables and constants, read by the call itself: the
+// object is held, the frame opened, the arguments read and the method called in one step.
+[[gnu::noinline]] void CallMethodStep(const Instruction& in, Machine& m) {
+    auto& info = *static_cast<MethodInfo*>(in.node);
+    Register temp;
+    Register& objectRegister = Operand(in.modeC, in.c, in.nodeC, m.regs, temp, m.slots);
+    CScriptObject* object = BeginMethod(objectRegister, info, m.context, m.function.name);
+    bool unused = in.flags & kUnused;
+    CValue* result;
+    {
+        ObjectHold hold(object, ObjectHold::kTaken);
+        result = InvokeMethod(object, info.arguments.size(), info, unused, [&](NativeArguments& values) {
+            for (const DirectOperand& a : info.arguments) {
+                Register argument;
+                values.push(Operand(a.mode, a.index, a.node, m.regs, argument, m.slots));
+            }
+        });
+    }
+    Clear(objectRegister);
+    MethodResult(m.regs[in.a], result, unused);
 }
 
 [[gnu::noinline]] void TreeStep(const Instruction& in, Machine& m) {
@@ -1108,12 +1258,38 @@ ControlRecord RunCompiled(CCompiledFunction& function, CContext* context, CValue
                 CompoundVariable(regs[in.a], regs[in.b], static_cast<CAssignment*>(in.node), slots, in.slot,
                                  in.flags & kUnused);
                 break;
-            case Op::PropertyGet:
+            case Op::PropertyGet: {
+                // An object variable's own property is read in place.
+                if (in.modeB == kFromVariable) {
+                    const CValue* v = slots.entry(in.b, static_cast<const CVariable*>(in.nodeB))->value;
+                    if (CScriptObject* object = ObjectOfValue(v))
+                        if (const CValue* p = object->peekProperty(static_cast<PropertyInfo*>(in.node)->site))
+                            [[likely]] {
+                            Load(regs[in.a], p, in.flags & kCopy);
+                            break;
+                        }
+                }
                 PropertyGetStep(in, m);
                 break;
-            case Op::PropertySet:
+            }
+            case Op::PropertySet: {
+                // A number into an object variable's own number property of its type, in place.
+                Register& value = regs[in.b];
+                if (in.modeC == kFromVariable && value.kind == Register::kNumber) {
+                    const CValue* v = slots.entry(in.c, static_cast<const CVariable*>(in.nodeC))->value;
+                    CScriptObject* object = ObjectOfValue(v);
+                    Number n = value.number;
+                    if (object && StoreNumberProperty(object, *static_cast<PropertyInfo*>(in.node), n))
+                        [[likely]] {
+                        value.kind = Register::kEmpty;
+                        if (!(in.flags & kUnused))
+                            SetNumber(regs[in.a], n);
+                        break;
+                    }
+                }
                 PropertySetStep(in, m);
                 break;
+            }
             case Op::ListCheck:
                 ListCheck(regs[in.b], static_cast<CListIndex*>(in.node));
                 break;
@@ -1133,9 +1309,29 @@ ControlRecord RunCompiled(CCompiledFunction& function, CContext* context, CValue
                 IndexGetStep(in, m);
                 break;
             }
-            case Op::IndexSet:
+            case Op::IndexSet: {
+                // A number into an element of its type of a list variable, at an int index in
+                // bounds, in place.
+                Register& value = regs[in.b];
+                if (in.modeB == kFromVariable && value.kind == Register::kNumber) {
+                    const CValue* lv = slots.entry(in.c, static_cast<const CVariable*>(in.nodeB))->value;
+                    CListWrapper* wrapper =
+                        lv->getType() == VT_LIST ? static_cast<const CListValue*>(lv)->get() : nullptr;
+                    std::int32_t i;
+                    if (wrapper &&
+                        IntOperand(in.modeC, static_cast<std::uint16_t>(in.y), in.nodeC, regs, slots, i) &&
+                        i >= 0 && static_cast<std::size_t>(i) < wrapper->values->size() &&
+                        StoreInPlace((*wrapper->values)[static_cast<std::size_t>(i)], value.number))
+                        [[likely]] {
+                        value.kind = Register::kEmpty;
+                        if (!(in.flags & kUnused))
+                            SetNumber(regs[in.a], value.number);
+                        break;
+                    }
+                }
                 IndexSetStep(in, m);
                 break;
+            }
             case Op::FindCommand: {
                 auto& info = *static_cast<CommandInfo*>(in.node);
                 if (!g_commandRepository || info.generation != g_commandRepository->getGeneration())
@@ -1151,6 +1347,9 @@ ControlRecord RunCompiled(CCompiledFunction& function, CContext* context, CValue
                 break;
             case Op::MethodCall:
                 MethodCallStep(in, m);
+                break;
+            case Op::CallMethod:
+                CallMethodStep(in, m);
                 break;
             case Op::Tree:
                 TreeStep(in, m);

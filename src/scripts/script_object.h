@@ -104,6 +104,12 @@ public:
         PropertyEntry* entry = ownEntry(site);
         return entry ? entry->value : nullptr;
     }
+    // The object's own entry of the site's property when it holds an int or float of the given
+    // type, which a number of that type is stored into in place; none otherwise.
+    PropertyEntry* numberEntry(PropertySite& site, ValueType type) {
+        PropertyEntry* entry = ownEntry(site);
+        return entry && entry->value && entry->value->getType() == type ? entry : nullptr;
+    }
     bool hasProperty(const std::string& name) const;
     std::vector<std::string>* getPropertyNames() const;
     void registerMethod(const std::string& name, int id);

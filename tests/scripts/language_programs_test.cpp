@@ -691,6 +691,49 @@ Can't convert list to int.|    init (test.vscr 1:66))"},
     });
 }
 
+// Numbers stored over list elements of every type and of their own type, read back through
+// variables and expressions, at indexes of every type, and the errors of stores out of bounds.
+TEST(LanguageProgramsTest, ListElementsOfEveryTypeTakeNumbers) {
+    ExpectPinned({
+        {R"(init() {
+    list l = {1, 2.5, "s", true, null, {7}, null}; l[6] = create("CMap");
+    for (int i = 0; i < #l; i++) show(l[i]);
+    for (int i = 0; i < #l; i++) l[i] = i; show(l);
+    for (int i = 0; i < #l; i++) l[i] = i * 0.5; show(l);
+    l[0] = 3; l[1] = true; l[2] = "t"; l[3] = TOKENIZE("a b", " "); l[4] = null; show(l);
+    int k = 2; float f = 1.5; l[k] = f; l[k] = 4; show(l[k]); show(l[k] = 5); show((l[0] = 1.25) + 1);
+    list m = l; m[0] = 9; show(l[0]); show(l[1.7]); l["2"] = 6; show(l[2]); l[k] = l[k] + 1; show(l[k]);
+    for (int i = 0; i < 3; i++) { l[0] = i; l[1] = l[0] * 2; if (i == 1) l[0] = "x"; } show(l);
+})",
+         R"(int 1
+float 2.5
+string "s"
+boolean true
+null null
+list [7]
+object scripts::CMap{}
+list [0,1,2,3,4,5,6]
+list [0,0.5,1,1.5,2,2.5,3]
+list [3,true,"t",["a","b"],null,2.5,3]
+int 4
+int 5
+float 2.25
+int 9
+boolean true
+int 6
+int 7
+list [2,4,7,["a","b"],null,2.5,3]
+<no error>)"},
+        {R"(init() { list l = {1, 2}; int i = 2; l[i] = 5; })",
+         R"(List index 2 out of bounds. listsize:2|    init (test.vscr 1:41))"},
+        {R"(init() { list l = {1, 2}; l[-1] = 0.5; })",
+         R"(List index -1 out of bounds. listsize:2|    init (test.vscr 1:31))"},
+        {R"(init() { list l = null; int i = 0; l[i] = 1; })", R"(List is null|    init (test.vscr 1:39))"},
+        {R"(init() { list l = {1}; string i = "x"; l[i] = 1; show(l); })", R"(list [1]
+<no error>)"},
+    });
+}
+
 // Maps, vectors, 3-D vectors and plain objects: methods, properties (which keep their type),
 // class-wide values, and their errors.
 TEST(LanguageProgramsTest, ObjectsMadeThroughCreate) {

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -37,10 +38,15 @@ private:
     Lines* m_lines;
 };
 
+// Registers further commands of a test for each run.
+using SetUp = std::function<void(Lines*)>;
+
 // The printed lines, then the error text (or "<no error>").
-inline Lines RunBothWays(const std::string& program, bool fast) {
+inline Lines RunBothWays(const std::string& program, bool fast, const SetUp& setUp = {}) {
     ScriptRunner runner;
     scripts::RegisterCommandWrapper(new CShowWrapper(&runner.lines));
+    if (setUp)
+        setUp(&runner.lines);
     UseFastForms(fast);
     std::string error = runner.RunError(program);
     Lines out = runner.lines;
@@ -49,9 +55,9 @@ inline Lines RunBothWays(const std::string& program, bool fast) {
 }
 
 // Runs the program both ways, expects the same output, and answers it.
-inline Lines RunComparing(const std::string& program) {
-    Lines fast = RunBothWays(program, true);
-    Lines tree = RunBothWays(program, false);
+inline Lines RunComparing(const std::string& program, const SetUp& setUp = {}) {
+    Lines fast = RunBothWays(program, true, setUp);
+    Lines tree = RunBothWays(program, false, setUp);
     EXPECT_EQ(fast, tree) << program;
     return fast;
 }

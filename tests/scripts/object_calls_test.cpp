@@ -1,0 +1,285 @@
+// Method calls on native objects and stores into their properties, run on the compiled form and on
+// the tree alone with the same printed lines and errors: arguments of every type, numbers stored
+// into properties of every type, errors in arguments, and objects that script code lets go of
+// while their own method or property handler runs.
+#include "run_both_ways.h"
+#include "scripts/script_object.h"
+#include "scripts/value_pool.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using scripts::CValue;
+using scripts::g_valuePool;
+using scripts::ValueList;
+
+// An object whose properties "n" (int) and "f" (float) tell the script function "changed" of
+// every change, and whose method "call" calls the script function its first argument names with
+// the others. Both run script code while the object's own store or call is in progress.
+class CCallbackObject : public scripts::CScriptObject {
+public:
+    CCallbackObject() {
+        addProperty("n", g_valuePool->newInt(0), true, false);
+        addProperty("f", g_valuePool->newFloat(0.0f), true, false);
+        addProperty("s", g_valuePool->newString("text"), false, false);
+        addProperty("b", g_valuePool->newBool(false), false, false);
+        m_ready = true;
+    }
+    const char* GetClassName() const override { return "test::CCallbackObject"; }
+
+    void onPropertySet(const std::string& name, CValue* value) override {
+        if (!m_ready)
+            return;
+        scripts::ValueListHolder args;
+        args.values.push_back(g_valuePool->newString(name));
+        args.values.push_back(g_valuePool->clone(value));
+        scripts::ValueHolder result(scripts::g_commandRepository->findCommand("changed")->call(&args.values));
+        // The object is still there when the handler's script let go of it.
+        ++m_changes;
+    }
+    void registerMethods() override {
+        registerMethod("call", 1);
+        CScriptObject::registerMethods();
+    }
+    CValue* invoke(int id, ValueList* args) override {
+        if (id != 1)
+            return CScriptObject::invoke(id, args);
+        scripts::ValueListHolder rest;
+        for (std::size_t i = 1; i < args->size(); ++i)
+            rest.values.push_back(g_valuePool->clone((*args)[i]));
+        CValue* result =
+            scripts::g_commandRepository->findCommand((*args)[0]->toString())->call(&rest.values);
+        ++m_calls;
+        return result;
+    }
+
+private:
+    bool m_ready = false;
+    int m_changes = 0;
+    int m_calls = 0;
+};
+
+class CCallbackWrapper : public scripts::CCommandWrapper {
+public:
+    void registerCommands() override {
+        scripts::g_commandRepository->addCommand(new scripts::CNativeCommand("newCallback", 1, 0, this));
+    }
+    CValue* execute(int, ValueList*) override { return g_valuePool->newObject(new CCallbackObject()); }
+};
+
+// The printed lines and the error, one line each, without spaces at the ends of lines.
+std::string Joined(const test::Lines& lines) {
+    std::string all;
+    for (const std::string& line : lines)
+        all += line + "\n";
+    std::string text;
+    std::size_t at = 0;
+    for (std::size_t end; (end = all.find('\n', at)) != std::string::npos; at = end + 1) {
+        std::string line = all.substr(at, end - at);
+        while (!line.empty() && line.back() == ' ')
+            line.pop_back();
+        if (!line.empty())
+            text += line + "\n";
+    }
+    text.pop_back();
+    return text;
+}
+
+struct Pinned {
+    const char* program;
+    const char* output;
+};
+
+void ExpectPinned(const std::vector<Pinned>& programs) {
+    for (const Pinned& p : programs)
+        EXPECT_EQ(
+            Joined(test::RunComparing(
+                p.program, [](test::Lines*) { scripts::RegisterCommandWrapper(new CCallbackWrapper()); })),
+            p.output)
+            << p.program;
+}
+
+TEST(ObjectCallsTest, NumbersStoredIntoPropertiesOfEveryType) {
+    ExpectPinned({
+        {R"(changed(name, v) { show(name + "=" + v); }
+init() {
+    object c = newCallback();
+    c.n = 5; c.n = 5; c.n = 2.75; c.n = true; c.n = "12"; show(c.n);
+    c.f = 1.5; c.f = 1.5; c.f = 4; c.f = false; show(c.f);
+    c.s = 3; show(c.s); c.s = 2.5; show(c.s); c.b = 7; show(c.b); c.b = 0.0; show(c.b);
+    object o = newCallback(); o.addProperty("x", null); o.x = 4; show(o.x); o.x = 1.5; show(o.x);
+    o.addProperty("t", "a"); o.t = 1; show(o.t); o.t = o; show(o.t); o.t = 2; show(o.t);
+    show((c.n = 8) + (c.f = 0.25)); show(c.n = 9.5); show(c.f = 3);
+    for (int i = 0; i < 4; i++) { c.n = i; c.f = i * 0.5; o.x = i; if (i == 2) { o.x = "text"; c.n = "7"; } }
+    show(c.n); show(c.f); show(o.x);
+    o.addProperty("obj", newCallback()); o.obj = 3;
+})",
+         R"(string "n=5"
+string "n=2"
+string "n=1"
+string "n=12"
+int 12
+string "f=1.5"
+string "f=4"
+string "f=0"
+float 0
+string "3"
+string "2.5"
+boolean true
+boolean false
+string "x=null"
+int 4
+int 1
+string "t=a"
+string "1"
+string "test::CCallbackObject"
+string "2"
+string "n=8"
+string "f=0.25"
+float 8.25
+string "n=9"
+float 9.5
+string "f=3"
+int 3
+string "n=0"
+string "f=0"
+string "n=1"
+string "f=0.5"
+string "n=2"
+string "f=1"
+string "n=7"
+string "n=3"
+string "f=1.5"
+int 3
+float 1.5
+int 3
+string "obj=test::CCallbackObject"
+Can't convert int to object.(test.vscr 12:48) |    init (test.vscr 12:42))"},
+    });
+}
+
+TEST(ObjectCallsTest, HandlersThatLetGoOfTheObjectOrFail) {
+    ExpectPinned({
+        {R"(object held;
+changed(name, v) { show(v); if (v == 13) held = null; }
+init() {
+    held = newCallback(); held.n = 13; show(held);
+    held = newCallback(); object keep = held; keep.f = 13; show(held); show(keep.f);
+    held = newCallback(); for (int i = 12; held != null; i++) held.n = i;
+    show(held);
+})",
+         R"(int 13
+null null
+float 13
+null null
+float 13
+int 12
+int 13
+null null
+<no error>)"},
+        {R"(changed(name, v) { show(v); int zero = 0; if (v == 99) show(1 / zero); }
+init() { object c = newCallback(); c.f = 98; c.f = 99; show("not here"); })",
+         R"(float 98
+float 99
+Division by zero(test.vscr 2:50) |    changed (test.vscr 1:60))"},
+    });
+}
+
+TEST(ObjectCallsTest, NativeMethodArgumentsOfEveryType) {
+    ExpectPinned({
+        {R"(init() {
+    object v = create("CVector"); int i = 3; float f = 2.5; bool b = true; string s = "t"; list l = {1};
+    object m = create("CMap"); object n = null;
+    v.add(i); v.add(f); v.add(b); v.add(s); v.add(l); v.add(m); v.add(n);
+    v.add(7); v.add(1.25); v.add(false); v.add("c"); v.add(null); show(v);
+    s += "u"; l[0] = 2; show(v.get(3)); show(v.get(4));
+    v.add(i + 1); v.add(f * 2); v.add(s + "x"); v.add(-i); show(v.size());
+    show(v.contains(2.5)); show(v.contains(i)); show(v.erase(true)); show(v.get(i));
+    m.put(s, i); m.put("k", f); show(m.get(s)); show(m.get("K")); i = 4; show(m.get(s));
+    show(v.get(1.9)); show(v.get("2")); show(v.set(0, s)); show(v.get(0)); show(v.get(b));
+    for (int k = 0; k < 3; k++) { m.put("k" + k, k * f); v.set(k, k); }
+    show(m.get("k2")); show(v.get(2)); show(m.size());
+})",
+         R"(object scripts::CVector{3,2.5,true,"t",[1],scripts::CMap{},null,7,1.25,false,"c",null}
+string "t"
+list [2]
+int 16
+boolean true
+boolean true
+boolean true
+list [2]
+int 3
+float 2.5
+int 3
+float 2.5
+string "t"
+int 3
+string "tu"
+float 2.5
+float 5
+int 2
+int 5
+<no error>)"},
+    });
+}
+
+TEST(ObjectCallsTest, ErrorsInTheArgumentsOfNativeMethods) {
+    ExpectPinned({
+        {R"(init() { object v = create("CVector"); int k = 0; if (k) int w = 1; v.add(w); })",
+         R"(Undeclared variable w(test.vscr 1:76) |    init (test.vscr 1:74))"},
+        {R"(init() { object v = create("CVector"); list l = {1}; v.add(1); show(v.get(l)); })",
+         R"(Can't convert list to int.|    init (test.vscr 1:74))"},
+        {R"(init() { object v = create("CVector"); int i = 1; v.add(i, 2); })",
+         R"(Invalid parameter count for method scripts::CVector.add needed:1 found:2|    init (test.vscr 1:56))"},
+        {R"(init() { object v = null; int i = 1; v.add(i); })",
+         R"(Object is null|    init (test.vscr 1:43))"},
+        {R"(init() { int i = 3; i.add(1.5); })", R"(Can't convert int to object.|    init (test.vscr 1:21))"},
+        {R"(init() { object v = create("CVector"); int zero = 0; v.get(5 / zero); })",
+         R"(Division by zero|    init (test.vscr 1:59))"},
+        {R"(init() { object v = create("CVector"); v.add(1); v.get(v.size()); })",
+         R"(Invalid index 1 used while getting from vector(1)|    init (test.vscr 1:55))"},
+        {R"(init() { object v = create("CVector"); v.add(1, 2, 3, 4, 5, 6, 7, 8, 9); })",
+         R"(Invalid parameter count for method scripts::CVector.add needed:1 found:9|    init (test.vscr 1:45))"},
+        {R"(fail(x) { return x / (x - x); }
+init() { object c = newCallback(); int i = 1; show(c.call("fail", i)); })",
+         R"(Division by zero|    fail (test.vscr 1:11)
+    init (test.vscr 2:58))"},
+        {R"(init() { object v = create("CVector"); for (int i = 0; i < 5; i++) { v.add(i); show(v.get(i * 2)); } })",
+         R"(int 0
+Invalid index 2 used while getting from vector(2)|    init (test.vscr 1:90))"},
+    });
+}
+
+TEST(ObjectCallsTest, MethodsOnObjectsTheirOwnCallLetsGo) {
+    ExpectPinned({
+        {R"(object held;
+drop() { held = null; return 5; }
+dropWith(x) { held = null; return x; }
+init() {
+    held = newCallback(); show(held.call("drop")); show(held);
+    held = newCallback(); int i = 7; show(held.call("dropWith", i)); show(held);
+    held = newCallback(); show(held.call("dropWith", i * 2)); show(held);
+    held = newCallback(); held.call("drop"); show(held);
+    for (int k = 0; k < 3; k++) { held = newCallback(); show(held.call("dropWith", k)); }
+    object c = newCallback(); show(c.call("dropWith", c));
+})",
+         R"(int 5
+null null
+int 7
+null null
+int 14
+null null
+null null
+int 0
+int 1
+int 2
+object test::CCallbackObject
+<no error>)"},
+    });
+}
+
+} // namespace
