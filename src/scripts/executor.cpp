@@ -954,7 +954,43 @@ struct Machine {
     IndexSet(m.regs[in.a], m.regs[in.b], list, index, node, in.flags & kUnused);
 }
 
+ControlRecord Execute(CCompiledFunction& function, CContext* context, FrameLease& lease, Register* result);
+
+// A compiled call of a script function that keeps its parameters in locals: the arguments go
+// from the caller's registers into the callee's locals and the result comes back in `out`,
+// with the call's frame, depth check and trace as any call has them.
+[[gnu::noinline]] void CallScript(Register& out, Register* args, std::size_t count, CCompiledFunction& callee,
+                                  const CScriptCommand& script, const Instruction& in, Machine& m) {
+    auto* node = static_cast<CommandInfo*>(in.node)->node;
+    CheckCallDepth(node);
+    PushCallFrame(m.function.name, node, m.context->getNamespace(), m.context->getLocals());
+    FinishInFrame([&]() -> CValue* {
+        CContext context(script.getScriptNamespace());
+        FrameLease lease(callee, &context);
+        VariableEntry* locals = lease.frame().locals.get();
+        for (std::size_t i = 0; i < count; ++i) {
+            locals[i].value = Take(args[i]);
+            locals[i].readOnly = false;
+            locals[i].name = &callee.parameterNames[i];
+        }
+        // The arguments' registers are empty now: the result may go into the first.
+        if (Execute(callee, &context, lease, &out).kind != ControlRecord::RETURN && !(in.flags & kUnused))
+            Put(out, g_valuePool->newNull());
+        return nullptr;
+    });
+}
+
 [[gnu::noinline]] void CommandStep(const Instruction& in, Machine& m) {
+    auto& info = *static_cast<CommandInfo*>(in.node);
+    std::size_t count = static_cast<std::size_t>(in.x);
+    if (info.script)
+        if (CCompiledFunction* callee = info.script->directForm(count)) [[likely]] {
+            Register& out = m.regs[in.a];
+            Register* args = m.regs + in.b;
+            // The result register is the first argument's, or empty when there is none.
+            CallScript(out, args, count, *callee, *info.script, in, m);
+            return;
+        }
     Put(m.regs[in.a],
         CallCommand(m.regs + in.b, static_cast<std::size_t>(in.x), *static_cast<CommandInfo*>(in.node),
                     m.context, m.function.name, in.flags & kUnused));
@@ -1110,7 +1146,6 @@ void DeclareLocal(VariableEntry& e, const CDeclaration* d, CValue* value) {
 ControlRecord RunCompiled(CCompiledFunction& function, CContext* context, CValue** args, std::size_t count,
                           bool take) {
     FrameLease lease(function, context);
-    VariableSlots slots(lease.frame(), context);
     if (function.usesLocals) {
         // The arguments go straight into the parameters' locals.
         VariableEntry* locals = lease.frame().locals.get();
@@ -1121,8 +1156,16 @@ ControlRecord RunCompiled(CCompiledFunction& function, CContext* context, CValue
             locals[i].readOnly = false;
             locals[i].name = &function.parameterNames[i];
         }
-        context->setLocals(lease.frame().localsView.get());
     }
+    return Execute(function, context, lease, nullptr);
+}
+
+namespace {
+
+ControlRecord Execute(CCompiledFunction& function, CContext* context, FrameLease& lease, Register* result) {
+    VariableSlots slots(lease.frame(), context);
+    if (function.usesLocals)
+        context->setLocals(lease.frame().localsView.get());
     // The parameters are the first variables of the call's scope.
     if (CNamespace* ns = context->getNamespace())
         for (const CCompiledFunction::ParameterSlot& p : function.parameterSlots)
@@ -1407,11 +1450,27 @@ ControlRecord RunCompiled(CCompiledFunction& function, CContext* context, CValue
                 slots.changed();
                 break;
             case Op::Return:
+                if (result) {
+                    // The caller takes the register as it is; a value read in place becomes its own.
+                    Register& r = regs[in.a];
+                    if (r.kind == Register::kNumber || r.kind == Register::kOwned) {
+                        *result = r;
+                        r.kind = Register::kEmpty;
+                    } else {
+                        Put(*result, Take(r));
+                    }
+                    ControlRecord record;
+                    record.kind = ControlRecord::RETURN;
+                    return record;
+                }
                 return ReturnStep(regs[in.a]);
             case Op::ReturnZero: {
                 ControlRecord record;
                 record.kind = ControlRecord::RETURN;
-                record.value = g_valuePool->newInt(0);
+                if (result)
+                    SetNumber(*result, Number::Int(0));
+                else
+                    record.value = g_valuePool->newInt(0);
                 return record;
             }
             case Op::Exit: {
@@ -1432,5 +1491,7 @@ ControlRecord RunCompiled(CCompiledFunction& function, CContext* context, CValue
         throw;
     }
 }
+
+} // namespace
 
 } // namespace scripts

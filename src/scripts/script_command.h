@@ -2,6 +2,7 @@
 // A function defined in a script, callable through the command repository like a native command.
 #include "scripts/command.h"
 #include "scripts/compiled_function.h"
+#include "scripts/debugger.h"
 #include "scripts/namespace.h"
 
 #include <string>
@@ -31,6 +32,16 @@ public:
     void addParameter(const std::string& name);
     const std::vector<std::string>& getParameters() const { return m_parameters; }
     const std::vector<PreparedName>& getParameterKeys() const { return m_parameterKeys; }
+    // The compiled form a compiled caller may run directly with `count` arguments: made for the
+    // statements as they are, keeping the parameters in locals, with no debugger attached; else
+    // none, and the call goes the general way.
+    CCompiledFunction* directForm(std::size_t count) const {
+        CCompiledFunction* f = m_compiled.get();
+        if (f && f->usesLocals && count == m_parameters.size() && !g_debugger && !f->isStale() &&
+            g_interpreter->compiledForms)
+            return f;
+        return nullptr;
+    }
     void setScriptName(const std::string& name) { m_scriptName = name; }
     void setScriptNamespace(CNamespace* ns) { m_scriptNamespace = ns; }
     CNamespace* getScriptNamespace() const { return m_scriptNamespace; }
