@@ -51,6 +51,7 @@ enum class Op : std::uint8_t {
     Variable,         // a = variable `node`
     Binary,           // a = b op c, op in x (operands as `modeB` and `modeC` say)
     TestJump,         // go to y unless b op c, op in x
+    StepTest,         // a for statement's ++/-- of local `slot` and its TestJump, both of which follow
     ShortCircuit,     // && or || (x) with left operand in a: when it decides, a = its boolean, go to y
     Logic,            // a = a op c for && and || that did not decide
     Comma,            // a = a, dropping c
@@ -98,6 +99,8 @@ enum : std::uint8_t {
     // Binary stores its result into the variable of slot `slot` as the CAssignment `node` does,
     // for a statement that uses no result.
     kAssignToVariable = 8,
+    // StepTest counts down.
+    kDecrement = 16,
 };
 
 // Where an operand of Binary and TestJump comes from: a register, the variable slot of the
@@ -115,6 +118,8 @@ struct Instruction {
     std::uint16_t c = 0;
     std::uint8_t modeB = kFromRegister;
     std::uint8_t modeC = kFromRegister;
+    // Both modes in one, modeB * 4 + modeC, for one dispatch on the pair.
+    std::uint8_t modes = 0;
     // The variable slot of Variable, AssignVar, CompoundVar and Increment (a slot from
     // kLocalSlot on is the local slot - kLocalSlot).
     std::uint16_t slot = 0;

@@ -105,6 +105,8 @@ public:
         m_active.push_back(Active{0, kNoScopeSlot});
         statement(function.getBody());
         emit(Op::End);
+        for (Instruction& i : m_f.code)
+            i.modes = static_cast<std::uint8_t>(i.modeB * 4 + i.modeC);
         const std::vector<PreparedName>& keys = function.getParameterKeys();
         for (std::size_t i = 0; i < keys.size() && i < std::numeric_limits<std::uint16_t>::max(); ++i) {
             auto it = m_slots.find(keys[i].key);
@@ -458,11 +460,30 @@ private:
         if (tested) {
             patchHere(toTest);
             target(jumpUnless(s->getCondition(), Op::JumpIfTrue)) = top;
+            fuseStep(static_cast<std::size_t>(step), toTest);
         } else {
             emit(Op::Jump).x = top;
         }
         endLoop(step, here());
         closeStatic();
+    }
+
+    // A step that counts a local and a test that compares: one instruction does both, in front
+    // of them, when the counter is a writable int and no debugger is attached; else they run.
+    void fuseStep(std::size_t step, std::size_t toTest) {
+        std::vector<Instruction>& code = m_f.code;
+        if (code.size() != step + 3 || code[step].op != Op::Hook || code[step + 1].op != Op::Increment ||
+            !(code[step + 1].flags & kUnused) || code[step + 1].slot < kLocalSlot ||
+            code[step + 2].op != Op::TestJump)
+            return;
+        Instruction fused = code[step + 2];
+        fused.op = Op::StepTest;
+        fused.slot = static_cast<std::uint16_t>(code[step + 1].slot - kLocalSlot);
+        if (code[step + 1].y < 0)
+            fused.flags |= kDecrement;
+        code.insert(code.begin() + static_cast<std::ptrdiff_t>(step), fused);
+        // The first test runs before any step.
+        target(toTest) = static_cast<std::int32_t>(step + 3);
     }
 
     // Points the loop's breaks at its end and its continues at the given place.

@@ -58,6 +58,14 @@ namespace {
 
 using Kind = Register::Kind;
 
+// Inlined into the dispatch loop where the compiler optimizes; a debug build keeps the loop's
+// frame small instead, as calls nest in it up to the call limit.
+#if defined(__OPTIMIZE__)
+#define QAX_LOOP_INLINE [[gnu::always_inline]] inline
+#else
+#define QAX_LOOP_INLINE [[gnu::noinline]]
+#endif
+
 // What the function's variable names stand for in one call: each slot holds the entry its name
 // was found at, for as long as the epoch is the one it was found in.
 class VariableSlots {
@@ -65,12 +73,15 @@ public:
     VariableSlots(ExecutorFrame& frame, CContext* context)
         : m_slots(frame.variables.get()), m_locals(frame.locals.get()),
           m_frame(frame), m_epoch{frame.epoch + 1, g_interpreter->callEpochs}, m_context(context) {
-        g_interpreter->callEpochs = &m_epoch;
+        // A function whose names are all locals has no slots to keep.
+        if (m_slots)
+            g_interpreter->callEpochs = &m_epoch;
     }
     // The frame's epoch moves on with the call's, so that a later call on the frame finds what
     // its slots hold stale.
     ~VariableSlots() {
-        g_interpreter->callEpochs = m_epoch.outer;
+        if (m_slots)
+            g_interpreter->callEpochs = m_epoch.outer;
         m_frame.epoch = m_epoch.epoch;
     }
     VariableSlots(const VariableSlots&) = delete;
@@ -337,6 +348,80 @@ CScriptException WithPosition(const CScriptException& e, const CBase* node) {
         out = r.number;
         return r.kind == Register::kNumber && out.type != VT_BOOL;
     }
+    default:
+        return false;
+    }
+}
+
+template <std::uint8_t B, std::uint8_t C>
+[[gnu::always_inline]] inline bool IntPair(const Instruction& in, Register* regs, VariableSlots& slots,
+                                           std::int32_t& l, std::int32_t& r) {
+    return IntOperand(B, in.b, in.nodeB, regs, slots, l) && IntOperand(C, in.c, in.nodeC, regs, slots, r);
+}
+
+// Both operands of Binary or TestJump when they are ints, read on one dispatch on their modes.
+QAX_LOOP_INLINE bool IntOperands(const Instruction& in, Register* regs, VariableSlots& slots, std::int32_t& l,
+                                 std::int32_t& r) {
+    constexpr std::uint8_t R = kFromRegister;
+    constexpr std::uint8_t V = kFromVariable;
+    constexpr std::uint8_t N = kFromNumber;
+    switch (in.modes) {
+    case R * 4 + R:
+        return IntPair<R, R>(in, regs, slots, l, r);
+    case R * 4 + V:
+        return IntPair<R, V>(in, regs, slots, l, r);
+    case R * 4 + N:
+        return IntPair<R, N>(in, regs, slots, l, r);
+    case V * 4 + R:
+        return IntPair<V, R>(in, regs, slots, l, r);
+    case V * 4 + V:
+        return IntPair<V, V>(in, regs, slots, l, r);
+    case V * 4 + N:
+        return IntPair<V, N>(in, regs, slots, l, r);
+    case N * 4 + R:
+        return IntPair<N, R>(in, regs, slots, l, r);
+    case N * 4 + V:
+        return IntPair<N, V>(in, regs, slots, l, r);
+    case N * 4 + N:
+        return IntPair<N, N>(in, regs, slots, l, r);
+    default:
+        // A constant that is not a number.
+        return false;
+    }
+}
+
+template <std::uint8_t B, std::uint8_t C>
+[[gnu::always_inline]] inline bool NumberPair(const Instruction& in, Register* regs, VariableSlots& slots,
+                                              Number& l, Number& r) {
+    return NumberOperand(B, in.b, in.nodeB, regs, slots, l) &&
+           NumberOperand(C, in.c, in.nodeC, regs, slots, r);
+}
+
+// Both operands when they are ints or floats, as IntOperands reads them.
+QAX_LOOP_INLINE bool NumberOperands(const Instruction& in, Register* regs, VariableSlots& slots, Number& l,
+                                    Number& r) {
+    constexpr std::uint8_t R = kFromRegister;
+    constexpr std::uint8_t V = kFromVariable;
+    constexpr std::uint8_t N = kFromNumber;
+    switch (in.modes) {
+    case R * 4 + R:
+        return NumberPair<R, R>(in, regs, slots, l, r);
+    case R * 4 + V:
+        return NumberPair<R, V>(in, regs, slots, l, r);
+    case R * 4 + N:
+        return NumberPair<R, N>(in, regs, slots, l, r);
+    case V * 4 + R:
+        return NumberPair<V, R>(in, regs, slots, l, r);
+    case V * 4 + V:
+        return NumberPair<V, V>(in, regs, slots, l, r);
+    case V * 4 + N:
+        return NumberPair<V, N>(in, regs, slots, l, r);
+    case N * 4 + R:
+        return NumberPair<N, R>(in, regs, slots, l, r);
+    case N * 4 + V:
+        return NumberPair<N, V>(in, regs, slots, l, r);
+    case N * 4 + N:
+        return NumberPair<N, N>(in, regs, slots, l, r);
     default:
         return false;
     }
@@ -1201,8 +1286,7 @@ ControlRecord Execute(CCompiledFunction& function, CContext* context, FrameLease
                 std::int32_t li;
                 std::int32_t ri;
                 Number result;
-                if (IntOperand(in.modeB, in.b, in.nodeB, regs, slots, li) &&
-                    IntOperand(in.modeC, in.c, in.nodeC, regs, slots, ri) &&
+                if (IntOperands(in, regs, slots, li, ri) &&
                     IntBinary(in.x, li, ri, result) == NumberOutcome::Done) [[likely]] {
                     if (!(in.flags & kAssignToVariable)) {
                         SetNumber(regs[in.a], result);
@@ -1214,8 +1298,7 @@ ControlRecord Execute(CCompiledFunction& function, CContext* context, FrameLease
                         static_cast<const CVariable*>(static_cast<CAssignment*>(in.node)->getLeft()));
                     if (e && !e->readOnly && StoreInPlace(e->value, result))
                         break;
-                } else if (Number ln, rn; NumberOperand(in.modeB, in.b, in.nodeB, regs, slots, ln) &&
-                                          NumberOperand(in.modeC, in.c, in.nodeC, regs, slots, rn) &&
+                } else if (Number ln, rn; NumberOperands(in, regs, slots, ln, rn) &&
                                           NumberBinary(in.x, ln, rn, result) == NumberOutcome::Done) {
                     // Floats, or an int with a float.
                     if (!(in.flags & kAssignToVariable)) {
@@ -1237,9 +1320,8 @@ ControlRecord Execute(CCompiledFunction& function, CContext* context, FrameLease
                 std::int32_t ri;
                 bool b;
                 int compared;
-                if (IntOperand(in.modeB, in.b, in.nodeB, regs, slots, li) &&
-                    IntOperand(in.modeC, in.c, in.nodeC, regs, slots, ri) &&
-                    (compared = IntComparison(in.x, li, ri)) >= 0) [[likely]] {
+                if (IntOperands(in, regs, slots, li, ri) && (compared = IntComparison(in.x, li, ri)) >= 0)
+                    [[likely]] {
                     b = compared == 1;
                 } else {
                     b = TestStep(in, m);
@@ -1249,6 +1331,26 @@ ControlRecord Execute(CCompiledFunction& function, CContext* context, FrameLease
                     continue;
                 }
                 break;
+            }
+            case Op::StepTest: {
+                // The step and the test as written follow, for anything but a writable int counter.
+                VariableEntry& e = slots.local(in.slot);
+                if (g_debugger || !e.value || e.readOnly || e.value->getType() != VT_INT) [[unlikely]]
+                    break;
+                auto* counter = static_cast<CIntValue*>(e.value);
+                counter->value =
+                    WrapInt(static_cast<std::int64_t>(counter->value) + (in.flags & kDecrement ? -1 : 1));
+                std::int32_t li;
+                std::int32_t ri;
+                int compared;
+                if (IntOperands(in, regs, slots, li, ri) && (compared = IntComparison(in.x, li, ri)) >= 0)
+                    [[likely]] {
+                    ip = (compared == 1) == ((in.flags & kJumpIfTrue) != 0) ? code + in.y : ip + 4;
+                    continue;
+                }
+                // The test the general way.
+                ip += 3;
+                continue;
             }
             case Op::ShortCircuit: {
                 Register& r = regs[in.a];

@@ -5,8 +5,8 @@
 // itself goes.
 namespace scripts {
 
-// "Initializing scripts": the interpreter's state, the value pool, the command repository with the built-in functions,
-// the execution context with its global namespace, and the timer queue's keep-alive.
+// "Initializing scripts": the interpreter's state, the value pool, the command repository with the built-in
+// functions, the execution context with its global namespace, and the timer queue's keep-alive.
 void StartScripts();
 // The first step of shutdown: logs the value pool's statistics, deletes the global namespace
 // (and with it every script value and object that only the scripts held) and forgets the loaded

@@ -217,12 +217,20 @@ TEST(LateDebuggerTest, SeesAndChangesTheVariablesOfCallsInProgress) {
     auto* debugger = new CLateDebugger();
     scripts::RegisterCommandWrapper(debugger);
     runner.Load("inner(y) { int z = y + 1; return z; }\r\n"
-                "outer(p) { int x = 2; attach(); int w = 1; w = x + 1; return inner(w); }\r\n"
+                "outer(p) { int x = 2; attach(); int w = 1; w = x + 1; for (int k = 0; k < 2; k++) w--; w += "
+                "2; return inner(w); }\r\n"
                 "init() { return outer(0); }");
     EXPECT_EQ(runner.Call("init"), "12");
     scripts::g_debugger = nullptr;
     EXPECT_EQ(debugger->seen, (std::vector<std::string>{
                                   "outer: p x | caller x unseen",
+                                  "outer: p w x | caller x unseen",
+                                  "outer: p w x | caller x unseen",
+                                  "outer: p w x | caller x unseen",
+                                  "outer: k p w x | caller x unseen",
+                                  "outer: k p w x | caller x unseen",
+                                  "outer: k p w x | caller x unseen",
+                                  "outer: k p w x | caller x unseen",
                                   "outer: p w x | caller x unseen",
                                   "outer: p w x | caller x unseen",
                                   "inner: y | caller x seen",

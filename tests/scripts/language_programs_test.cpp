@@ -347,6 +347,44 @@ init() { show(fails(2)); })",
     fails (test.vscr 1:69)
     fails (test.vscr 1:69)
     init (test.vscr 2:20))"},
+        {R"(ends() { break; } skips() { continue; } empty() { } bare() { return; }
+text(t) { string s = t + "!"; return s; } items(n) { list l[n]; l[0] = n; return l; } pass(v) { return v; }
+init() { show(ends()); show(skips()); show(empty()); show(bare()); ends(); text("a");
+    string got = text("b"); show(got); list l = items(2); show(l); show(pass(pass(2.5)) + pass(1)); })",
+         R"(null null
+null null
+null null
+int 0
+string "b!"
+list [2,0]
+float 3.5
+<no error>)"},
+        {R"(init() {
+    for (int i = 0; i < 5; i++) { if (i == 2) i = 2.5; show(i); }
+    for (int i = 3; i > 0; i--) show(i);
+    for (int i = 0; i < 2.5; i++) show(i);
+    int k; for (k = 0; k < 3; k++) { if (k == 1) continue; show(k); } show(k);
+    { const int c = 0; for (; c < 3; c++) show(c); }
+})",
+         R"(int 0
+int 1
+float 2.5
+float 3.5
+float 4.5
+int 3
+int 2
+int 1
+int 0
+int 1
+int 0
+int 2
+int 3
+int 0
+Can't set value, variable c is readonly(test.vscr 6:39) |    init (test.vscr 6:41))"},
+        {R"(init() { for (int i = 0; i < 3; i++) { if (i == 1) i = "1"; show(i); } })",
+         R"(int 0
+string "1"
+Increment unsupported for type string|    init (test.vscr 1:36))"},
         {R"(same(a, a) { return a; }
 init() { show(same(1, 2)); })",
          R"(Variable a already exists.|    init (test.vscr 2:19))"},
