@@ -691,17 +691,41 @@ CValue** Element(const Register& list, const Register& index, CListIndex* node) 
     return CallInFrame(caller, node, context, unused, [&] { return command->callTaking(&values.values()); });
 }
 
-// The argument list of a native method call. The callee only reads its arguments, so numbers
+// The argument list of a native method call: the call site's own list, or a spare one while
+// the site's is in use by a call in progress. The callee only reads its arguments, so numbers
 // are values on the stack for the call's duration; anything else is a value of the list's own,
 // given back when the call is over.
 class NativeArguments {
 public:
-    explicit NativeArguments(std::size_t count) { m_list.values().reserve(count); }
+    explicit NativeArguments(MethodInfo& info) {
+        if (!info.argumentsInUse) [[likely]] {
+            info.argumentsInUse = true;
+            m_values = &info.argumentList;
+            m_site = &info;
+            return;
+        }
+        std::vector<ValueList*>& spare = g_interpreter->spareArgumentLists;
+        if (spare.empty()) {
+            m_values = new ValueList;
+        } else {
+            m_values = spare.back();
+            spare.pop_back();
+        }
+    }
     ~NativeArguments() {
-        // The numbers on the stack are not the pool's to take back.
-        for (CValue*& v : m_list.values())
-            if (OnStack(v))
-                v = nullptr;
+        for (CValue* v : *m_values)
+            if (!OnStack(v))
+                ReleaseValue(v);
+        m_values->clear();
+        if (m_site) {
+            m_site->argumentsInUse = false;
+            return;
+        }
+        std::vector<ValueList*>& spare = g_interpreter->spareArgumentLists;
+        if (spare.size() < kMaxSpare)
+            spare.push_back(m_values);
+        else
+            delete m_values;
     }
     NativeArguments(const NativeArguments&) = delete;
     NativeArguments& operator=(const NativeArguments&) = delete;
@@ -710,14 +734,16 @@ public:
     void push(Register& r) {
         if (r.kind == Register::kNumber && m_numbers < kInlineArguments) {
             r.kind = Register::kEmpty;
-            m_list.values().push_back(MakeNumber(m_storage[m_numbers++], r.number));
+            m_values->push_back(MakeNumber(m_storage[m_numbers++], r.number));
             return;
         }
-        m_list.values().push_back(Take(r));
+        m_values->push_back(Take(r));
     }
-    ValueList* list() { return &m_list.values(); }
+    ValueList* list() { return m_values; }
 
 private:
+    static constexpr std::size_t kMaxSpare = 64;
+
     union NumberStorage {
         NumberStorage() {}
         ~NumberStorage() {}
@@ -738,10 +764,11 @@ private:
     bool OnStack(const CValue* v) const {
         auto p = reinterpret_cast<std::uintptr_t>(v);
         auto first = reinterpret_cast<std::uintptr_t>(&m_storage[0]);
-        return p >= first && p < first + sizeof m_storage;
+        return p - first < sizeof m_storage;
     }
 
-    ArgumentList m_list;
+    ValueList* m_values;
+    MethodInfo* m_site = nullptr;
     std::size_t m_numbers = 0;
     NumberStorage m_storage[kInlineArguments];
 };
@@ -764,11 +791,11 @@ private:
 // Calls the method in the frame BeginMethod opened, with the arguments `read` pushes, and closes
 // the frame. A result nobody takes may be none, any other missing result is null.
 template <class Read>
-[[gnu::always_inline]] inline CValue* InvokeMethod(CScriptObject* object, std::size_t count, MethodInfo& info,
-                                                   bool unused, const Read& read) {
+[[gnu::always_inline]] inline CValue* InvokeMethod(CScriptObject* object, MethodInfo& info, bool unused,
+                                                   const Read& read) {
     CValue* result;
     {
-        NativeArguments args(count);
+        NativeArguments args(info);
         result = FinishInFrame([&] {
             read(args);
             MethodCallSiteScope site(&info.site);
@@ -783,10 +810,14 @@ template <class Read>
 // The call's result into its register, or given back at once when nobody uses it.
 [[gnu::always_inline]] inline void MethodResult(Register& out, CValue* result, bool unused) {
     Clear(out);
-    if (unused)
+    if (unused) {
         ReleaseValue(result);
-    else
+    } else if (result->getType() == VT_INT) {
+        SetNumber(out, Number::Int(static_cast<const CIntValue*>(result)->value));
+        g_valuePool->release(result);
+    } else {
         Put(out, result);
+    }
 }
 
 void EnterBlock(ScopeSlot& slot, CContext* context) {
@@ -936,7 +967,7 @@ struct Machine {
     auto count = static_cast<std::size_t>(in.x);
     bool unused = in.flags & kUnused;
     CValue* result =
-        InvokeMethod(object, count, *static_cast<MethodInfo*>(in.node), unused, [&](NativeArguments& values) {
+        InvokeMethod(object, *static_cast<MethodInfo*>(in.node), unused, [&](NativeArguments& values) {
             for (std::size_t i = 0; i < count; ++i)
                 values.push(args[i]);
         });
@@ -956,7 +987,7 @@ struct Machine {
     CValue* result;
     {
         ObjectHold hold(object, ObjectHold::kTaken);
-        result = InvokeMethod(object, info.arguments.size(), info, unused, [&](NativeArguments& values) {
+        result = InvokeMethod(object, info, unused, [&](NativeArguments& values) {
             for (const DirectOperand& a : info.arguments) {
                 Register argument;
                 values.push(Operand(a.mode, a.index, a.node, m.regs, argument, m.slots));
