@@ -51,9 +51,14 @@ public:
         scripts::ValueListHolder rest;
         for (std::size_t i = 1; i < args->size(); ++i)
             rest.values.push_back(g_valuePool->clone((*args)[i]));
-        CValue* result =
-            scripts::g_commandRepository->findCommand((*args)[0]->toString())->call(&rest.values);
+        std::string name = (*args)[0]->toString();
+        CValue* result = scripts::g_commandRepository->findCommand(name)->call(&rest.values);
         ++m_calls;
+        // The arguments stay the call's own while the script it called runs, whatever that does.
+        if (args->size() != rest.values.size() + 1 || (*args)[0]->toString() != name) {
+            g_valuePool->release(result);
+            throw scripts::CScriptException("the arguments of call changed");
+        }
         return result;
     }
 
@@ -251,6 +256,21 @@ init() { object c = newCallback(); int i = 1; show(c.call("fail", i)); })",
         {R"(init() { object v = create("CVector"); for (int i = 0; i < 5; i++) { v.add(i); show(v.get(i * 2)); } })",
          R"(int 0
 Invalid index 2 used while getting from vector(2)|    init (test.vscr 1:90))"},
+    });
+}
+
+// A call site reached again while its own call is in progress, with arguments read by the call
+// and arguments evaluated before it.
+TEST(ObjectCallsTest, ACallSiteReachedAgainDuringItsOwnCall) {
+    ExpectPinned({
+        {R"(object c;
+down(n) { if (n == 0) return 0; int m = n - 1; return c.call("down", m) + 1; }
+downBy(n) { if (n <= 0) return "end"; return c.call("downBy", n - 2) + n; }
+init() { c = newCallback(); show(down(5)); show(downBy(6)); show(c.call("down", 3)); c = null; })",
+         R"(int 5
+string "end246"
+int 3
+<no error>)"},
     });
 }
 
