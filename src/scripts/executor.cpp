@@ -692,9 +692,10 @@ CValue** Element(const Register& list, const Register& index, CListIndex* node) 
 }
 
 // The argument list of a native method call: the call site's own list, or a spare one while
-// the site's is in use by a call in progress. The callee only reads its arguments, so numbers
-// are values on the stack for the call's duration; anything else is a value of the list's own,
-// given back when the call is over.
+// the site's is in use by a call in progress. The callee only reads its arguments, so numbers,
+// and copies of texts read in place (from variables and constants), are values on the stack for
+// the call's duration; anything else is a value of the list's own, given back when the call is
+// over.
 class NativeArguments {
 public:
     explicit NativeArguments(MethodInfo& info) {
@@ -717,6 +718,8 @@ public:
             if (!OnStack(v))
                 ReleaseValue(v);
         m_values->clear();
+        for (std::size_t i = 0; i < m_texts; ++i)
+            m_stack.texts[i].s.CStringValue::~CStringValue();
         if (m_site) {
             m_site->argumentsInUse = false;
             return;
@@ -734,7 +737,14 @@ public:
     void push(Register& r) {
         if (r.kind == Register::kNumber && m_numbers < kInlineArguments) {
             r.kind = Register::kEmpty;
-            m_values->push_back(MakeNumber(m_storage[m_numbers++], r.number));
+            m_values->push_back(MakeNumber(m_stack.numbers[m_numbers++], r.number));
+            return;
+        }
+        if (r.kind == Register::kRead && ValueIn(r)->getType() == VT_STRING && m_texts < kStackTexts) {
+            r.kind = Register::kEmpty;
+            auto* text = new (&m_stack.texts[m_texts++].s) CStringValue();
+            text->value = static_cast<const CStringValue*>(ValueIn(r))->value;
+            m_values->push_back(text);
             return;
         }
         m_values->push_back(Take(r));
@@ -743,6 +753,7 @@ public:
 
 private:
     static constexpr std::size_t kMaxSpare = 64;
+    static constexpr std::size_t kStackTexts = 4;
 
     union NumberStorage {
         NumberStorage() {}
@@ -750,6 +761,15 @@ private:
         CIntValue i;
         CFloatValue f;
         CBoolValue b;
+    };
+    union TextStorage {
+        TextStorage() {}
+        ~TextStorage() {}
+        CStringValue s;
+    };
+    struct Stack {
+        NumberStorage numbers[kInlineArguments];
+        TextStorage texts[kStackTexts];
     };
     static CValue* MakeNumber(NumberStorage& s, const Number& n) {
         switch (n.type) {
@@ -763,14 +783,15 @@ private:
     }
     bool OnStack(const CValue* v) const {
         auto p = reinterpret_cast<std::uintptr_t>(v);
-        auto first = reinterpret_cast<std::uintptr_t>(&m_storage[0]);
-        return p - first < sizeof m_storage;
+        auto first = reinterpret_cast<std::uintptr_t>(&m_stack);
+        return p - first < sizeof m_stack;
     }
 
     ValueList* m_values;
     MethodInfo* m_site = nullptr;
     std::size_t m_numbers = 0;
-    NumberStorage m_storage[kInlineArguments];
+    std::size_t m_texts = 0;
+    Stack m_stack;
 };
 
 // The object of a method call, held while the call runs, with the call's frame opened.

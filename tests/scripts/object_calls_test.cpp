@@ -186,6 +186,23 @@ int 12
 int 13
 null null
 <no error>)"},
+        {R"(object held;
+changed(name, v) { show(name + "=" + v); if (v == 13) held = null; }
+init() {
+    object c = newCallback(); c.setProperty("n", 5); c.setProperty("N", 5); c.setProperty("n", 2.5);
+    c.setProperty("f", 4); c.setProperty("f", 0.5); c.setProperty("s", 7); show(c.s); show(c.getProperty("n"));
+    held = newCallback(); held.setProperty("n", 13); show(held);
+    c.setProperty("missing", 1);
+})",
+         R"(string "n=5"
+string "n=2"
+string "f=4"
+string "f=0.5"
+string "7"
+int 2
+string "n=13"
+null null
+Can't set property. missing doesn't exists.|    init (test.vscr 7:18))"},
         {R"(changed(name, v) { show(v); int zero = 0; if (v == 99) show(1 / zero); }
 init() { object c = newCallback(); c.f = 98; c.f = 99; show("not here"); })",
          R"(float 98
@@ -228,6 +245,16 @@ float 2.5
 float 5
 int 2
 int 5
+<no error>)"},
+        {R"(init() {
+    object m = create("CMap"); string k = "a key longer than any short text"; string v = k + "!";
+    m.put(k, v); m.put("another key longer than short texts", k); m.put(k + "?", "a value longer than short texts");
+    show(m.get(k)); show(m.get("ANOTHER key longer than short texts")); show(m.get(k + "?")); show(m.contains(v));
+})",
+         R"(string "a key longer than any short text!"
+string "a key longer than any short text"
+string "a value longer than short texts"
+boolean false
 <no error>)"},
     });
 }
