@@ -88,7 +88,10 @@ template <class Call> CValue* FinishInFrame(const Call& call) {
 template <class Call>
 CValue* CallInFrame(const std::string& caller, CExpression* node, CContext* context, bool resultUnused,
                     const Call& call) {
-    PushCallFrame(caller, node, context ? context->getNamespace() : nullptr);
+    if (context)
+        PushCallFrame(caller, node, context->getNamespace(), context->getLocals());
+    else
+        PushCallFrame(caller, node, nullptr);
     CValue* result = FinishInFrame(call);
     return result || resultUnused ? result : g_valuePool->newNull();
 }

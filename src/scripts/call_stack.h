@@ -9,13 +9,16 @@ namespace scripts {
 
 class CBase;
 class CExpression;
+class CLocalsView;
 class CNamespace;
 
 struct CallFrame {
     CExpression* expression = nullptr;
     // The caller's name: the calling function's own, which outlives the call.
     const std::string* caller = nullptr;
+    // The caller's scope, and the variables it keeps in registers (CCallerScope shows both).
     CNamespace* ns = nullptr;
+    const CLocalsView* locals = nullptr;
     const std::string& name() const { return *caller; }
 };
 
@@ -24,9 +27,10 @@ struct CallFrame {
 constexpr std::size_t kMaxCallDepth = 1000;
 
 // `name` must outlive the frame.
-inline void PushCallFrame(const std::string& name, CExpression* expression, CNamespace* ns) {
+inline void PushCallFrame(const std::string& name, CExpression* expression, CNamespace* ns,
+                          const CLocalsView* locals = nullptr) {
     InterpreterState& state = *g_interpreter;
-    state.callStack.push_back(CallFrame{expression, &name, ns});
+    state.callStack.push_back(CallFrame{expression, &name, ns, locals});
     ++state.callDepth;
 }
 inline void PopCallFrame() {

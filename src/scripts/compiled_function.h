@@ -2,13 +2,23 @@
 // The compiled form of a script function: one array of instructions over numbered registers,
 // made from the function's statement tree by the compiler and run by the executor.
 //
-// Variables stay in the scopes the language defines (a block's scope made at its first
-// declaration, a for statement's own scope, the function's scope under the script's), because
-// the language lets a run decide what a name means: a declaration as the bare branch of an if
-// declares into the enclosing block, a variable may change its type with every assignment, and
-// the debugger's watches and call frames read the scopes by name. Each variable instruction
-// keeps the lookup memory of its tree node, so a name found once is found again at the cost of
-// a few comparisons.
+// A variable whose name means one declaration of the function wherever the function uses it
+// (a parameter, or a block's or a for statement's variable that nothing of the same name
+// declared further out can stand for) lives in a local of the call's frame: an entry that holds
+// no value until its declaration has run, and none again once its block or loop has ended. A
+// use while it holds none means what it means to the tree: the name as the scopes outside the
+// function hold it, or the tree's error.
+//
+// Other variables stay in the scopes the language defines (a block's scope made at its first
+// declaration, a for statement's own scope, the function's scope under the script's). Each of
+// their instructions keeps the lookup memory of its tree node, so a name found once is found
+// again at the cost of a few comparisons.
+//
+// A function whose parameters are all locals runs with no scope of its own. Whatever reads a
+// call's variables by name sees its locals all the same: a function that leaves expressions to
+// the tree keeps every variable in scopes, a call made while the debugger is attached runs on a
+// second form of the function that does, and the readers of a call in progress (the call stack's
+// frames, the statement hook) get the locals copied into a scope (CCallerScope).
 //
 // Registers hold plain numbers (ints, floats and booleans, with no value made), values owned by
 // the register, values read in place from a variable, constant, list or property, or objects
@@ -36,42 +46,45 @@ class CProperty;
 class CScriptCommand;
 
 enum class Op : std::uint8_t {
-    Hook,         // the debugger sees statement `node`
-    Constant,     // a = constant `node`
-    Variable,     // a = variable `node`
-    Binary,       // a = b op c, op in x (operands as `modeB` and `modeC` say)
-    TestJump,     // go to y unless b op c, op in x
-    ShortCircuit, // && or || (x) with left operand in a: when it decides, a = its boolean, go to y
-    Logic,        // a = a op c for && and || that did not decide
-    Comma,        // a = a, dropping c
-    Unary,        // a = op a, op in x
-    Increment,    // a = ++ or -- (CSpecialUnaryOperator `node`) on a variable
-    AssignVar,    // a = (variable of CAssignment `node` = b)
-    CompoundVar,  // a = (variable of CAssignment `node` op= b)
-    PropertyGet,  // a = b.property (PropertyInfo `node`)
-    PropertySet,  // a = (c.property = b)
-    ListCheck,    // b must hold a list for list index `node`
-    IndexGet,     // a = b[c] (CListIndex `node`)
-    IndexSet,     // a = (c[y] = b)
-    FindCommand,  // finds the command of CommandInfo `node`
-    Command,      // a = call of CommandInfo `node` with x arguments from b
-    MethodBegin,  // holds the object in a (MethodInfo `node`) in b and opens the call's frame
-    MethodCall,   // a = method call with x arguments from c, object held in b
-    CallMethod,   // a = method call (MethodInfo `node`) on the object in c, arguments read directly
-    Tree,         // a = expression `node` evaluated by the tree
-    Declare,      // declares CDeclaration `node` with the value in a (or none when x is 0)
-    DeclareList,  // declares CListDeclaration `node` with the size in a (or none when x is 0)
-    Drop,         // releases a
-    Jump,         // go to x
-    JumpIfFalse,  // go to x when a is false; releases a
-    JumpIfTrue,   // go to x when a is true; releases a
-    EnterBlock,   // scope slot x becomes a block's scope, made at its first declaration
-    EnterFor,     // scope slot x becomes a for statement's scope
-    Leave,        // scope slot x ends
-    Return,       // returns a
-    ReturnZero,   // returns the int 0 (a bare return)
-    Exit,         // ends the function with no result (break or continue outside a loop)
-    End,          // the end of the body: the result is null
+    Hook,             // the debugger sees statement `node`
+    Constant,         // a = constant `node`
+    Variable,         // a = variable `node`
+    Binary,           // a = b op c, op in x (operands as `modeB` and `modeC` say)
+    TestJump,         // go to y unless b op c, op in x
+    ShortCircuit,     // && or || (x) with left operand in a: when it decides, a = its boolean, go to y
+    Logic,            // a = a op c for && and || that did not decide
+    Comma,            // a = a, dropping c
+    Unary,            // a = op a, op in x
+    Increment,        // a = ++ or -- (CSpecialUnaryOperator `node`) on a variable
+    AssignVar,        // a = (variable of CAssignment `node` = b)
+    CompoundVar,      // a = (variable of CAssignment `node` op= b)
+    PropertyGet,      // a = b.property (PropertyInfo `node`)
+    PropertySet,      // a = (c.property = b)
+    ListCheck,        // b must hold a list for list index `node`
+    IndexGet,         // a = b[c] (CListIndex `node`)
+    IndexSet,         // a = (c[y] = b)
+    FindCommand,      // finds the command of CommandInfo `node`
+    Command,          // a = call of CommandInfo `node` with x arguments from b
+    MethodBegin,      // holds the object in a (MethodInfo `node`) in b and opens the call's frame
+    MethodCall,       // a = method call with x arguments from c, object held in b
+    CallMethod,       // a = method call (MethodInfo `node`) on the object in c, arguments read directly
+    Tree,             // a = expression `node` evaluated by the tree
+    Declare,          // declares CDeclaration `node` with the value in a (or none when x is 0)
+    DeclareList,      // declares CListDeclaration `node` with the size in a (or none when x is 0)
+    DeclareLocal,     // as Declare, into local `slot`
+    DeclareLocalList, // as DeclareList, into local `slot`
+    ClearLocals,      // locals x to x + y - 1 end with their block or loop
+    Drop,             // releases a
+    Jump,             // go to x
+    JumpIfFalse,      // go to x when a is false; releases a
+    JumpIfTrue,       // go to x when a is true; releases a
+    EnterBlock,       // scope slot x becomes a block's scope, made at its first declaration
+    EnterFor,         // scope slot x becomes a for statement's scope
+    Leave,            // scope slot x ends
+    Return,           // returns a
+    ReturnZero,       // returns the int 0 (a bare return)
+    Exit,             // ends the function with no result (break or continue outside a loop)
+    End,              // the end of the body: the result is null
 };
 
 // Instruction flags.
@@ -92,6 +105,8 @@ enum : std::uint8_t {
 // `nodeC` (a constant int, float or boolean).
 enum : std::uint8_t { kFromRegister = 0, kFromVariable = 1, kFromConstant = 2, kFromNumber = 3 };
 
+constexpr std::uint16_t kLocalSlot = 0x8000;
+
 struct Instruction {
     Op op;
     std::uint8_t flags = 0;
@@ -100,7 +115,8 @@ struct Instruction {
     std::uint16_t c = 0;
     std::uint8_t modeB = kFromRegister;
     std::uint8_t modeC = kFromRegister;
-    // The variable slot of Variable, AssignVar, CompoundVar and Increment.
+    // The variable slot of Variable, AssignVar, CompoundVar and Increment (a slot from
+    // kLocalSlot on is the local slot - kLocalSlot).
     std::uint16_t slot = 0;
     std::int32_t x = 0;
     std::int32_t y = 0;
@@ -169,9 +185,28 @@ struct VariableSlot {
     std::uint64_t epoch = 0;
 };
 
-// The registers, scope slots and variable slots of one call in progress.
+class CCompiledFunction;
+
+// The locals of a call in progress, for readers that look them up by name.
+class FrameLocals final : public CLocalsView {
+public:
+    FrameLocals(const CCompiledFunction& function, VariableEntry* entries)
+        : m_function(function), m_entries(entries) {}
+    void copyInto(CNamespace& scope) const override;
+    // As copyInto; `copied` gets the locals copied, in the order they were.
+    void copyInto(CNamespace& scope, std::vector<std::size_t>* copied) const;
+
+private:
+    const CCompiledFunction& m_function;
+    VariableEntry* m_entries;
+};
+
+// The registers, locals, scope slots and variable slots of one call in progress.
 struct ExecutorFrame {
     std::unique_ptr<Register[]> registers;
+    // A local holds no value while it is not declared.
+    std::unique_ptr<VariableEntry[]> locals;
+    std::unique_ptr<FrameLocals> localsView;
     std::unique_ptr<ScopeSlot[]> scopes;
     std::unique_ptr<VariableSlot[]> variables;
     // Moves on whenever what a name means may change for the call: it declares something or
@@ -198,6 +233,10 @@ public:
     std::deque<PropertyInfo> properties;
     std::deque<Number> numbers;
     std::size_t registerCount = 0;
+    // Whether the parameters are locals: a call then makes no scope of its own.
+    bool usesLocals = false;
+    // The name of each local (parameters first, in their order), as the scopes would hold it.
+    std::vector<const PreparedName*> localKeys;
     std::size_t scopeCount = 0;
     // One slot for each variable name the function uses.
     std::size_t slotCount = 0;
@@ -210,6 +249,7 @@ public:
     std::vector<ParameterSlot> parameterSlots;
     // The function's name, as call frames name the caller, and its parameters' names.
     const std::string& name;
+    const std::vector<std::string>& parameterNames;
     const std::vector<PreparedName>& parameterKeys;
 
     // A frame for a call, a spare one when there is one; back when the call ends. Frames are

@@ -6,6 +6,7 @@
 #include "scripts/statement.h"
 
 #include <limits>
+#include <set>
 #include <stdexcept>
 #include <unordered_map>
 
@@ -18,15 +19,90 @@ struct CannotCompile : std::runtime_error {
     CannotCompile() : std::runtime_error("cannot compile") {}
 };
 
+// The function compiles again, with the name (or, when there is none, every name) in scopes.
+struct KeepInScopes {
+    std::string name;
+};
+
+// A block or for statement (or, first, the function's parameters) and the names declared at
+// its level, with their locals.
+struct StaticScope {
+    static constexpr std::uint16_t kInScope = 0xffff;
+    struct Name {
+        const PreparedName* key;
+        // The name's local, or kInScope.
+        std::uint16_t local = kInScope;
+    };
+    std::vector<Name> names;
+    // Whether a name of the scope stays in scopes: the scope is then made when the code runs.
+    bool made = false;
+
+    const Name* find(const std::string& key) const {
+        for (const Name& n : names)
+            if (n.key->key == key)
+                return &n;
+        return nullptr;
+    }
+    void add(const PreparedName& key) {
+        if (!find(key.key))
+            names.push_back(Name{&key});
+    }
+};
+
+// The names declared at the level of each block and for statement, the scopes numbered in the
+// order the compiler meets them.
+class CScopeCollector {
+public:
+    explicit CScopeCollector(std::vector<StaticScope>& scopes) : m_scopes(scopes) {}
+
+    void statement(CExecutable* s, std::size_t scope) {
+        if (auto* d = dynamic_cast<CDeclaration*>(s)) {
+            m_scopes[scope].add(d->getKey());
+        } else if (auto* b = dynamic_cast<CBlock*>(s)) {
+            std::size_t own = open();
+            for (CExecutable* child : b->statements())
+                statement(child, own);
+        } else if (auto* c = dynamic_cast<CCompoundStatement*>(s)) {
+            for (CExecutable* child : c->statements())
+                statement(child, scope);
+        } else if (auto* i = dynamic_cast<CIf*>(s)) {
+            statement(i->getThen(), scope);
+            if (i->getElse())
+                statement(i->getElse(), scope);
+        } else if (auto* w = dynamic_cast<CWhile*>(s)) {
+            statement(w->getBody(), scope);
+        } else if (auto* f = dynamic_cast<CFor*>(s)) {
+            std::size_t own = open();
+            if (f->getInit())
+                statement(f->getInit(), own);
+            statement(f->getBody(), own);
+            if (f->getStep())
+                statement(f->getStep(), own);
+        }
+    }
+
+private:
+    std::size_t open() {
+        m_scopes.emplace_back();
+        return m_scopes.size() - 1;
+    }
+
+    std::vector<StaticScope>& m_scopes;
+};
+
 // How an expression's result is wanted: as a value of the register's own (or a number), or
 // also as a value read in place, for a reader that uses it before anything else can run.
 enum class Mode { kValue, kRead };
 
 class CCompiler {
 public:
-    explicit CCompiler(CCompiledFunction& function) : m_f(function) {}
+    // With `locals`, the names not in `inScopes` become locals where they can.
+    CCompiler(CCompiledFunction& function, bool locals, const std::set<std::string>& inScopes)
+        : m_f(function), m_locals(locals), m_inScopes(inScopes) {}
 
     void body(const CScriptCommand& function) {
+        placeVariables(function);
+        m_active.push_back(Active{0, kNoScopeSlot});
         statement(function.getBody());
         emit(Op::End);
         const std::vector<PreparedName>& keys = function.getParameterKeys();
@@ -38,11 +114,104 @@ public:
     }
 
 private:
+    static constexpr std::size_t kNoScopeSlot = static_cast<std::size_t>(-1);
+
     struct Loop {
-        std::size_t scopeDepth;
+        // The static scopes open around the loop.
+        std::size_t activeDepth;
         std::vector<std::size_t> breaks;
         std::vector<std::size_t> continues;
     };
+    // A static scope open where the compiler is, with its scope slot when it is made.
+    struct Active {
+        std::size_t scope;
+        std::size_t scopeSlot;
+    };
+
+    // Decides where each declared name lives: the parameters first, then each scope's names in
+    // turn, so that a scope's locals follow one another and an inner scope's come after those
+    // of the scopes around it.
+    void placeVariables(const CScriptCommand& function) {
+        m_scopes.emplace_back();
+        const std::vector<PreparedName>& parameters = function.getParameterKeys();
+        for (const PreparedName& key : parameters) {
+            if (m_scopes[0].find(key.key))
+                // A second parameter of one name is an error of every call, as the tree makes it.
+                m_locals = false;
+            m_scopes[0].add(key);
+        }
+        CScopeCollector collector(m_scopes);
+        collector.statement(function.getBody(), 0);
+        for (StaticScope& scope : m_scopes)
+            for (StaticScope::Name& name : scope.names) {
+                if (!m_locals || m_inScopes.count(name.key->key)) {
+                    scope.made = true;
+                    continue;
+                }
+                if (m_f.localKeys.size() >= kLocalSlot)
+                    throw KeepInScopes{};
+                name.local = static_cast<std::uint16_t>(m_f.localKeys.size());
+                m_f.localKeys.push_back(name.key);
+            }
+        // Parameters kept in scopes need the call's scope.
+        if (m_locals && m_scopes[0].made)
+            throw KeepInScopes{};
+        m_f.usesLocals = m_locals;
+    }
+
+    // The local a use of the name stands for, or none: the declaration of the name in the
+    // innermost open scope that declares it, when no scope further out declares it too.
+    const StaticScope::Name* localFor(const std::string& key) {
+        if (!m_locals || m_inScopes.count(key))
+            return nullptr;
+        const StaticScope::Name* found = nullptr;
+        for (auto it = m_active.rbegin(); it != m_active.rend(); ++it)
+            if (const StaticScope::Name* n = m_scopes[it->scope].find(key)) {
+                if (found)
+                    // Two declarations may stand for the name here, as they run or not.
+                    throw KeepInScopes{key};
+                found = n;
+            }
+        return found;
+    }
+
+    // Opens the next static scope, made when the code runs if one of its names stays in scopes.
+    std::size_t openStatic(Op enter) {
+        std::size_t scope = m_nextScope++;
+        std::size_t scopeSlot = kNoScopeSlot;
+        if (m_scopes[scope].made) {
+            scopeSlot = m_scopeDepth;
+            enterScope(enter);
+        }
+        m_active.push_back(Active{scope, scopeSlot});
+        return scope;
+    }
+    // Ends the innermost static scope.
+    void closeStatic() {
+        leave(m_active.back());
+        if (m_active.back().scopeSlot != kNoScopeSlot)
+            m_scopeDepth = m_active.back().scopeSlot;
+        m_active.pop_back();
+    }
+    // The code that ends a static scope: its locals, then its scope.
+    void leave(const Active& active) {
+        const StaticScope& scope = m_scopes[active.scope];
+        std::uint16_t first = StaticScope::kInScope;
+        std::int32_t count = 0;
+        for (const StaticScope::Name& n : scope.names)
+            if (n.local != StaticScope::kInScope) {
+                if (first == StaticScope::kInScope)
+                    first = n.local;
+                ++count;
+            }
+        if (count) {
+            Instruction& i = emit(Op::ClearLocals);
+            i.x = first;
+            i.y = count;
+        }
+        if (active.scopeSlot != kNoScopeSlot)
+            emit(Op::Leave).x = static_cast<std::int32_t>(active.scopeSlot);
+    }
 
     // Errors inside report at this statement or call for as long as it lives.
     class TraceRegion {
@@ -108,6 +277,8 @@ private:
     // The variable slot of the name: one per name, as a name means the same wherever the
     // function uses it until a declaration or a scope changes what it means.
     std::uint16_t slot(CVariable* v) {
+        if (const StaticScope::Name* n = localFor(v->getKey().key); n && n->local != StaticScope::kInScope)
+            return static_cast<std::uint16_t>(kLocalSlot + n->local);
         auto [it, added] = m_slots.try_emplace(v->getKey().key, static_cast<std::uint16_t>(m_slots.size()));
         if (added && m_slots.size() >= std::numeric_limits<std::uint16_t>::max())
             throw CannotCompile();
@@ -121,9 +292,9 @@ private:
 
     void statement(CExecutable* s) {
         if (auto* d = dynamic_cast<CListDeclaration*>(s))
-            return listDeclaration(d);
+            return declaration(d, Op::DeclareList, Op::DeclareLocalList);
         if (auto* d = dynamic_cast<CDeclaration*>(s))
-            return declaration(d);
+            return declaration(d, Op::Declare, Op::DeclareLocal);
         if (auto* b = dynamic_cast<CBlock*>(s))
             return block(b);
         if (auto* c = dynamic_cast<CCompoundStatement*>(s)) {
@@ -148,15 +319,11 @@ private:
 
     void block(CBlock* b) {
         TraceRegion region(*this, b, false);
-        // A block that declares nothing at its own level needs no scope of its own.
-        bool scoped = !b->declaresNothing();
-        std::size_t slot = m_scopeDepth;
-        if (scoped)
-            enterScope(Op::EnterBlock);
+        // A block that declares nothing at its own level, or only locals, needs no scope.
+        openStatic(Op::EnterBlock);
         for (CExecutable* child : b->statements())
             statement(child);
-        if (scoped)
-            leaveScope(slot);
+        closeStatic();
     }
 
     void enterScope(Op op) {
@@ -165,44 +332,30 @@ private:
         if (m_scopeDepth > m_f.scopeCount)
             m_f.scopeCount = m_scopeDepth;
     }
-    void leaveScope(std::size_t slot) {
-        emit(Op::Leave).x = static_cast<std::int32_t>(slot);
-        m_scopeDepth = slot;
-    }
-    // Ends the scopes opened since the given depth, for a jump out of them.
+    // Ends the static scopes opened since the given depth, for a jump out of them.
     void leaveScopesDownTo(std::size_t depth) {
-        for (std::size_t s = m_scopeDepth; s > depth; --s)
-            emit(Op::Leave).x = static_cast<std::int32_t>(s - 1);
+        for (std::size_t a = m_active.size(); a > depth; --a)
+            leave(m_active[a - 1]);
     }
 
-    void declaration(CDeclaration* d) {
+    void declaration(CDeclaration* d, Op op, Op local) {
         TraceRegion region(*this, d, false);
         hook(d);
-        if (CExpression* init = d->getInit()) {
-            std::uint16_t r = operand(init, Mode::kValue);
-            Instruction& i = emit(Op::Declare);
-            i.a = r;
-            i.x = 1;
-            i.node = d;
+        // The declaration goes into the innermost scope, as the tree's does.
+        const StaticScope::Name* n = m_scopes[m_active.back().scope].find(d->getKey().key);
+        bool isLocal = n && n->local != StaticScope::kInScope;
+        std::uint16_t r = 0;
+        bool valued = d->getInit() != nullptr;
+        if (valued)
+            r = operand(d->getInit(), Mode::kValue);
+        Instruction& i = emit(isLocal ? local : op);
+        i.a = r;
+        i.x = valued ? 1 : 0;
+        i.node = d;
+        if (isLocal)
+            i.slot = n->local;
+        if (valued)
             free(r);
-        } else {
-            emit(Op::Declare).node = d;
-        }
-    }
-
-    void listDeclaration(CListDeclaration* d) {
-        TraceRegion region(*this, d, false);
-        hook(d);
-        if (CExpression* size = d->getInit()) {
-            std::uint16_t r = operand(size, Mode::kValue);
-            Instruction& i = emit(Op::DeclareList);
-            i.a = r;
-            i.x = 1;
-            i.node = d;
-            free(r);
-        } else {
-            emit(Op::DeclareList).node = d;
-        }
     }
 
     void expressionStatement(CExpressionStatement* s) {
@@ -264,7 +417,7 @@ private:
     void whileStatement(CWhile* s) {
         TraceRegion region(*this, s, false);
         hook(s);
-        m_loops.push_back(Loop{m_scopeDepth, {}, {}});
+        m_loops.push_back(Loop{m_active.size(), {}, {}});
         if (s->isDo()) {
             // In a do loop, continue starts the body again without testing the condition.
             std::int32_t top = here();
@@ -288,11 +441,10 @@ private:
     void forStatement(CFor* s) {
         TraceRegion region(*this, s, false);
         hook(s);
-        std::size_t slot = m_scopeDepth;
-        enterScope(Op::EnterFor);
+        openStatic(Op::EnterFor);
         if (CExecutable* init = s->getInit())
             statement(init);
-        m_loops.push_back(Loop{m_scopeDepth, {}, {}});
+        m_loops.push_back(Loop{m_active.size(), {}, {}});
         // As in a while loop, the condition is tested at the bottom.
         bool tested = s->getCondition() != nullptr;
         std::size_t toTest = m_f.code.size();
@@ -310,7 +462,7 @@ private:
             emit(Op::Jump).x = top;
         }
         endLoop(step, here());
-        leaveScope(slot);
+        closeStatic();
     }
 
     // Points the loop's breaks at its end and its continues at the given place.
@@ -344,7 +496,7 @@ private:
             return;
         }
         Loop& loop = m_loops.back();
-        leaveScopesDownTo(loop.scopeDepth);
+        leaveScopesDownTo(loop.activeDepth);
         std::size_t at = m_f.code.size();
         emit(Op::Jump);
         (s->getKind() == ControlRecord::BREAK ? loop.breaks : loop.continues).push_back(at);
@@ -436,6 +588,9 @@ private:
 
     // The tree evaluates what the compiled form leaves to it, in the same scopes.
     void tree(CExpression* e, std::uint16_t r) {
+        // The tree looks every name up in the scopes.
+        if (m_locals)
+            throw KeepInScopes{};
         Instruction& i = emit(Op::Tree);
         i.a = r;
         i.node = e;
@@ -776,6 +931,11 @@ private:
     }
 
     CCompiledFunction& m_f;
+    bool m_locals;
+    const std::set<std::string>& m_inScopes;
+    std::vector<StaticScope> m_scopes;
+    std::vector<Active> m_active;
+    std::size_t m_nextScope = 1;
     std::unordered_map<std::string, std::uint16_t> m_slots;
     std::size_t m_top = 0;
     std::size_t m_scopeDepth = 0;
@@ -787,18 +947,26 @@ private:
 
 } // namespace
 
-std::unique_ptr<CCompiledFunction> CompileFunction(const CScriptCommand& function) {
+std::unique_ptr<CCompiledFunction> CompileFunction(const CScriptCommand& function, bool locals) {
     CBlock* body = function.getBody();
     if (!body)
         return nullptr;
-    auto compiled = std::make_unique<CCompiledFunction>(function, g_interpreter->scriptEdits);
-    try {
-        CCompiler compiler(*compiled);
-        compiler.body(function);
-    } catch (const CannotCompile&) {
-        return nullptr;
+    std::set<std::string> inScopes;
+    for (;;) {
+        auto compiled = std::make_unique<CCompiledFunction>(function, g_interpreter->scriptEdits);
+        try {
+            CCompiler compiler(*compiled, locals, inScopes);
+            compiler.body(function);
+            return compiled;
+        } catch (const CannotCompile&) {
+            return nullptr;
+        } catch (const KeepInScopes& keep) {
+            if (keep.name.empty())
+                locals = false;
+            else
+                inScopes.insert(keep.name);
+        }
     }
-    return compiled;
 }
 
 } // namespace scripts

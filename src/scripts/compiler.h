@@ -8,7 +8,8 @@ namespace scripts {
 
 class CScriptCommand;
 
-// The function's compiled form; none when the function has no body.
-std::unique_ptr<CCompiledFunction> CompileFunction(const CScriptCommand& function);
+// The function's compiled form; none when the function has no body. Without `locals`, every
+// variable stays in scopes.
+std::unique_ptr<CCompiledFunction> CompileFunction(const CScriptCommand& function, bool locals);
 
 } // namespace scripts

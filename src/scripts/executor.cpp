@@ -10,7 +10,8 @@
 namespace scripts {
 
 CCompiledFunction::CCompiledFunction(const CScriptCommand& function, std::uint64_t edits)
-    : name(function.getName()), parameterKeys(function.getParameterKeys()), m_edits(edits) {}
+    : name(function.getName()), parameterNames(function.getParameters()),
+      parameterKeys(function.getParameterKeys()), m_edits(edits) {}
 
 CCompiledFunction::~CCompiledFunction() {
     // The spare frames go one at a time rather than as a chain of destructors.
@@ -23,11 +24,34 @@ ExecutorFrame* CCompiledFunction::newFrame() const {
     frame->registers = std::make_unique<Register[]>(registerCount ? registerCount : 1);
     for (std::size_t i = 0; i < (registerCount ? registerCount : 1); ++i)
         frame->registers[i].kind = Register::kEmpty;
+    // Readers of a call that makes no scope see its locals in one of the call's own, as they
+    // would see its scope.
+    if (usesLocals || !localKeys.empty()) {
+        frame->locals = std::make_unique<VariableEntry[]>(localKeys.size());
+        frame->localsView = std::make_unique<FrameLocals>(*this, frame->locals.get());
+    }
     if (scopeCount)
         frame->scopes = std::make_unique<ScopeSlot[]>(scopeCount);
     if (slotCount)
         frame->variables = std::make_unique<VariableSlot[]>(slotCount);
     return frame.release();
+}
+
+void FrameLocals::copyInto(CNamespace& scope) const {
+    copyInto(scope, nullptr);
+}
+
+void FrameLocals::copyInto(CNamespace& scope, std::vector<std::size_t>* copied) const {
+    // An inner block's locals come after those of the blocks around it.
+    for (std::size_t i = m_function.localKeys.size(); i-- > 0;) {
+        const VariableEntry& e = m_entries[i];
+        const PreparedName& key = *m_function.localKeys[i];
+        if (!e.value || scope.findHereEntry(key))
+            continue;
+        scope.declareLower(key, *e.name, e.readOnly, g_valuePool->clone(e.value));
+        if (copied)
+            copied->push_back(i);
+    }
 }
 
 namespace {
@@ -39,8 +63,8 @@ using Kind = Register::Kind;
 class VariableSlots {
 public:
     VariableSlots(ExecutorFrame& frame, CContext* context)
-        : m_slots(frame.variables.get()), m_frame(frame), m_epoch{frame.epoch + 1, g_interpreter->callEpochs},
-          m_context(context) {
+        : m_slots(frame.variables.get()), m_locals(frame.locals.get()),
+          m_frame(frame), m_epoch{frame.epoch + 1, g_interpreter->callEpochs}, m_context(context) {
         g_interpreter->callEpochs = &m_epoch;
     }
     // The frame's epoch moves on with the call's, so that a later call on the frame finds what
@@ -54,6 +78,13 @@ public:
 
     // The entry of the name, or none when no scope declares it.
     [[gnu::always_inline]] VariableEntry* find(std::uint16_t slot, const CVariable* node) {
+        if (slot >= kLocalSlot) {
+            VariableEntry& e = m_locals[slot - kLocalSlot];
+            if (e.value) [[likely]]
+                return &e;
+            // Not declared (yet, or any more): the name as the scopes outside hold it.
+            return node->lookup(m_context);
+        }
         VariableSlot& s = m_slots[slot];
         if (s.epoch == m_epoch.epoch) [[likely]]
             return s.entry;
@@ -73,8 +104,11 @@ public:
     // entries now.
     void changed() { ++m_epoch.epoch; }
 
+    VariableEntry& local(std::uint16_t index) { return m_locals[index]; }
+
 private:
     VariableSlot* m_slots;
+    VariableEntry* m_locals;
     ExecutorFrame& m_frame;
     // Moved on by the call itself and by declarations in scopes no call owns.
     CallEpoch m_epoch;
@@ -359,6 +393,20 @@ CScriptException WithPosition(const CScriptException& e, const CBase* node) {
     Put(r, result);
 }
 
+// Stores a value of the caller's own into the variable, with the messages of an assignment.
+void Store(VariableEntry* e, CVariable* variable, CValue* value, CContext* context) {
+    if (e && !e->readOnly) {
+        CValue* old = e->value;
+        e->value = value;
+        ReleaseValue(old);
+        return;
+    }
+    // The entry may be a local, which the variable's own lookup does not see.
+    if (e)
+        variable->throwReadOnly();
+    variable->assign(value, context);
+}
+
 // ++ and -- on a variable.
 [[gnu::noinline]] void Increment(Register& out, CSpecialUnaryOperator* node, VariableSlots& slots,
                                  std::uint16_t slot, CContext* context, bool unused) {
@@ -397,7 +445,7 @@ CScriptException WithPosition(const CScriptException& e, const CBase* node) {
         v->decrement();
     if (prefix && !unused)
         result.reset(g_valuePool->clone(v.get()));
-    variable->assign(v.get(), context);
+    Store(entry, variable, v.get(), context);
     v.release();
     Put(out, result.release());
 }
@@ -413,17 +461,6 @@ CScriptException WithPosition(const CScriptException& e, const CBase* node) {
     else
         static_cast<CBoolValue*>(v)->value = n.i != 0;
     return true;
-}
-
-// Stores a value of the caller's own into the variable, with the messages of an assignment.
-void Store(VariableEntry* e, CVariable* variable, CValue* value, CContext* context) {
-    if (e && !e->readOnly) {
-        CValue* old = e->value;
-        e->value = value;
-        ReleaseValue(old);
-        return;
-    }
-    variable->assign(value, context);
 }
 
 [[gnu::noinline]] void AssignVariable(Register& out, Register& right, CAssignment* node, VariableSlots& slots,
@@ -451,8 +488,7 @@ void Store(VariableEntry* e, CVariable* variable, CValue* value, CContext* conte
 }
 
 [[gnu::noinline]] void CompoundVariable(Register& out, Register& right, CAssignment* node,
-                                        VariableSlots& slots, std::uint16_t slot, CContext* context,
-                                        bool unused) {
+                                        VariableSlots& slots, std::uint16_t slot, bool unused) {
     CVariable* variable = node->getLeft()->asVariable();
     int op = node->getOperator();
     int base = BaseOperator(op);
@@ -495,8 +531,7 @@ void Store(VariableEntry* e, CVariable* variable, CValue* value, CContext* conte
     ValueHolder stored(Take(right));
     ValueHolder leftValue(g_valuePool->clone(entry->value));
     stored.reset(TakeResult(CBinaryOperator::apply(op, leftValue.get(), stored.get()), leftValue, stored));
-    variable->assign(stored.get(), context);
-    stored.release();
+    variable->throwReadOnly();
 }
 
 // The object of a register that holds no object value: null, or the conversion's error.
@@ -805,7 +840,8 @@ private:
         ObjectHold::Release(object);
         CheckCallDepth(info.node);
     }
-    PushCallFrame(caller, info.node, context ? context->getNamespace() : nullptr);
+    // The compiled form runs in a context of its own call, always given.
+    PushCallFrame(caller, info.node, context->getNamespace(), context->getLocals());
     return object;
 }
 
@@ -868,6 +904,10 @@ void Unwind(ExecutorFrame& frame, const CCompiledFunction& function, CContext* c
             Clear(frame.registers[i]);
     for (std::size_t i = function.scopeCount; i > 0; --i)
         Leave(frame.scopes[i - 1], context);
+    // Inner blocks' locals first, the parameters last, as the scopes would go.
+    for (std::size_t i = function.localKeys.size(); i-- > 0;)
+        if (CValue* v = std::exchange(frame.locals[i].value, nullptr))
+            ReleaseValue(v);
 }
 
 // The frame of a call, back to the function when the call ends however it ends.
@@ -1029,6 +1069,59 @@ struct Machine {
     m.slots.changed();
 }
 
+// The error of a second declaration of a local that is declared.
+[[noreturn]] void ThrowDeclared(const CDeclaration* d) {
+    throw CScriptException("Variable " + d->getName() + " already exists.");
+}
+
+void DeclareLocal(VariableEntry& e, const CDeclaration* d, CValue* value) {
+    if (e.value) {
+        ReleaseValue(value);
+        ThrowDeclared(d);
+    }
+    e.value = value;
+    e.readOnly = d->isConst();
+    e.name = &d->getName();
+}
+
+[[gnu::noinline]] void DeclareLocalStep(const Instruction& in, Machine& m) {
+    auto* d = static_cast<CDeclaration*>(in.node);
+    DeclareLocal(m.slots.local(in.slot), d, d->typedValue(in.x ? Take(m.regs[in.a]) : nullptr));
+}
+
+[[gnu::noinline]] void DeclareLocalListStep(const Instruction& in, Machine& m) {
+    auto* d = static_cast<CListDeclaration*>(in.node);
+    CValue* list;
+    if (in.x) {
+        ValueHolder owned;
+        list = d->makeList(View(m.regs[in.a], owned));
+        Clear(m.regs[in.a]);
+    } else {
+        list = d->makeList(nullptr);
+    }
+    DeclareLocal(m.slots.local(in.slot), d, list);
+}
+
+[[gnu::noinline]] void ClearLocalsStep(const Instruction& in, Machine& m) {
+    for (std::int32_t i = 0; i < in.y; ++i)
+        if (CValue* v = std::exchange(m.slots.local(static_cast<std::uint16_t>(in.x + i)).value, nullptr))
+            ReleaseValue(v);
+}
+
+// The statement hook of a call that keeps locals, when a debugger was attached after the call
+// began: the debugger sees the locals in a scope and what it changes there comes back.
+[[gnu::noinline]] void LocalsHookStep(const Instruction& in, Machine& m, const FrameLocals& locals) {
+    CNamespace view(m.context->getNamespace());
+    view.markCallScope();
+    std::vector<std::size_t> copied;
+    locals.copyInto(view, &copied);
+    CContext context(&view);
+    g_debugger->onStatement(static_cast<CExecutable*>(in.node), &context);
+    for (std::size_t i : copied)
+        if (VariableEntry* e = view.findHereEntry(*m.function.localKeys[i]))
+            std::swap(e->value, m.slots.local(static_cast<std::uint16_t>(i)).value);
+}
+
 [[gnu::noinline]] void DeclareListStep(const Instruction& in, Machine& m) {
     auto* d = static_cast<CListDeclaration*>(in.node);
     CValue* list;
@@ -1066,9 +1159,22 @@ struct Machine {
 
 } // namespace
 
-ControlRecord RunCompiled(CCompiledFunction& function, CContext* context) {
+ControlRecord RunCompiled(CCompiledFunction& function, CContext* context, CValue** args, std::size_t count,
+                          bool take) {
     FrameLease lease(function, context);
     VariableSlots slots(lease.frame(), context);
+    if (function.usesLocals) {
+        // The arguments go straight into the parameters' locals.
+        VariableEntry* locals = lease.frame().locals.get();
+        for (std::size_t i = 0; i < count; ++i) {
+            CValue* v = take ? std::exchange(args[i], nullptr) : g_valuePool->clone(args[i]);
+            // A local that holds nothing is not declared: a missing value is null.
+            locals[i].value = v ? v : g_valuePool->newNull();
+            locals[i].readOnly = false;
+            locals[i].name = &function.parameterNames[i];
+        }
+        context->setLocals(lease.frame().localsView.get());
+    }
     // The parameters are the first variables of the call's scope.
     if (CNamespace* ns = context->getNamespace())
         for (const CCompiledFunction::ParameterSlot& p : function.parameterSlots)
@@ -1086,8 +1192,12 @@ ControlRecord RunCompiled(CCompiledFunction& function, CContext* context) {
             const Instruction& in = *ip;
             switch (in.op) {
             case Op::Hook:
-                if (g_debugger)
-                    g_debugger->onStatement(static_cast<CExecutable*>(in.node), context);
+                if (g_debugger) [[unlikely]] {
+                    if (const FrameLocals* locals = lease.frame().localsView.get())
+                        LocalsHookStep(in, m, *locals);
+                    else
+                        g_debugger->onStatement(static_cast<CExecutable*>(in.node), context);
+                }
                 break;
             case Op::Constant:
                 Load(regs[in.a], static_cast<CConstant*>(in.node)->getValue(), in.flags & kCopy);
@@ -1198,7 +1308,7 @@ ControlRecord RunCompiled(CCompiledFunction& function, CContext* context) {
             }
             case Op::CompoundVar:
                 CompoundVariable(regs[in.a], regs[in.b], static_cast<CAssignment*>(in.node), slots, in.slot,
-                                 context, in.flags & kUnused);
+                                 in.flags & kUnused);
                 break;
             case Op::PropertyGet: {
                 // An object variable's own property is read in place.
@@ -1301,6 +1411,15 @@ ControlRecord RunCompiled(CCompiledFunction& function, CContext* context) {
                 break;
             case Op::DeclareList:
                 DeclareListStep(in, m);
+                break;
+            case Op::DeclareLocal:
+                DeclareLocalStep(in, m);
+                break;
+            case Op::DeclareLocalList:
+                DeclareLocalListStep(in, m);
+                break;
+            case Op::ClearLocals:
+                ClearLocalsStep(in, m);
                 break;
             case Op::Drop:
                 Clear(regs[in.a]);

@@ -7,8 +7,11 @@ namespace scripts {
 
 class CContext;
 
-// Runs the function's body in the context of its call (its scope holds the parameters) and
-// reports how the body ended, as the body's statements would.
-ControlRecord RunCompiled(CCompiledFunction& function, CContext* context);
+// Runs the function's body in the context of its call and reports how the body ended, as the
+// body's statements would. A function that keeps its parameters in locals takes the `count`
+// arguments (moved out of `args` with `take`, else copied); for any other, the context's scope
+// holds them.
+ControlRecord RunCompiled(CCompiledFunction& function, CContext* context, CValue** args = nullptr,
+                          std::size_t count = 0, bool take = false);
 
 } // namespace scripts

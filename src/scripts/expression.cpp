@@ -1133,10 +1133,14 @@ void CVariable::assign(CValue* value, CContext* context) {
     if (!e)
         throw CScriptException("Can't set value, unknown variable " + m_name + getPositionText());
     if (e->readOnly)
-        throw CScriptException("Can't set value, variable " + m_name + " is readonly" + getPositionText());
+        throwReadOnly();
     CValue* old = e->value;
     e->value = value;
     ReleaseValue(old);
+}
+
+void CVariable::throwReadOnly() const {
+    throw CScriptException("Can't set value, variable " + m_name + " is readonly" + getPositionText());
 }
 
 void CVariable::assignInt(std::int32_t number, CContext* context) {

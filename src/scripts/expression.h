@@ -375,6 +375,8 @@ public:
     void replaceChild(CExpression*, CExpression*) override;
     const std::string& getName() const { return m_name; }
     const PreparedName& getKey() const { return m_key; }
+    // The error of an assignment to the variable when it is read-only.
+    [[noreturn]] void throwReadOnly() const;
     // The variable's entry, with the message and position of a read when it is undeclared.
     VariableEntry* entry(CContext* context) const {
         if (VariableEntry* e = lookup(context))

@@ -203,6 +203,18 @@ private:
 
 class CLazyScope;
 
+// The variables a compiled call keeps in registers of its own instead of in a scope. Readers
+// that look a call's variables up by name (a dump, the debugger) get copies of them in a scope.
+class CLocalsView {
+public:
+    // Declares a copy of every variable declared now into the scope; of two of one name, the
+    // inner one.
+    virtual void copyInto(CNamespace& scope) const = 0;
+
+protected:
+    ~CLocalsView() = default;
+};
+
 class CContext {
 public:
     CContext() = default;
@@ -215,10 +227,35 @@ public:
     // The innermost block scope not made yet, if any.
     CLazyScope* getLazyScope() const { return m_lazyScope; }
     void setLazyScope(CLazyScope* scope) { m_lazyScope = scope; }
+    // The variables the call keeps beside its scopes, if any.
+    const CLocalsView* getLocals() const { return m_locals; }
+    void setLocals(const CLocalsView* locals) { m_locals = locals; }
 
 private:
     CNamespace* m_namespace = nullptr;
     CLazyScope* m_lazyScope = nullptr;
+    const CLocalsView* m_locals = nullptr;
+};
+
+// The scope a call ran in as its readers see it: the scope itself, or a scope under it holding
+// copies of the variables the call keeps in registers. Lives while the reader reads.
+class CCallerScope {
+public:
+    CCallerScope(CNamespace* ns, const CLocalsView* locals) : m_ns(ns) {
+        if (!locals)
+            return;
+        m_view.emplace(ns);
+        m_view->markCallScope();
+        locals->copyInto(*m_view);
+        m_ns = &*m_view;
+    }
+    CCallerScope(const CCallerScope&) = delete;
+    CCallerScope& operator=(const CCallerScope&) = delete;
+    CNamespace* get() const { return m_ns; }
+
+private:
+    CNamespace* m_ns;
+    std::optional<CNamespace> m_view;
 };
 
 // A block's scope, made only when the block first declares something: until then a scope of its

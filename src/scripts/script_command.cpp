@@ -2,6 +2,7 @@
 
 #include "core/string_helpers.h"
 #include "scripts/compiler.h"
+#include "scripts/debugger.h"
 #include "scripts/executor.h"
 #include "scripts/namespace.h"
 #include "scripts/script_exception.h"
@@ -27,23 +28,42 @@ void CScriptCommand::addParameter(const std::string& name) {
     m_parameterKeys.emplace_back(name);
 }
 
-ControlRecord CScriptCommand::executeBody(CContext* context) {
+CCompiledFunction* CScriptCommand::compiledForm() {
     InterpreterState& state = *g_interpreter;
     if (!state.compiledForms)
-        return m_body->execute(context);
+        return nullptr;
     if (!m_compiled || m_compiled->isStale()) {
         if (m_compiled)
             m_retired.push_back(std::move(m_compiled));
+        if (m_scoped)
+            m_retired.push_back(std::move(m_scoped));
         if (!m_uncompiled || m_uncompiledAt != state.scriptEdits) {
-            m_compiled = CompileFunction(*this);
+            m_compiled = CompileFunction(*this, true);
             m_uncompiled = !m_compiled;
             m_uncompiledAt = state.scriptEdits;
         }
         if (!m_compiled)
-            return m_body->execute(context);
+            return nullptr;
     }
-    return RunCompiled(*m_compiled, context);
+    // The debugger reads the variables of the calls it sees by name, in their scopes.
+    if (g_debugger && m_compiled->usesLocals) [[unlikely]] {
+        if (!m_scoped)
+            m_scoped = CompileFunction(*this, false);
+        return m_scoped.get();
+    }
+    return m_compiled.get();
 }
+
+namespace {
+// What a call answers for the way its body ended.
+CValue* ResultOf(const ControlRecord& record) {
+    if (record.kind == ControlRecord::RETURN)
+        return record.value;
+    if (record.isNone())
+        return g_valuePool->newNull();
+    return nullptr;
+}
+} // namespace
 
 CValue* CScriptCommand::runList(ValueList* args, bool take) {
     if (!args) {
@@ -55,14 +75,18 @@ CValue* CScriptCommand::runList(ValueList* args, bool take) {
 }
 
 CValue* CScriptCommand::run(CValue** args, std::size_t count, bool take) {
+    CCompiledFunction* form = m_body ? compiledForm() : nullptr;
+    if (form && form->usesLocals) {
+        // The parameters are the call's locals: the call makes no scope.
+        checkCount(count);
+        CContext context(m_scriptNamespace);
+        return ResultOf(RunCompiled(*form, &context, args, m_parameters.size(), take));
+    }
     CNamespace ns(m_scriptNamespace);
     ns.markCallScope();
     CContext context(&ns);
     if (!m_parameters.empty()) {
-        if (count != m_parameters.size())
-            throw CScriptException(FormatText("Invalid parameter count for command %s needed:%i found:%i",
-                                              m_name.c_str(), static_cast<int>(m_parameters.size()),
-                                              static_cast<int>(count)));
+        checkCount(count);
         for (std::size_t i = 0; i < count; ++i) {
             ValueHolder copy(take ? std::exchange(args[i], nullptr) : g_valuePool->clone(args[i]));
             // The command outlives its calls, and with it the parameter names.
@@ -72,12 +96,14 @@ CValue* CScriptCommand::run(CValue** args, std::size_t count, bool take) {
     }
     if (!m_body)
         return g_valuePool->newNull();
-    ControlRecord record = executeBody(&context);
-    if (record.kind == ControlRecord::RETURN)
-        return record.value;
-    if (record.isNone())
-        return g_valuePool->newNull();
-    return nullptr;
+    return ResultOf(form ? RunCompiled(*form, &context) : m_body->execute(&context));
+}
+
+void CScriptCommand::checkCount(std::size_t count) const {
+    if (!m_parameters.empty() && count != m_parameters.size())
+        throw CScriptException(FormatText("Invalid parameter count for command %s needed:%i found:%i",
+                                          m_name.c_str(), static_cast<int>(m_parameters.size()),
+                                          static_cast<int>(count)));
 }
 
 } // namespace scripts

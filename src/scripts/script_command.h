@@ -37,10 +37,13 @@ public:
 
 private:
     CValue* runList(ValueList* args, bool take);
-    // Runs the body in the call's context, on its compiled form when there is one.
-    ControlRecord executeBody(CContext* context);
-    // A call; `take` moves the argument values into the call's scope instead of copying them.
+    // The compiled form a call runs on now, made when there is none or the statements changed;
+    // none when the tree runs the function.
+    CCompiledFunction* compiledForm();
+    // A call; `take` moves the argument values into the call instead of copying them.
     CValue* run(CValue** args, std::size_t count, bool take);
+    // The error of a call with the wrong number of arguments.
+    void checkCount(std::size_t count) const;
 
     CBlock* m_body = nullptr;
     std::vector<std::string> m_parameters;
@@ -51,6 +54,9 @@ private:
     // The compiled form of the body, made at the first call; forms of statements that changed
     // since are kept until the function goes, as calls in progress may still run them.
     std::unique_ptr<CCompiledFunction> m_compiled;
+    // The form with every variable in scopes, for calls made while the debugger is attached,
+    // when the other keeps locals.
+    std::unique_ptr<CCompiledFunction> m_scoped;
     std::vector<std::unique_ptr<CCompiledFunction>> m_retired;
     // The edit count at which the body was found not to compile, or none.
     std::uint64_t m_uncompiledAt = 0;

@@ -126,6 +126,9 @@ public:
     // declaration without one (`result` none), the type's default.
     CValue* typedValue(CValue* result) const;
     CExpression* getInit() const { return m_init; }
+    const std::string& getName() const { return m_name; }
+    const PreparedName& getKey() const { return m_key; }
+    bool isConst() const { return m_const; }
 
 protected:
     std::string m_name;

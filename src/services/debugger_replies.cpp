@@ -3,6 +3,7 @@
 #include "services/script_debugger.h"
 
 #include <algorithm>
+#include <optional>
 #include <set>
 
 namespace game {
@@ -42,12 +43,14 @@ CNamespace* Outermost(CNamespace* ns) {
     return ns;
 }
 
-// The namespace of the k-th call frame counted from the innermost (k from 1), or null.
-CNamespace* FrameNamespace(int k) {
+// The namespace of the k-th call frame counted from the innermost (k from 1), or null; `view`
+// keeps what the namespace shows of the caller's locals while it is used.
+CNamespace* FrameNamespace(int k, std::optional<scripts::CCallerScope>& view) {
     const auto& frames = scripts::g_interpreter->callStack;
     if (k < 1 || static_cast<std::size_t>(k) > frames.size())
         return nullptr;
-    return frames[frames.size() - static_cast<std::size_t>(k)].ns;
+    const scripts::CallFrame& frame = frames[frames.size() - static_cast<std::size_t>(k)];
+    return view.emplace(frame.ns, frame.locals).get();
 }
 
 CNamespace* GlobalNamespace() {
@@ -94,6 +97,7 @@ CMessage* CScriptDebugger::MakeVariablesMessage(int index, const std::string& ta
     Put(m, "debugger_targettab", g_valuePool->newString(tab));
     CNamespace* last = m_lastContext ? m_lastContext->getNamespace() : nullptr;
     CNamespace* chosen = nullptr;
+    std::optional<scripts::CCallerScope> view;
     bool chain = true;
     if (index == -2) {
         chosen = GlobalNamespace();
@@ -104,7 +108,7 @@ CMessage* CScriptDebugger::MakeVariablesMessage(int index, const std::string& ta
     } else if (index == 0) {
         chosen = last;
     } else {
-        chosen = FrameNamespace(index);
+        chosen = FrameNamespace(index, view);
     }
     if (!chosen)
         return m;
@@ -141,12 +145,13 @@ CMessage* CScriptDebugger::MakeVariablesMessage(int index, const std::string& ta
     return m;
 }
 
-CNamespace* CScriptDebugger::ExpressionNamespace(int index) const {
+CNamespace* CScriptDebugger::ExpressionNamespace(int index,
+                                                 std::optional<scripts::CCallerScope>& view) const {
     if (index < 0)
         return GlobalNamespace();
     if (index == 0)
         return m_lastContext ? m_lastContext->getNamespace() : nullptr;
-    return FrameNamespace(index);
+    return FrameNamespace(index, view);
 }
 
 CMessage* CScriptDebugger::MakePropertyMessage(const std::string& expression, int index,
@@ -154,7 +159,8 @@ CMessage* CScriptDebugger::MakePropertyMessage(const std::string& expression, in
     CMessage* m = NewReply(3);
     Put(m, "debugger_targettab", g_valuePool->newString(tab));
     Put(m, "debugger_targetproperty", g_valuePool->newString(expression));
-    CNamespace* ns = ExpressionNamespace(index);
+    std::optional<scripts::CCallerScope> view;
+    CNamespace* ns = ExpressionNamespace(index, view);
     if (!ns)
         return m;
     BorrowedContext borrowed(ns);
@@ -244,7 +250,8 @@ CMessage* CScriptDebugger::MakeWatchMessage(const CMessage& request, int index,
                                             const std::string& tab) const {
     CMessage* m = NewReply(2);
     Put(m, "debugger_targettab", g_valuePool->newString(tab));
-    CNamespace* ns = ExpressionNamespace(index);
+    std::optional<scripts::CCallerScope> view;
+    CNamespace* ns = ExpressionNamespace(index, view);
     if (!ns)
         return m;
     std::vector<std::string> keys;

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -67,8 +68,9 @@ private:
     bool Serve(const server::CMessage& request);
     // Sends and deletes a reply; a failed send is logged and the client counts as gone.
     void Reply(server::CMessage* reply);
-    // The namespace a request's call-stack index names for expressions, or null.
-    scripts::CNamespace* ExpressionNamespace(int index) const;
+    // The namespace a request's call-stack index names for expressions, or null; `view` keeps
+    // what it shows of a caller's locals while it is used.
+    scripts::CNamespace* ExpressionNamespace(int index, std::optional<scripts::CCallerScope>& view) const;
     bool ConditionHolds(const Breakpoint& b, scripts::CContext* context) const;
 
     std::unordered_map<const scripts::CExecutable*, std::unique_ptr<Breakpoint>> m_breakpoints;

@@ -359,3 +359,23 @@ TEST(CompiledFormTest, ADeclarationOutsideTheCallShadowsNamesInTheMiddleOfIt) {
 }
 
 } // namespace
+
+namespace {
+
+// A function that keeps its variables in its frame makes no scope for its calls, its blocks or
+// its loops; one that leaves an expression to the tree keeps them in scopes.
+TEST(CompiledFormTest, CallsOfFunctionsWithLocalsMakeNoScope) {
+    test::ScriptRunner runner;
+    runner.Load(
+        "fib(n) { if (n < 2) return n; return fib(n - 1) + fib(n - 2); }\r\n"
+        "loops(n) { int s = 0; for (int i = 0; i < n; i++) { int t = i; s += t; } return s; }\r\n"
+        "tree(o) { int n = 1; o.x += n; return o.x; }\r\n"
+        "init() { print(fib(10)); print(loops(4)); object v = create(\"C3DVector\"); print(tree(v)); }");
+    std::uint64_t before = scripts::g_interpreter->lastScopeSerial;
+    runner.Call("init");
+    EXPECT_EQ(runner.lines, (Lines{"55", "6", "1"}));
+    // The scope of the one call of the tree's function, and its block's.
+    EXPECT_EQ(scripts::g_interpreter->lastScopeSerial - before, 2u);
+}
+
+} // namespace

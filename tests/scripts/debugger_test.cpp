@@ -180,3 +180,54 @@ TEST(StatementTextTest, ObjectClassChecks) {
 }
 
 } // namespace
+
+namespace {
+
+// A debugger attached by the script itself ("attach"), while calls are in progress that keep
+// their variables in their frames: it sees them by name at every statement and in the call
+// stack's frames, and what it assigns there stays.
+class CLateDebugger : public scripts::CDebuggerInterface, public scripts::CCommandWrapper {
+public:
+    void registerCommands() override {
+        scripts::g_commandRepository->addCommand(new scripts::CNativeCommand("attach", 1, 0, this));
+    }
+    scripts::CValue* execute(int, scripts::ValueList*) override {
+        scripts::g_debugger = this;
+        return nullptr;
+    }
+    void onStatement(scripts::CExecutable* statement, scripts::CContext* context) override {
+        scripts::CNamespace* ns = context->getNamespace();
+        std::unique_ptr<std::set<std::string>> all(ns->getVariableNames());
+        std::string line = statement->getOwner()->getName() + ":";
+        for (const std::string& name : *all)
+            line += " " + name;
+        const scripts::CallFrame& caller = scripts::g_interpreter->callStack.back();
+        scripts::CCallerScope scope(caller.ns, caller.locals);
+        line += std::string(" | caller x ") + (scope.get()->hasVariable("x") ? "seen" : "unseen");
+        seen.push_back(line);
+        // The watch changes the caller's x before it is read.
+        if (ns->hasVariable("w") && !ns->hasVariable("z"))
+            scripts::ReleaseValue(scripts::EvaluateExpression("x = 10", context));
+    }
+    std::vector<std::string> seen;
+};
+
+TEST(LateDebuggerTest, SeesAndChangesTheVariablesOfCallsInProgress) {
+    test::ScriptRunner runner;
+    auto* debugger = new CLateDebugger();
+    scripts::RegisterCommandWrapper(debugger);
+    runner.Load("inner(y) { int z = y + 1; return z; }\r\n"
+                "outer(p) { int x = 2; attach(); int w = 1; w = x + 1; return inner(w); }\r\n"
+                "init() { return outer(0); }");
+    EXPECT_EQ(runner.Call("init"), "12");
+    scripts::g_debugger = nullptr;
+    EXPECT_EQ(debugger->seen, (std::vector<std::string>{
+                                  "outer: p x | caller x unseen",
+                                  "outer: p w x | caller x unseen",
+                                  "outer: p w x | caller x unseen",
+                                  "inner: y | caller x seen",
+                                  "inner: y z | caller x seen",
+                              }));
+}
+
+} // namespace

@@ -265,6 +265,94 @@ Undeclared variable q(test.vscr 1:34) |    f (test.vscr 1:26)
     });
 }
 
+// Names a function declares once, in the frame of its calls, beside names it declares in more
+// than one place around a use, which stay in scopes: uses before the declaration has run, after
+// the block has ended, in a block that shadows the name, writes to constants, and objects
+// given back when their block or the call ends.
+TEST(LanguageProgramsTest, VariablesOfOneDeclarationAndOfSeveral) {
+    ExpectPinned({
+        {R"(int x = 1; int y = 5;
+early() { show(x); int x = 2; show(x); { show(y); int y = 6; show(y); } show(y); return x; }
+late() { { int x = 3; show(x); } show(x); for (int y = 0; y < 1; y++) show(y); show(y); }
+twice() { for (int k = 0; k < 3; k++) { show(x); int x = k * 10; show(x); } }
+init() { show(early()); late(); twice(); show(x); })",
+         R"(int 1
+int 2
+int 5
+int 6
+int 5
+int 2
+int 3
+int 1
+int 0
+int 5
+int 1
+int 0
+int 1
+int 10
+int 1
+int 20
+int 1
+<no error>)"},
+        {R"(int x = 1;
+init() { int x = 2; { show(x); int x = 3; show(x); x = 4; show(x); } show(x); })",
+         R"(int 2
+int 3
+int 4
+int 2
+<no error>)"},
+        {R"(init() { { x = 5; int x = 1; } })",
+         R"(Can't set value, unknown variable x(test.vscr 1:14) |    init (test.vscr 1:12))"},
+        {R"(init() { int v = 1; v = "text"; show(v); v = 2.5; show(v); v++; show(v); v += "!"; show(v); })",
+         R"(string "text"
+float 2.5
+float 3.5
+float 3.5
+<no error>)"},
+        {R"(init() { const int c = 1; show(c); c = 2; })",
+         R"(int 1
+Can't set value, variable c is readonly(test.vscr 1:38) |    init (test.vscr 1:36))"},
+        {R"(init() { const float c = 1.5; c++; })",
+         R"(Can't set value, variable c is readonly(test.vscr 1:32) |    init (test.vscr 1:31))"},
+        {R"(init() { const string c = "a"; c += "b"; })",
+         R"(Can't set value, variable c is readonly(test.vscr 1:34) |    init (test.vscr 1:32))"},
+        {R"(init() { int a = 1; int a = 2; })", R"(Variable a already exists.|    init (test.vscr 1:25))"},
+        {R"(keep(l) { l[0] = l[0] + 1; }
+init() { list l = {1, 2}; list m = l; keep(m); show(l); for (int i = 0; i < 2; i++) { list n[2]; n[i] = i + 7; show(n); } })",
+         R"(list [2,2]
+list [7,0]
+list [0,8]
+<no error>)"},
+        {R"(pick(n) { int r = 0; for (int i = 0; i < 10; i++) { if (i == n) break; if (i % 2) continue; { int t = i; r += t; } } return r; }
+init() { show(pick(7)); show(pick(0)); show(pick(99)); })",
+         R"(int 12
+int 0
+int 20
+<no error>)"},
+        {R"(count(o) { object held = o; held.put("n", held.get("n") + 1); return held.get("n"); }
+init() { object m = create("CMap"); m.put("n", 0); for (int i = 0; i < 3; i++) { object inner = m; show(count(inner)); } show(m.get("n")); })",
+         R"(int 1
+int 2
+int 3
+int 3
+<no error>)"},
+        {R"(mixed(o) { int n = 1; o.x += n; o.x += n; return o.x; }
+init() { object v = create("C3DVector"); show(mixed(v)); show(mixed(v)); })",
+         R"(float 2
+float 4
+<no error>)"},
+        {R"(fails(n) { int local = n * 2; if (n == 0) return 1 / n; return fails(n - 1) + local; }
+init() { show(fails(2)); })",
+         R"(Division by zero|    fails (test.vscr 1:43)
+    fails (test.vscr 1:69)
+    fails (test.vscr 1:69)
+    init (test.vscr 2:20))"},
+        {R"(same(a, a) { return a; }
+init() { show(same(1, 2)); })",
+         R"(Variable a already exists.|    init (test.vscr 2:19))"},
+    });
+}
+
 // Chains of if and else, the dangling else, and what each type means as a condition.
 TEST(LanguageProgramsTest, IfElseChainsAndConditionsOfEveryType) {
     ExpectPinned({
