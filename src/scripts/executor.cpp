@@ -749,13 +749,10 @@ public:
         }
     }
     ~NativeArguments() {
-        for (CValue* v : *m_values)
-            if (!OnStack(v))
-                ReleaseValue(v);
+        if (m_owned || m_texts)
+            giveBack();
         m_values->clear();
-        for (std::size_t i = 0; i < m_texts; ++i)
-            m_stack.texts[i].s.CStringValue::~CStringValue();
-        if (m_site) {
+        if (m_site) [[likely]] {
             m_site->argumentsInUse = false;
             return;
         }
@@ -783,6 +780,7 @@ public:
             return;
         }
         m_values->push_back(Take(r));
+        ++m_owned;
     }
     ValueList* list() { return m_values; }
 
@@ -821,11 +819,21 @@ private:
         auto first = reinterpret_cast<std::uintptr_t>(&m_stack);
         return p - first < sizeof m_stack;
     }
+    // Gives back the values of the list's own and ends the texts on the stack.
+    [[gnu::noinline]] void giveBack() {
+        if (m_owned)
+            for (CValue* v : *m_values)
+                if (!OnStack(v))
+                    ReleaseValue(v);
+        for (std::size_t i = 0; i < m_texts; ++i)
+            m_stack.texts[i].s.CStringValue::~CStringValue();
+    }
 
     ValueList* m_values;
     MethodInfo* m_site = nullptr;
     std::size_t m_numbers = 0;
     std::size_t m_texts = 0;
+    std::size_t m_owned = 0;
     Stack m_stack;
 };
 
