@@ -548,44 +548,6 @@ void Store(VariableEntry* e, CVariable* variable, CValue* value, CContext* conte
     return ConvertToObject(r);
 }
 
-[[gnu::noinline]] void PropertyGet(Register& out, Register& objectRegister, PropertyInfo& info, bool copy) {
-    CScriptObject* object = ObjectIn(objectRegister);
-    if (!object)
-        throw CScriptException("Object is null", info.node);
-    try {
-        // An object held only by a temporary may go with it: its value is then copied.
-        if (objectRegister.kind == Register::kRead)
-            if (const CValue* value = object->peekProperty(info.site)) {
-                Load(out, value, copy);
-                return;
-            }
-        CValue* value = object->getProperty(info.site, info.node->getName());
-        Clear(objectRegister);
-        Put(out, value);
-    } catch (const CScriptException& e) {
-        throw WithPosition(e, info.node);
-    }
-}
-
-[[gnu::noinline]] void PropertySet(Register& out, Register& value, Register& objectRegister,
-                                   PropertyInfo& info, bool unused) {
-    CScriptObject* object = ObjectIn(objectRegister);
-    if (!object)
-        throw CScriptException("Object is null", info.node);
-    // A property handler may run script code that lets go of the object.
-    ObjectHold hold(object);
-    ValueHolder stored(Take(value));
-    ValueHolder copy(unused ? nullptr : g_valuePool->clone(stored.get()));
-    try {
-        object->setProperty(info.site, info.node->getName(), stored.get());
-        stored.release();
-    } catch (const CScriptException& e) {
-        throw WithPosition(e, info.node);
-    }
-    Clear(objectRegister);
-    Put(out, copy.release());
-}
-
 // The object of a variable's value; none for anything but an object value (null included).
 [[gnu::always_inline]] inline CScriptObject* ObjectOfValue(const CValue* v) {
     return v->getType() == VT_OBJECT ? static_cast<const CObjectValue*>(v)->get() : nullptr;
@@ -624,6 +586,59 @@ void Store(VariableEntry* e, CVariable* variable, CValue* value, CContext* conte
     if (changed && entry->notify)
         NotifyProperty(object, info, *entry);
     return true;
+}
+
+[[gnu::noinline]] void PropertyGet(Register& out, Register& objectRegister, PropertyInfo& info, bool copy) {
+    CScriptObject* object = ObjectIn(objectRegister);
+    if (!object)
+        throw CScriptException("Object is null", info.node);
+    try {
+        // An object held only by a temporary may go with it: its value is then copied, and a
+        // number read before the object goes.
+        if (const CValue* value = object->peekProperty(info.site)) {
+            if (objectRegister.kind == Register::kRead) {
+                Load(out, value, copy);
+                return;
+            }
+            if (Number n = NumberOf(value); n.type != VT_NULL) {
+                Clear(objectRegister);
+                SetNumber(out, n);
+                return;
+            }
+        }
+        CValue* value = object->getProperty(info.site, info.node->getName());
+        Clear(objectRegister);
+        Put(out, value);
+    } catch (const CScriptException& e) {
+        throw WithPosition(e, info.node);
+    }
+}
+
+[[gnu::noinline]] void PropertySet(Register& out, Register& value, Register& objectRegister,
+                                   PropertyInfo& info, bool unused) {
+    CScriptObject* object = ObjectIn(objectRegister);
+    if (!object)
+        throw CScriptException("Object is null", info.node);
+    if (value.kind == Register::kNumber)
+        if (Number n = value.number; StoreNumberProperty(object, info, n)) {
+            value.kind = Register::kEmpty;
+            Clear(objectRegister);
+            if (!unused)
+                SetNumber(out, n);
+            return;
+        }
+    // A property handler may run script code that lets go of the object.
+    ObjectHold hold(object);
+    ValueHolder stored(Take(value));
+    ValueHolder copy(unused ? nullptr : g_valuePool->clone(stored.get()));
+    try {
+        object->setProperty(info.site, info.node->getName(), stored.get());
+        stored.release();
+    } catch (const CScriptException& e) {
+        throw WithPosition(e, info.node);
+    }
+    Clear(objectRegister);
+    Put(out, copy.release());
 }
 
 [[gnu::noinline]] void ListCheck(const Register& r, CListIndex* node) {

@@ -203,6 +203,33 @@ int 2
 string "n=13"
 null null
 Can't set property. missing doesn't exists.|    init (test.vscr 7:18))"},
+        {R"(object held;
+changed(name, v) { show(name + "=" + v); if (v == 13) held = null; }
+getHeld() { return held; }
+init() {
+    held = newCallback(); getHeld().n = 13; show(held);
+    held = newCallback(); getHeld().f = 2.5; show(getHeld().f); show(getHeld().n = 4); show(getHeld().n);
+    getHeld().n = 4; getHeld().n = 1.5; getHeld().s = 3; show(getHeld().s); show(getHeld().b);
+    object o = create("CScriptObject"); o.addProperty("inner", newCallback()); o.inner.n = 13; show(o.inner.n);
+    show(create("C3DVector").y = 7); show(create("C3DVector").z); show(o.inner.f = 0.5);
+})",
+         R"(string "n=13"
+null null
+string "f=2.5"
+float 2.5
+string "n=4"
+int 4
+int 4
+string "n=1"
+string "3"
+boolean false
+string "n=13"
+int 13
+int 7
+float 0
+string "f=0.5"
+float 0.5
+<no error>)"},
         {R"(changed(name, v) { show(v); int zero = 0; if (v == 99) show(1 / zero); }
 init() { object c = newCallback(); c.f = 98; c.f = 99; show("not here"); })",
          R"(float 98
