@@ -156,6 +156,9 @@ struct MethodInfo {
     MethodCallSite site;
     // The arguments of CallMethod.
     std::vector<DirectOperand> arguments;
+    // The argument list of the site's calls, while no call of the site is in progress.
+    ValueList argumentList;
+    bool argumentsInUse = false;
 };
 
 struct PropertyInfo {

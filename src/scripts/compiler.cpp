@@ -921,11 +921,12 @@ private:
         m_f.code.push_back(begin);
         std::uint16_t first = static_cast<std::uint16_t>(hold + 1);
         {
-            // The arguments are evaluated inside the call's frame.
+            // The arguments are evaluated inside the call's frame. A constant is read in place:
+            // the call takes a copy of it.
             TraceRegion region(*this, m, true);
             for (CExpression* argument : m->getArguments()) {
                 std::uint16_t ar = allocate();
-                expression(argument, ar, Mode::kValue);
+                expression(argument, ar, dynamic_cast<CConstant*>(argument) ? Mode::kRead : Mode::kValue);
                 m_top = ar + 1u;
             }
         }

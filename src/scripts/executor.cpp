@@ -633,44 +633,6 @@ void Store(VariableEntry* e, CVariable* variable, CValue* value, CContext* conte
     return ConvertToObject(r);
 }
 
-[[gnu::noinline]] void PropertyGet(Register& out, Register& objectRegister, PropertyInfo& info, bool copy) {
-    CScriptObject* object = ObjectIn(objectRegister);
-    if (!object)
-        throw CScriptException("Object is null", info.node);
-    try {
-        // An object held only by a temporary may go with it: its value is then copied.
-        if (objectRegister.kind == Register::kRead)
-            if (const CValue* value = object->peekProperty(info.site)) {
-                Load(out, value, copy);
-                return;
-            }
-        CValue* value = object->getProperty(info.site, info.node->getName());
-        Clear(objectRegister);
-        Put(out, value);
-    } catch (const CScriptException& e) {
-        throw WithPosition(e, info.node);
-    }
-}
-
-[[gnu::noinline]] void PropertySet(Register& out, Register& value, Register& objectRegister,
-                                   PropertyInfo& info, bool unused) {
-    CScriptObject* object = ObjectIn(objectRegister);
-    if (!object)
-        throw CScriptException("Object is null", info.node);
-    // A property handler may run script code that lets go of the object.
-    ObjectHold hold(object);
-    ValueHolder stored(Take(value));
-    ValueHolder copy(unused ? nullptr : g_valuePool->clone(stored.get()));
-    try {
-        object->setProperty(info.site, info.node->getName(), stored.get());
-        stored.release();
-    } catch (const CScriptException& e) {
-        throw WithPosition(e, info.node);
-    }
-    Clear(objectRegister);
-    Put(out, copy.release());
-}
-
 // The object of a variable's value; none for anything but an object value (null included).
 [[gnu::always_inline]] inline CScriptObject* ObjectOfValue(const CValue* v) {
     return v->getType() == VT_OBJECT ? static_cast<const CObjectValue*>(v)->get() : nullptr;
@@ -709,6 +671,59 @@ void Store(VariableEntry* e, CVariable* variable, CValue* value, CContext* conte
     if (changed && entry->notify)
         NotifyProperty(object, info, *entry);
     return true;
+}
+
+[[gnu::noinline]] void PropertyGet(Register& out, Register& objectRegister, PropertyInfo& info, bool copy) {
+    CScriptObject* object = ObjectIn(objectRegister);
+    if (!object)
+        throw CScriptException("Object is null", info.node);
+    try {
+        // An object held only by a temporary may go with it: its value is then copied, and a
+        // number read before the object goes.
+        if (const CValue* value = object->peekProperty(info.site)) {
+            if (objectRegister.kind == Register::kRead) {
+                Load(out, value, copy);
+                return;
+            }
+            if (Number n = NumberOf(value); n.type != VT_NULL) {
+                Clear(objectRegister);
+                SetNumber(out, n);
+                return;
+            }
+        }
+        CValue* value = object->getProperty(info.site, info.node->getName());
+        Clear(objectRegister);
+        Put(out, value);
+    } catch (const CScriptException& e) {
+        throw WithPosition(e, info.node);
+    }
+}
+
+[[gnu::noinline]] void PropertySet(Register& out, Register& value, Register& objectRegister,
+                                   PropertyInfo& info, bool unused) {
+    CScriptObject* object = ObjectIn(objectRegister);
+    if (!object)
+        throw CScriptException("Object is null", info.node);
+    if (value.kind == Register::kNumber)
+        if (Number n = value.number; StoreNumberProperty(object, info, n)) {
+            value.kind = Register::kEmpty;
+            Clear(objectRegister);
+            if (!unused)
+                SetNumber(out, n);
+            return;
+        }
+    // A property handler may run script code that lets go of the object.
+    ObjectHold hold(object);
+    ValueHolder stored(Take(value));
+    ValueHolder copy(unused ? nullptr : g_valuePool->clone(stored.get()));
+    try {
+        object->setProperty(info.site, info.node->getName(), stored.get());
+        stored.release();
+    } catch (const CScriptException& e) {
+        throw WithPosition(e, info.node);
+    }
+    Clear(objectRegister);
+    Put(out, copy.release());
 }
 
 [[gnu::noinline]] void ListCheck(const Register& r, CListIndex* node) {
@@ -811,17 +826,41 @@ CValue** Element(const Register& list, const Register& index, CListIndex* node) 
     return CallInFrame(caller, node, context, unused, [&] { return command->callTaking(&values.values()); });
 }
 
-// The argument list of a native method call. The callee only reads its arguments, so numbers
-// are values on the stack for the call's duration; anything else is a value of the list's own,
-// given back when the call is over.
+// The argument list of a native method call: the call site's own list, or a spare one while
+// the site's is in use by a call in progress. The callee only reads its arguments, so numbers,
+// and copies of texts read in place (from variables and constants), are values on the stack for
+// the call's duration; anything else is a value of the list's own, given back when the call is
+// over.
 class NativeArguments {
 public:
-    explicit NativeArguments(std::size_t count) { m_list.values().reserve(count); }
+    explicit NativeArguments(MethodInfo& info) {
+        if (!info.argumentsInUse) [[likely]] {
+            info.argumentsInUse = true;
+            m_values = &info.argumentList;
+            m_site = &info;
+            return;
+        }
+        std::vector<ValueList*>& spare = g_interpreter->spareArgumentLists;
+        if (spare.empty()) {
+            m_values = new ValueList;
+        } else {
+            m_values = spare.back();
+            spare.pop_back();
+        }
+    }
     ~NativeArguments() {
-        // The numbers on the stack are not the pool's to take back.
-        for (CValue*& v : m_list.values())
-            if (OnStack(v))
-                v = nullptr;
+        if (m_owned || m_texts)
+            giveBack();
+        m_values->clear();
+        if (m_site) [[likely]] {
+            m_site->argumentsInUse = false;
+            return;
+        }
+        std::vector<ValueList*>& spare = g_interpreter->spareArgumentLists;
+        if (spare.size() < kMaxSpare)
+            spare.push_back(m_values);
+        else
+            delete m_values;
     }
     NativeArguments(const NativeArguments&) = delete;
     NativeArguments& operator=(const NativeArguments&) = delete;
@@ -830,20 +869,40 @@ public:
     void push(Register& r) {
         if (r.kind == Register::kNumber && m_numbers < kInlineArguments) {
             r.kind = Register::kEmpty;
-            m_list.values().push_back(MakeNumber(m_storage[m_numbers++], r.number));
+            m_values->push_back(MakeNumber(m_stack.numbers[m_numbers++], r.number));
             return;
         }
-        m_list.values().push_back(Take(r));
+        if (r.kind == Register::kRead && ValueIn(r)->getType() == VT_STRING && m_texts < kStackTexts) {
+            r.kind = Register::kEmpty;
+            auto* text = new (&m_stack.texts[m_texts++].s) CStringValue();
+            text->value = static_cast<const CStringValue*>(ValueIn(r))->value;
+            m_values->push_back(text);
+            return;
+        }
+        m_values->push_back(Take(r));
+        ++m_owned;
     }
-    ValueList* list() { return &m_list.values(); }
+    ValueList* list() { return m_values; }
 
 private:
+    static constexpr std::size_t kMaxSpare = 64;
+    static constexpr std::size_t kStackTexts = 4;
+
     union NumberStorage {
         NumberStorage() {}
         ~NumberStorage() {}
         CIntValue i;
         CFloatValue f;
         CBoolValue b;
+    };
+    union TextStorage {
+        TextStorage() {}
+        ~TextStorage() {}
+        CStringValue s;
+    };
+    struct Stack {
+        NumberStorage numbers[kInlineArguments];
+        TextStorage texts[kStackTexts];
     };
     static CValue* MakeNumber(NumberStorage& s, const Number& n) {
         switch (n.type) {
@@ -857,13 +916,25 @@ private:
     }
     bool OnStack(const CValue* v) const {
         auto p = reinterpret_cast<std::uintptr_t>(v);
-        auto first = reinterpret_cast<std::uintptr_t>(&m_storage[0]);
-        return p >= first && p < first + sizeof m_storage;
+        auto first = reinterpret_cast<std::uintptr_t>(&m_stack);
+        return p - first < sizeof m_stack;
+    }
+    // Gives back the values of the list's own and ends the texts on the stack.
+    [[gnu::noinline]] void giveBack() {
+        if (m_owned)
+            for (CValue* v : *m_values)
+                if (!OnStack(v))
+                    ReleaseValue(v);
+        for (std::size_t i = 0; i < m_texts; ++i)
+            m_stack.texts[i].s.CStringValue::~CStringValue();
     }
 
-    ArgumentList m_list;
+    ValueList* m_values;
+    MethodInfo* m_site = nullptr;
     std::size_t m_numbers = 0;
-    NumberStorage m_storage[kInlineArguments];
+    std::size_t m_texts = 0;
+    std::size_t m_owned = 0;
+    Stack m_stack;
 };
 
 // The object of a method call, held while the call runs, with the call's frame opened.
@@ -885,11 +956,11 @@ private:
 // Calls the method in the frame BeginMethod opened, with the arguments `read` pushes, and closes
 // the frame. A result nobody takes may be none, any other missing result is null.
 template <class Read>
-[[gnu::always_inline]] inline CValue* InvokeMethod(CScriptObject* object, std::size_t count, MethodInfo& info,
-                                                   bool unused, const Read& read) {
+[[gnu::always_inline]] inline CValue* InvokeMethod(CScriptObject* object, MethodInfo& info, bool unused,
+                                                   const Read& read) {
     CValue* result;
     {
-        NativeArguments args(count);
+        NativeArguments args(info);
         result = FinishInFrame([&] {
             read(args);
             MethodCallSiteScope site(&info.site);
@@ -904,10 +975,14 @@ template <class Read>
 // The call's result into its register, or given back at once when nobody uses it.
 [[gnu::always_inline]] inline void MethodResult(Register& out, CValue* result, bool unused) {
     Clear(out);
-    if (unused)
+    if (unused) {
         ReleaseValue(result);
-    else
+    } else if (result->getType() == VT_INT) {
+        SetNumber(out, Number::Int(static_cast<const CIntValue*>(result)->value));
+        g_valuePool->release(result);
+    } else {
         Put(out, result);
+    }
 }
 
 void EnterBlock(ScopeSlot& slot, CContext* context) {
@@ -1097,7 +1172,7 @@ ControlRecord Execute(CCompiledFunction& function, CContext* context, FrameLease
     auto count = static_cast<std::size_t>(in.x);
     bool unused = in.flags & kUnused;
     CValue* result =
-        InvokeMethod(object, count, *static_cast<MethodInfo*>(in.node), unused, [&](NativeArguments& values) {
+        InvokeMethod(object, *static_cast<MethodInfo*>(in.node), unused, [&](NativeArguments& values) {
             for (std::size_t i = 0; i < count; ++i)
                 values.push(args[i]);
         });
@@ -1117,7 +1192,7 @@ ControlRecord Execute(CCompiledFunction& function, CContext* context, FrameLease
     CValue* result;
     {
         ObjectHold hold(object, ObjectHold::kTaken);
-        result = InvokeMethod(object, info.arguments.size(), info, unused, [&](NativeArguments& values) {
+        result = InvokeMethod(object, info, unused, [&](NativeArguments& values) {
             for (const DirectOperand& a : info.arguments) {
                 Register argument;
                 values.push(Operand(a.mode, a.index, a.node, m.regs, argument, m.slots));

@@ -98,9 +98,24 @@ void CScriptObject::setProperty(const std::string& name, CValue* value) {
     storeProperty(own->first, const_cast<PropertyEntry&>(own->second), value);
 }
 
+void CScriptObject::setPropertyCopy(const std::string& name, const CValue* value) {
+    std::string buffer;
+    const std::string& key = LowerKey(name, buffer);
+    const PropertyTable::value_type* own = ownByName(key);
+    if (!own)
+        throw CScriptException("Can't set property. " + name + " doesn't exists.");
+    auto& entry = const_cast<PropertyEntry&>(own->second);
+    if (storeNumber(own->first, entry, value))
+        return;
+    // storeProperty gives the copy back when it succeeds; an error leaves it to the holder.
+    ValueHolder copy(g_valuePool->clone(value));
+    storeProperty(own->first, entry, copy.get());
+    copy.release();
+}
+
 // The numbers of the stored type are stored in place, which is what the general path below
 // comes to for them, without making a value.
-void CScriptObject::storeProperty(const std::string& key, PropertyEntry& entry, CValue* value) {
+bool CScriptObject::storeNumber(const std::string& key, PropertyEntry& entry, const CValue* value) {
     bool changed;
     CValue* stored = entry.value;
     ValueType type = value->getType();
@@ -115,12 +130,21 @@ void CScriptObject::storeProperty(const std::string& key, PropertyEntry& entry, 
         changed = n->value != v;
         n->value = v;
     } else {
-        changed = storeConverted(entry, value);
+        return false;
+    }
+    if (entry.notify && changed)
+        onPropertySet(key, entry.value);
+    return true;
+}
+
+void CScriptObject::storeProperty(const std::string& key, PropertyEntry& entry, CValue* value) {
+    if (!storeNumber(key, entry, value)) {
+        bool changed = storeConverted(entry, value);
+        if (entry.notify && changed)
+            onPropertySet(key, entry.value);
     }
     // The value is the caller's until this returns: a throwing property handler leaves it to
     // the caller's clean-up, so it is given back exactly once.
-    if (entry.notify && changed)
-        onPropertySet(key, entry.value);
     g_valuePool->release(value);
 }
 
@@ -293,15 +317,10 @@ CValue* CScriptObject::invoke(int id, ValueList* args) {
     case 1003:
         checkParamCount(1, args, id);
         return getProperty(TextOf((*args)[0], text));
-    case 1004: {
+    case 1004:
         checkParamCount(2, args, id);
-        const std::string& name = TextOf((*args)[0], text);
-        // setProperty gives the value back when it succeeds; an error leaves it to the holder.
-        ValueHolder value(g_valuePool->clone((*args)[1]));
-        setProperty(name, value.get());
-        value.release();
+        setPropertyCopy(TextOf((*args)[0], text), (*args)[1]);
         return g_valuePool->newNull();
-    }
     case 1005: {
         checkParamCount(0, args, id);
         std::unique_ptr<std::vector<std::string>> names(getPropertyNames());

@@ -95,6 +95,8 @@ public:
     void addProperty(const std::string& name, CValue* value, bool notify, bool classWide);
     CValue* getProperty(const std::string& name) const;
     void setProperty(const std::string& name, CValue* value);
+    // As setProperty, storing a copy of the value (a number of the stored type in place).
+    void setPropertyCopy(const std::string& name, const CValue* value);
     // The same for a property node, through what it remembers; the errors are those above.
     CValue* getProperty(PropertySite& site, const std::string& name);
     void setProperty(PropertySite& site, const std::string& name, CValue* value);
@@ -141,6 +143,9 @@ private:
     PropertyEntry* findOwnEntry(PropertySite& site);
     // Stores the value in the entry under its key, as setProperty does once it found the entry.
     void storeProperty(const std::string& key, PropertyEntry& entry, CValue* value);
+    // The store of a number of the stored type, in place; false, with nothing done, for any
+    // other value.
+    bool storeNumber(const std::string& key, PropertyEntry& entry, const CValue* value);
     // The store of a value that is not a number of the stored type; answers whether the stored
     // value changed.
     bool storeConverted(PropertyEntry& entry, CValue* value);

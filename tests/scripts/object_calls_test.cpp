@@ -51,9 +51,14 @@ public:
         scripts::ValueListHolder rest;
         for (std::size_t i = 1; i < args->size(); ++i)
             rest.values.push_back(g_valuePool->clone((*args)[i]));
-        CValue* result =
-            scripts::g_commandRepository->findCommand((*args)[0]->toString())->call(&rest.values);
+        std::string name = (*args)[0]->toString();
+        CValue* result = scripts::g_commandRepository->findCommand(name)->call(&rest.values);
         ++m_calls;
+        // The arguments stay the call's own while the script it called runs, whatever that does.
+        if (args->size() != rest.values.size() + 1 || (*args)[0]->toString() != name) {
+            g_valuePool->release(result);
+            throw scripts::CScriptException("the arguments of call changed");
+        }
         return result;
     }
 
@@ -181,6 +186,50 @@ int 12
 int 13
 null null
 <no error>)"},
+        {R"(object held;
+changed(name, v) { show(name + "=" + v); if (v == 13) held = null; }
+init() {
+    object c = newCallback(); c.setProperty("n", 5); c.setProperty("N", 5); c.setProperty("n", 2.5);
+    c.setProperty("f", 4); c.setProperty("f", 0.5); c.setProperty("s", 7); show(c.s); show(c.getProperty("n"));
+    held = newCallback(); held.setProperty("n", 13); show(held);
+    c.setProperty("missing", 1);
+})",
+         R"(string "n=5"
+string "n=2"
+string "f=4"
+string "f=0.5"
+string "7"
+int 2
+string "n=13"
+null null
+Can't set property. missing doesn't exists.|    init (test.vscr 7:18))"},
+        {R"(object held;
+changed(name, v) { show(name + "=" + v); if (v == 13) held = null; }
+getHeld() { return held; }
+init() {
+    held = newCallback(); getHeld().n = 13; show(held);
+    held = newCallback(); getHeld().f = 2.5; show(getHeld().f); show(getHeld().n = 4); show(getHeld().n);
+    getHeld().n = 4; getHeld().n = 1.5; getHeld().s = 3; show(getHeld().s); show(getHeld().b);
+    object o = create("CScriptObject"); o.addProperty("inner", newCallback()); o.inner.n = 13; show(o.inner.n);
+    show(create("C3DVector").y = 7); show(create("C3DVector").z); show(o.inner.f = 0.5);
+})",
+         R"(string "n=13"
+null null
+string "f=2.5"
+float 2.5
+string "n=4"
+int 4
+int 4
+string "n=1"
+string "3"
+boolean false
+string "n=13"
+int 13
+int 7
+float 0
+string "f=0.5"
+float 0.5
+<no error>)"},
         {R"(changed(name, v) { show(v); int zero = 0; if (v == 99) show(1 / zero); }
 init() { object c = newCallback(); c.f = 98; c.f = 99; show("not here"); })",
          R"(float 98
@@ -224,6 +273,16 @@ float 5
 int 2
 int 5
 <no error>)"},
+        {R"(init() {
+    object m = create("CMap"); string k = "a key longer than any short text"; string v = k + "!";
+    m.put(k, v); m.put("another key longer than short texts", k); m.put(k + "?", "a value longer than short texts");
+    show(m.get(k)); show(m.get("ANOTHER key longer than short texts")); show(m.get(k + "?")); show(m.contains(v));
+})",
+         R"(string "a key longer than any short text!"
+string "a key longer than any short text"
+string "a value longer than short texts"
+boolean false
+<no error>)"},
     });
 }
 
@@ -251,6 +310,21 @@ init() { object c = newCallback(); int i = 1; show(c.call("fail", i)); })",
         {R"(init() { object v = create("CVector"); for (int i = 0; i < 5; i++) { v.add(i); show(v.get(i * 2)); } })",
          R"(int 0
 Invalid index 2 used while getting from vector(2)|    init (test.vscr 1:90))"},
+    });
+}
+
+// A call site reached again while its own call is in progress, with arguments read by the call
+// and arguments evaluated before it.
+TEST(ObjectCallsTest, ACallSiteReachedAgainDuringItsOwnCall) {
+    ExpectPinned({
+        {R"(object c;
+down(n) { if (n == 0) return 0; int m = n - 1; return c.call("down", m) + 1; }
+downBy(n) { if (n <= 0) return "end"; return c.call("downBy", n - 2) + n; }
+init() { c = newCallback(); show(down(5)); show(downBy(6)); show(c.call("down", 3)); c = null; })",
+         R"(int 5
+string "end246"
+int 3
+<no error>)"},
     });
 }
 
