@@ -1185,8 +1185,12 @@ ControlRecord Execute(CCompiledFunction& function, CContext* context, FrameLease
 // object is held, the frame opened, the arguments read and the method called in one step.
 [[gnu::noinline]] void CallMethodStep(const Instruction& in, Machine& m) {
     auto& info = *static_cast<MethodInfo*>(in.node);
+    // The object of a variable is read in place, any other from its register.
+    bool fromVariable = in.modeC == kFromVariable;
     Register temp;
-    Register& objectRegister = Operand(in.modeC, in.c, in.nodeC, m.regs, temp, m.slots);
+    if (fromVariable)
+        Load(temp, m.slots.entry(in.c, static_cast<const CVariable*>(in.nodeC))->value, false);
+    Register& objectRegister = fromVariable ? temp : m.regs[in.c];
     CScriptObject* object = BeginMethod(objectRegister, info, m.context, m.function.name);
     bool unused = in.flags & kUnused;
     CValue* result;
