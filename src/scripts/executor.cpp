@@ -963,8 +963,7 @@ template <class Read>
         NativeArguments args(info);
         result = FinishInFrame([&] {
             read(args);
-            MethodCallSiteScope site(&info.site);
-            return object->invokeByName(info.node->getName(), args.list());
+            return object->invokeAt(info.site, info.node->getName(), args.list());
         });
     }
     if (!result && !unused)
@@ -972,17 +971,24 @@ template <class Read>
     return result;
 }
 
-// The call's result into its register, or given back at once when nobody uses it.
+// The call's result into its register, or given back at once when nobody uses it. An int
+// goes in as a number; an int, float, boolean or null given back goes straight to its free list.
 [[gnu::always_inline]] inline void MethodResult(Register& out, CValue* result, bool unused) {
     Clear(out);
-    if (unused) {
-        ReleaseValue(result);
-    } else if (result->getType() == VT_INT) {
+    if (!result)
+        return;
+    ValueType type = result->getType();
+    if (!unused) {
+        if (type != VT_INT) {
+            Put(out, result);
+            return;
+        }
         SetNumber(out, Number::Int(static_cast<const CIntValue*>(result)->value));
-        g_valuePool->release(result);
-    } else {
-        Put(out, result);
     }
+    if (type == VT_INT || type == VT_FLOAT || type == VT_BOOL || type == VT_NULL)
+        g_valuePool->releasePlain(result);
+    else
+        ReleaseValue(result);
 }
 
 void EnterBlock(ScopeSlot& slot, CContext* context) {

@@ -68,12 +68,38 @@ private:
     int m_calls = 0;
 };
 
+// Names its methods itself: "takeNames" makes it answer "getClassName" on its own from then on,
+// so a call site that met the base's answer before must still reach this class's invokeByName.
+class CSwitchObject : public scripts::CScriptObject {
+public:
+    CSwitchObject() { namesMethodsItself(); }
+    const char* GetClassName() const override { return "test::CSwitchObject"; }
+    CValue* invokeByName(const std::string& name, ValueList* args) override {
+        std::string key = ToLower(name);
+        if (key == "takenames") {
+            m_own = true;
+            return g_valuePool->newNull();
+        }
+        if (m_own && key == "getclassname")
+            return g_valuePool->newString("own name");
+        return CScriptObject::invokeByName(name, args);
+    }
+
+private:
+    bool m_own = false;
+};
+
 class CCallbackWrapper : public scripts::CCommandWrapper {
 public:
     void registerCommands() override {
         scripts::g_commandRepository->addCommand(new scripts::CNativeCommand("newCallback", 1, 0, this));
+        scripts::g_commandRepository->addCommand(new scripts::CNativeCommand("newSwitch", 2, 0, this));
     }
-    CValue* execute(int, ValueList*) override { return g_valuePool->newObject(new CCallbackObject()); }
+    CValue* execute(int id, ValueList*) override {
+        if (id == 2)
+            return g_valuePool->newObject(new CSwitchObject());
+        return g_valuePool->newObject(new CCallbackObject());
+    }
 };
 
 // The printed lines and the error, one line each, without spaces at the ends of lines.
@@ -353,6 +379,23 @@ int 1
 int 2
 object test::CCallbackObject
 <no error>)"},
+    });
+}
+
+TEST(ObjectCallsTest, AClassThatNamesItsMethodsItselfSeesEveryCall) {
+    ExpectPinned({
+        {R"(init() {
+    object s = newSwitch();
+    for (int i = 0; i < 4; i++) { show(s.getClassName()); if (i == 1) s.takeNames(); }
+    show(s.hasMethod("getClassName"));
+    s.missing();
+})",
+         R"(string "test::CSwitchObject"
+string "test::CSwitchObject"
+string "own name"
+string "own name"
+boolean true
+Unknown method test::CSwitchObject.missing|    init (test.vscr 5:14))"},
     });
 }
 
