@@ -208,9 +208,18 @@ private:
 
 // The registers, locals, scope slots and variable slots of one call in progress.
 struct ExecutorFrame {
+    ExecutorFrame() = default;
+    ~ExecutorFrame();
+    ExecutorFrame(const ExecutorFrame&) = delete;
+    ExecutorFrame& operator=(const ExecutorFrame&) = delete;
+
     std::unique_ptr<Register[]> registers;
     // A local holds no value while it is not declared.
     std::unique_ptr<VariableEntry[]> locals;
+    // The number value each parameter held when the last call on the frame ended, or none: the
+    // next call stores a number argument of its type into it instead of making a value.
+    std::unique_ptr<CValue*[]> spareNumbers;
+    std::size_t spareCount = 0;
     std::unique_ptr<FrameLocals> localsView;
     std::unique_ptr<ScopeSlot[]> scopes;
     std::unique_ptr<VariableSlot[]> variables;

@@ -28,6 +28,9 @@ ExecutorFrame* CCompiledFunction::newFrame() const {
     // would see its scope.
     if (usesLocals || !localKeys.empty()) {
         frame->locals = std::make_unique<VariableEntry[]>(localKeys.size());
+        // Value-initialized: no spare yet.
+        frame->spareNumbers = std::make_unique<CValue*[]>(parameterNames.size());
+        frame->spareCount = parameterNames.size();
         frame->localsView = std::make_unique<FrameLocals>(*this, frame->locals.get());
     }
     if (scopeCount)
@@ -35,6 +38,12 @@ ExecutorFrame* CCompiledFunction::newFrame() const {
     if (slotCount)
         frame->variables = std::make_unique<VariableSlot[]>(slotCount);
     return frame.release();
+}
+
+ExecutorFrame::~ExecutorFrame() {
+    for (std::size_t i = 0; i < spareCount; ++i)
+        if (spareNumbers[i])
+            ReleaseValue(spareNumbers[i]);
 }
 
 void FrameLocals::copyInto(CNamespace& scope) const {
@@ -1018,10 +1027,17 @@ void Unwind(ExecutorFrame& frame, const CCompiledFunction& function, CContext* c
             Clear(frame.registers[i]);
     for (std::size_t i = function.scopeCount; i > 0; --i)
         Leave(frame.scopes[i - 1], context);
-    // Inner blocks' locals first, the parameters last, as the scopes would go.
+    // Inner blocks' locals first, the parameters last, as the scopes would go. A parameter's
+    // number stays with the frame for the next call.
     for (std::size_t i = function.localKeys.size(); i-- > 0;)
-        if (CValue* v = std::exchange(frame.locals[i].value, nullptr))
-            ReleaseValue(v);
+        if (CValue* v = std::exchange(frame.locals[i].value, nullptr)) {
+            ValueType type = v->getType();
+            if (i < frame.spareCount && !frame.spareNumbers[i] &&
+                (type == VT_INT || type == VT_FLOAT || type == VT_BOOL))
+                frame.spareNumbers[i] = v;
+            else
+                ReleaseValue(v);
+        }
 }
 
 // The frame of a call, back to the function when the call ends however it ends.
@@ -1134,8 +1150,15 @@ ControlRecord Execute(CCompiledFunction& function, CContext* context, FrameLease
         CContext context(script.getScriptNamespace());
         FrameLease lease(callee, &context);
         VariableEntry* locals = lease.frame().locals.get();
+        CValue** spare = lease.frame().spareNumbers.get();
         for (std::size_t i = 0; i < count; ++i) {
-            locals[i].value = Take(args[i]);
+            Register& a = args[i];
+            if (a.kind == Register::kNumber && spare[i] && StoreInPlace(spare[i], a.number)) {
+                a.kind = Register::kEmpty;
+                locals[i].value = std::exchange(spare[i], nullptr);
+            } else {
+                locals[i].value = Take(a);
+            }
             locals[i].readOnly = false;
             locals[i].name = &callee.parameterNames[i];
         }
