@@ -382,6 +382,22 @@ object test::CCallbackObject
     });
 }
 
+TEST(ObjectCallsTest, MethodsThatAnswerNothingGiveNullToACallThatUsesTheResult) {
+    ExpectPinned({
+        {R"(init() {
+    object v = create("CVector"); show(v.add(1)); show(v.insert(0, 2)); v.add(3); show(v.size());
+    show(v.clear()); show(v.size()); v.add(v.size()); int n = v.get(0) + v.size(); show(n);
+})",
+         R"(null null
+null null
+int 3
+null null
+int 0
+int 1
+<no error>)"},
+    });
+}
+
 TEST(ObjectCallsTest, AClassThatNamesItsMethodsItselfSeesEveryCall) {
     ExpectPinned({
         {R"(init() {
