@@ -382,6 +382,31 @@ object test::CCallbackObject
     });
 }
 
+TEST(ObjectCallsTest, AnObjectALocalHoldsOutlivesTheOtherReferencesItsCallDrops) {
+    ExpectPinned({
+        {R"(object held;
+drop() { held = null; return 5; }
+twice(o) { held = o; o = null; show(held.call("drop")); return held; }
+init() {
+    object c = newCallback(); held = c; show(c.call("drop")); show(held); show(c.getClassName());
+    for (int k = 0; k < 2; k++) { object d = newCallback(); held = d; d.call("drop"); show(d.getClassName()); }
+    show(twice(newCallback()));
+    object e = newCallback(); held = e; e = e.call("drop"); show(e); show(held);
+    object f; f.call("drop");
+})",
+         R"(int 5
+null null
+string "test::CCallbackObject"
+string "test::CCallbackObject"
+string "test::CCallbackObject"
+int 5
+null null
+int 5
+null null
+Object is null|    init (test.vscr 9:21))"},
+    });
+}
+
 TEST(ObjectCallsTest, MethodsThatAnswerNothingGiveNullToACallThatUsesTheResult) {
     ExpectPinned({
         {R"(init() {
