@@ -1402,28 +1402,17 @@ ControlRecord Execute(CCompiledFunction& function, CContext* context, FrameLease
                      in.flags & kCopy);
                 break;
             case Op::Binary: {
-                std::int32_t li;
-                std::int32_t ri;
+                // Ints and floats, read once, worked out by their types.
+                Number ln;
+                Number rn;
                 Number result;
-                if (IntOperands(in, regs, slots, li, ri) &&
-                    IntBinary(in.x, li, ri, result) == NumberOutcome::Done) [[likely]] {
+                if (NumberOperands(in, regs, slots, ln, rn) &&
+                    NumberBinary(in.x, ln, rn, result) == NumberOutcome::Done) [[likely]] {
                     if (!(in.flags & kAssignToVariable)) {
                         SetNumber(regs[in.a], result);
                         break;
                     }
                     // The result stored into a writable variable of its type, in place.
-                    VariableEntry* e = slots.find(
-                        in.slot,
-                        static_cast<const CVariable*>(static_cast<CAssignment*>(in.node)->getLeft()));
-                    if (e && !e->readOnly && StoreInPlace(e->value, result))
-                        break;
-                } else if (Number ln, rn; NumberOperands(in, regs, slots, ln, rn) &&
-                                          NumberBinary(in.x, ln, rn, result) == NumberOutcome::Done) {
-                    // Floats, or an int with a float.
-                    if (!(in.flags & kAssignToVariable)) {
-                        SetNumber(regs[in.a], result);
-                        break;
-                    }
                     VariableEntry* e = slots.find(
                         in.slot,
                         static_cast<const CVariable*>(static_cast<CAssignment*>(in.node)->getLeft()));
