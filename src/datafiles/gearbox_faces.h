@@ -13,6 +13,7 @@ class CGearbox;
 
 class CScriptGearbox : public scripts::CScriptObject {
 public:
+    CScriptGearbox() { namesMethodsItself(); }
     const char* GetClassName() const override { return "game::CScriptGearbox"; }
     scripts::CValue* invokeByName(const std::string& name, scripts::ValueList* args) override;
     virtual void assignGearbox(CGearbox* gearbox) { m_gearbox = gearbox; }

@@ -101,10 +101,13 @@ CValue* CallInFrame(const std::string& caller, CExpression* node, CContext* cont
 class ObjectHold {
 public:
     explicit ObjectHold(CScriptObject* object) : m_object(object) { m_object->addRef(); }
-    // Takes over a reference the caller took with addRef.
+    // Takes over a reference the caller took with addRef; none holds nothing.
     enum Taken { kTaken };
     ObjectHold(CScriptObject* object, Taken) : m_object(object) {}
-    ~ObjectHold() { Release(m_object); }
+    ~ObjectHold() {
+        if (m_object)
+            Release(m_object);
+    }
     ObjectHold(const ObjectHold&) = delete;
     ObjectHold& operator=(const ObjectHold&) = delete;
     // Lets go of a reference taken with addRef, deleting the object when it was the last.

@@ -947,15 +947,19 @@ private:
     Stack m_stack;
 };
 
-// The object of a method call, held while the call runs, with the call's frame opened.
+// The object of a method call, held while the call runs unless `hold` says something else does,
+// with the call's frame opened.
 [[gnu::always_inline]] inline CScriptObject* BeginMethod(const Register& objectRegister, MethodInfo& info,
-                                                         CContext* context, const std::string& caller) {
+                                                         CContext* context, const std::string& caller,
+                                                         bool hold = true) {
     CScriptObject* object = ObjectIn(objectRegister);
     if (!object)
         throw CScriptException("Object is null", info.node);
-    object->addRef();
+    if (hold)
+        object->addRef();
     if (g_interpreter->callDepth >= kMaxCallDepth) [[unlikely]] {
-        ObjectHold::Release(object);
+        if (hold)
+            ObjectHold::Release(object);
         CheckCallDepth(info.node);
     }
     // The compiled form runs in a context of its own call, always given.
@@ -973,8 +977,7 @@ template <class Read>
         NativeArguments args(info);
         result = FinishInFrame([&] {
             read(args);
-            MethodCallSiteScope site(&info.site);
-            return object->invokeByName(info.node->getName(), args.list());
+            return object->invokeAt(info.site, info.node->getName(), args.list());
         });
     }
     if (!result && !unused)
@@ -982,17 +985,24 @@ template <class Read>
     return result;
 }
 
-// The call's result into its register, or given back at once when nobody uses it.
+// The call's result into its register, or given back at once when nobody uses it. An int
+// goes in as a number; an int, float, boolean or null given back goes straight to its free list.
 [[gnu::always_inline]] inline void MethodResult(Register& out, CValue* result, bool unused) {
     Clear(out);
-    if (unused) {
-        ReleaseValue(result);
-    } else if (result->getType() == VT_INT) {
+    if (!result)
+        return;
+    ValueType type = result->getType();
+    if (!unused) {
+        if (type != VT_INT) {
+            Put(out, result);
+            return;
+        }
         SetNumber(out, Number::Int(static_cast<const CIntValue*>(result)->value));
-        g_valuePool->release(result);
-    } else {
-        Put(out, result);
     }
+    if (type == VT_INT || type == VT_FLOAT || type == VT_BOOL || type == VT_NULL)
+        g_valuePool->releasePlain(result);
+    else
+        ReleaseValue(result);
 }
 
 void EnterBlock(ScopeSlot& slot, CContext* context) {
@@ -1209,17 +1219,24 @@ ControlRecord Execute(CCompiledFunction& function, CContext* context, FrameLease
 // object is held, the frame opened, the arguments read and the method called in one step.
 [[gnu::noinline]] void CallMethodStep(const Instruction& in, Machine& m) {
     auto& info = *static_cast<MethodInfo*>(in.node);
-    // The object of a variable is read in place, any other from its register.
+    // The object of a variable is read in place, any other from its register. A local of this
+    // call keeps the object alive by itself: only the call's own instructions change its locals,
+    // and none of them runs until the method has returned.
     bool fromVariable = in.modeC == kFromVariable;
+    bool heldByLocal = false;
     Register temp;
-    if (fromVariable)
-        Load(temp, m.slots.entry(in.c, static_cast<const CVariable*>(in.nodeC))->value, false);
+    if (fromVariable) {
+        VariableEntry* e = m.slots.entry(in.c, static_cast<const CVariable*>(in.nodeC));
+        heldByLocal =
+            in.c >= kLocalSlot && e == &m.slots.local(static_cast<std::uint16_t>(in.c - kLocalSlot));
+        Load(temp, e->value, false);
+    }
     Register& objectRegister = fromVariable ? temp : m.regs[in.c];
-    CScriptObject* object = BeginMethod(objectRegister, info, m.context, m.function.name);
+    CScriptObject* object = BeginMethod(objectRegister, info, m.context, m.function.name, !heldByLocal);
     bool unused = in.flags & kUnused;
     CValue* result;
     {
-        ObjectHold hold(object, ObjectHold::kTaken);
+        ObjectHold hold(heldByLocal ? nullptr : object, ObjectHold::kTaken);
         result = InvokeMethod(object, info, unused, [&](NativeArguments& values) {
             for (const DirectOperand& a : info.arguments) {
                 Register argument;

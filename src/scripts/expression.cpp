@@ -807,8 +807,7 @@ CValue* CMethodCall::evaluate(CContext* context) {
     ArgumentList args;
     return CallInFrame(callerName(), this, context, m_resultUnused, [&] {
         EvaluateArguments(m_args, args.values(), context);
-        MethodCallSiteScope site(&m_site);
-        return object->invokeByName(m_name, &args.values());
+        return object->invokeAt(m_site, m_name, &args.values());
     });
 }
 

@@ -84,7 +84,19 @@ public:
     ~CScriptObject() override;
 
     virtual CValue* invoke(int id, ValueList* args);
+    // A class that overrides this calls namesMethodsItself() in its constructor, so that every
+    // call by name reaches its override.
     virtual CValue* invokeByName(const std::string& name, ValueList* args);
+    // Calls the method a call site names: straight to invoke when the site's memory answers for
+    // this object's class and the class leaves the names to this base, otherwise through
+    // invokeByName with the site's memory at hand.
+    CValue* invokeAt(MethodCallSite& site, const std::string& name, ValueList* args) {
+        if (m_namesByBase && m_methodNames && site.table == m_methodNames && site.name == &name &&
+            site.generation == g_interpreter->methodTablesGeneration) [[likely]]
+            return invoke(site.id, args);
+        MethodCallSiteScope scope(&site);
+        return invokeByName(name, args);
+    }
     virtual std::string& toString(std::string& text) const;
     virtual void addRef() { ++m_refCount; }
     virtual void release() { --m_refCount; }
@@ -124,6 +136,9 @@ public:
 
     std::int32_t getRefCount() const { return m_refCount; }
 
+protected:
+    void namesMethodsItself() { m_namesByBase = false; }
+
 private:
     void buildMethodTables() {
         if (!m_methodNames)
@@ -161,6 +176,9 @@ private:
     MethodNameTable* m_methodNames = nullptr;
     MethodIdTable* m_methodIds = nullptr;
     std::int32_t m_refCount = 0;
+    // Whether invokeByName is this base's: a call site that knows the method's id may then call
+    // invoke itself.
+    bool m_namesByBase = true;
     // Tells objects apart for the property nodes' memory; 0 (never remembered) for an object made
     // without an interpreter.
     std::uint64_t m_serial;

@@ -82,6 +82,14 @@ public:
         }
         m_free[type].push(value);
     }
+    // As release, for a value known to hold no text, object or list.
+    void releasePlain(CValue* value) {
+        FreeList& q = m_free[value->getType()];
+        if (q.full())
+            delete value;
+        else
+            q.push(value);
+    }
     std::string& printStatistics(std::string& text) const;
 
     std::size_t freeCount(int type) const { return m_free[type].count; }

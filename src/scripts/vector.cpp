@@ -171,10 +171,11 @@ CValue* CVector::invoke(int id, ValueList* args) {
         copy.release();
         return old;
     }
+    // add, clear and insert answer nothing: a call that uses the result gets null.
     case 2003:
         checkParamCount(1, args, id);
         m_elements.push_back(CopyOf((*args)[0]));
-        return g_valuePool->newNull();
+        return nullptr;
     case 2004:
         checkParamCount(1, args, id);
         return removeAt((*args)[0]->toInt());
@@ -187,13 +188,13 @@ CValue* CVector::invoke(int id, ValueList* args) {
     case 2007:
         checkParamCount(0, args, id);
         clear();
-        return g_valuePool->newNull();
+        return nullptr;
     case 2008: {
         checkParamCount(2, args, id);
         ValueHolder copy(g_valuePool->clone((*args)[1]));
         insert((*args)[0]->toInt(), copy.get());
         copy.release();
-        return g_valuePool->newNull();
+        return nullptr;
     }
     case 2009:
         checkParamCount(1, args, id);
@@ -208,6 +209,11 @@ CValue* CVector::invoke(int id, ValueList* args) {
 
 std::string& CVector::toString(std::string& text) const {
     text += "scripts::CVector{";
+    CContainerText nesting(this);
+    if (nesting.isRepeat()) {
+        text += "...}";
+        return text;
+    }
     for (std::size_t i = 0; i < m_elements.size(); ++i) {
         if (i)
             text += ',';

@@ -68,12 +68,38 @@ private:
     int m_calls = 0;
 };
 
+// Names its methods itself: "takeNames" makes it answer "getClassName" on its own from then on,
+// so a call site that met the base's answer before must still reach this class's invokeByName.
+class CSwitchObject : public scripts::CScriptObject {
+public:
+    CSwitchObject() { namesMethodsItself(); }
+    const char* GetClassName() const override { return "test::CSwitchObject"; }
+    CValue* invokeByName(const std::string& name, ValueList* args) override {
+        std::string key = ToLower(name);
+        if (key == "takenames") {
+            m_own = true;
+            return g_valuePool->newNull();
+        }
+        if (m_own && key == "getclassname")
+            return g_valuePool->newString("own name");
+        return CScriptObject::invokeByName(name, args);
+    }
+
+private:
+    bool m_own = false;
+};
+
 class CCallbackWrapper : public scripts::CCommandWrapper {
 public:
     void registerCommands() override {
         scripts::g_commandRepository->addCommand(new scripts::CNativeCommand("newCallback", 1, 0, this));
+        scripts::g_commandRepository->addCommand(new scripts::CNativeCommand("newSwitch", 2, 0, this));
     }
-    CValue* execute(int, ValueList*) override { return g_valuePool->newObject(new CCallbackObject()); }
+    CValue* execute(int id, ValueList*) override {
+        if (id == 2)
+            return g_valuePool->newObject(new CSwitchObject());
+        return g_valuePool->newObject(new CCallbackObject());
+    }
 };
 
 // The printed lines and the error, one line each, without spaces at the ends of lines.
@@ -353,6 +379,64 @@ int 1
 int 2
 object test::CCallbackObject
 <no error>)"},
+    });
+}
+
+TEST(ObjectCallsTest, AnObjectALocalHoldsOutlivesTheOtherReferencesItsCallDrops) {
+    ExpectPinned({
+        {R"(object held;
+drop() { held = null; return 5; }
+twice(o) { held = o; o = null; show(held.call("drop")); return held; }
+init() {
+    object c = newCallback(); held = c; show(c.call("drop")); show(held); show(c.getClassName());
+    for (int k = 0; k < 2; k++) { object d = newCallback(); held = d; d.call("drop"); show(d.getClassName()); }
+    show(twice(newCallback()));
+    object e = newCallback(); held = e; e = e.call("drop"); show(e); show(held);
+    object f; f.call("drop");
+})",
+         R"(int 5
+null null
+string "test::CCallbackObject"
+string "test::CCallbackObject"
+string "test::CCallbackObject"
+int 5
+null null
+int 5
+null null
+Object is null|    init (test.vscr 9:21))"},
+    });
+}
+
+TEST(ObjectCallsTest, MethodsThatAnswerNothingGiveNullToACallThatUsesTheResult) {
+    ExpectPinned({
+        {R"(init() {
+    object v = create("CVector"); show(v.add(1)); show(v.insert(0, 2)); v.add(3); show(v.size());
+    show(v.clear()); show(v.size()); v.add(v.size()); int n = v.get(0) + v.size(); show(n);
+})",
+         R"(null null
+null null
+int 3
+null null
+int 0
+int 1
+<no error>)"},
+    });
+}
+
+TEST(ObjectCallsTest, AClassThatNamesItsMethodsItselfSeesEveryCall) {
+    ExpectPinned({
+        {R"(init() {
+    object s = newSwitch();
+    for (int i = 0; i < 4; i++) { show(s.getClassName()); if (i == 1) s.takeNames(); }
+    show(s.hasMethod("getClassName"));
+    s.missing();
+})",
+         R"(string "test::CSwitchObject"
+string "test::CSwitchObject"
+string "own name"
+string "own name"
+boolean true
+Unknown method test::CSwitchObject.missing|    init (test.vscr 5:14))"},
     });
 }
 

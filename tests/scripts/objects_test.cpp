@@ -342,6 +342,7 @@ private:
 // Resolves "describe" itself, the way engine classes with by-name methods do.
 class CByName : public scripts::CScriptObject {
 public:
+    CByName() { namesMethodsItself(); }
     const char* GetClassName() const override { return "test::CByName"; }
     scripts::CValue* invokeByName(const std::string& name, scripts::ValueList* args) override {
         if (ToLower(name) == "describe")
