@@ -101,7 +101,8 @@ enum : std::uint8_t {
     kAssignToVariable = 8,
     // StepTest counts down.
     kDecrement = 16,
-    // StepTest's test is its counter < the int Number `nodeC`.
+    // The test of TestJump and StepTest is local variable `b` < the int Number `nodeC`; for
+    // StepTest that local is its counter.
     kBelowNumber = 32,
 };
 

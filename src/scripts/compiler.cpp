@@ -415,6 +415,8 @@ private:
             test.op = Op::TestJump;
             if (jump == Op::JumpIfTrue)
                 test.flags |= kJumpIfTrue;
+            if (belowNumber(test))
+                test.flags |= kBelowNumber;
             std::size_t at = m_f.code.size();
             m_f.code.push_back(test);
             free(r);
@@ -499,6 +501,12 @@ private:
 
     // A step that counts a local and a test that compares: one instruction does both, in front
     // of them, when the counter is a writable int and no debugger is attached; else they run.
+    // Whether the test is a local < an int constant.
+    static bool belowNumber(const Instruction& test) {
+        return test.x == OP_LT && test.modeB == kFromVariable && test.b >= kLocalSlot &&
+               test.modeC == kFromNumber && static_cast<const Number*>(test.nodeC)->type == VT_INT;
+    }
+
     void fuseStep(std::size_t step, std::size_t toTest) {
         std::vector<Instruction>& code = m_f.code;
         if (code.size() != step + 3 || code[step].op != Op::Hook || code[step + 1].op != Op::Increment ||
@@ -510,8 +518,8 @@ private:
         fused.slot = static_cast<std::uint16_t>(code[step + 1].slot - kLocalSlot);
         if (code[step + 1].y < 0)
             fused.flags |= kDecrement;
-        if (fused.x == OP_LT && fused.modeB == kFromVariable && fused.b == code[step + 1].slot &&
-            fused.modeC == kFromNumber && static_cast<const Number*>(fused.nodeC)->type == VT_INT)
+        fused.flags &= static_cast<std::uint8_t>(~kBelowNumber);
+        if (belowNumber(fused) && fused.b == code[step + 1].slot)
             fused.flags |= kBelowNumber;
         code.insert(code.begin() + static_cast<std::ptrdiff_t>(step), fused);
         // The first test runs before any step.

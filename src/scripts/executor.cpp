@@ -1147,9 +1147,10 @@ ControlRecord Execute(CCompiledFunction& function, CContext* context, FrameLease
 
 // A compiled call of a script function that keeps its parameters in locals: the arguments go
 // from the caller's registers into the callee's locals and the result comes back in `out`,
-// with the call's frame, depth check and trace as any call has them.
-[[gnu::noinline]] void CallScript(Register& out, Register* args, std::size_t count, CCompiledFunction& callee,
-                                  const CScriptCommand& script, const Instruction& in, Machine& m) {
+// with the call's frame, depth check and trace as any call has them. Part of the command step
+// where the compiler optimizes.
+QAX_LOOP_INLINE void CallScript(Register& out, Register* args, std::size_t count, CCompiledFunction& callee,
+                                const CScriptCommand& script, const Instruction& in, Machine& m) {
     auto* node = static_cast<CommandInfo*>(in.node)->node;
     CheckCallDepth(node);
     PushCallFrame(m.function.name, node, m.context->getNamespace(), m.context->getLocals());
@@ -1431,8 +1432,13 @@ ControlRecord Execute(CCompiledFunction& function, CContext* context, FrameLease
                 std::int32_t ri;
                 bool b;
                 int compared;
-                if (IntOperands(in, regs, slots, li, ri) && (compared = IntComparison(in.x, li, ri)) >= 0)
-                    [[likely]] {
+                const CValue* local;
+                if ((in.flags & kBelowNumber) && (local = slots.local(in.b - kLocalSlot).value) &&
+                    local->getType() == VT_INT) [[likely]] {
+                    // An int local against an int bound.
+                    b = static_cast<const CIntValue*>(local)->value < static_cast<const Number*>(in.nodeC)->i;
+                } else if (IntOperands(in, regs, slots, li, ri) &&
+                           (compared = IntComparison(in.x, li, ri)) >= 0) [[likely]] {
                     b = compared == 1;
                 } else {
                     b = TestStep(in, m);

@@ -200,6 +200,21 @@ init() {
     for (int i = 0; i < 6; i++) { if (i == 1) i = 3; print(i); }
     int lim = 2; for (int i = 0; i < lim; i++) print(i);
 })",
+    // Tests of a variable against an int: before its local is declared, and as its type changes.
+    R"(int n = 5;
+f(m) { if (m < 2) return m; return "big"; }
+init() {
+    for (int k = 0; k < 2; k++) {
+        if (n < 6) print("global");
+        int n = k - 1;
+        if (n < 0) print("negative");
+        n = "7"; if (n < 8) print(n);
+        n = 1.5; if (n < 2) print(n);
+        while (n < 3) n++;
+        print(n);
+    }
+    print(f(1)); print(f(2.5)); print(f("1")); print(f(null));
+})",
     R"(init() { int s = 1; int z = 0; print(s + 1 / z); })",
     R"(init() { if (false) int s = 1; int z = 0; print(s + 1 / z); })",
     R"(init() { for (int i = 0; i < 2; i++) { int z = 1 - i; print(i + 4 % z); } })",
