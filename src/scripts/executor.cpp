@@ -677,7 +677,7 @@ void Store(VariableEntry* e, CVariable* variable, CValue* value, CContext* conte
         changed = i->value != n.i;
         i->value = n.i;
     }
-    if (changed && entry->notify)
+    if (changed && entry->notify && object->hasPropertyHandler())
         NotifyProperty(object, info, *entry);
     return true;
 }
