@@ -119,6 +119,10 @@ struct InterpreterState {
     // Resets: none is in progress between passes.
     MethodCallSite* currentCallSite = nullptr;
 
+    // The containers whose text is being written, outermost first (see CContainerText).
+    // Resets: empty whenever no text is being written.
+    std::vector<const void*> containersInText;
+
     // The statement that starts each line of each script file, for the debugger.
     // Resets: the statements are the scripts' own and go with them.
     StatementMap statementMap;

@@ -114,6 +114,11 @@ CValue* CMap::invoke(int id, ValueList* args) {
 
 std::string& CMap::toString(std::string& text) const {
     text += "scripts::CMap{";
+    CContainerText nesting(this);
+    if (nesting.isRepeat()) {
+        text += "...}";
+        return text;
+    }
     bool first = true;
     for (auto& [key, value] : m_values) {
         if (!first)

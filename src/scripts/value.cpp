@@ -1,10 +1,12 @@
 #include "scripts/value.h"
 
 #include "core/string_helpers.h"
+#include "scripts/interpreter_state.h"
 #include "scripts/script_exception.h"
 #include "scripts/script_object.h"
 #include "scripts/value_pool.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <climits>
@@ -519,6 +521,24 @@ std::string& CObjectValue::appendSourceText(std::string& text) const {
     return text;
 }
 
+// ---- container text ----
+
+CContainerText::CContainerText(const void* container) {
+    if (!g_interpreter)
+        return;
+    std::vector<const void*>& open = g_interpreter->containersInText;
+    m_repeat = std::find(open.begin(), open.end(), container) != open.end();
+    if (!m_repeat) {
+        open.push_back(container);
+        m_pushed = true;
+    }
+}
+
+CContainerText::~CContainerText() {
+    if (m_pushed && g_interpreter)
+        g_interpreter->containersInText.pop_back();
+}
+
 // ---- list ----
 
 CListWrapper::CListWrapper(ValueList* v) : values(v ? v : new ValueList) {}
@@ -568,6 +588,11 @@ CValue* CListValue::notEqual(CValue* r) {
 std::string& CListValue::appendSourceText(std::string& text) const {
     if (!m_wrapper) {
         text += "null";
+        return text;
+    }
+    CContainerText nesting(m_wrapper);
+    if (nesting.isRepeat()) {
+        text += "[...]";
         return text;
     }
     text += '[';

@@ -211,6 +211,24 @@ private:
     CScriptObject* m_object = nullptr;
 };
 
+// Put around the text of a container (a list, a vector, a map) while its elements are written: a
+// container met again inside its own text, as a list that holds itself (directly or through other
+// containers) would be without end, writes "..." in place of its elements.
+class CContainerText {
+public:
+    explicit CContainerText(const void* container);
+    ~CContainerText();
+    CContainerText(const CContainerText&) = delete;
+    CContainerText& operator=(const CContainerText&) = delete;
+
+    // Whether the container's text is being written already, further out.
+    bool isRepeat() const { return m_repeat; }
+
+private:
+    bool m_repeat = false;
+    bool m_pushed = false;
+};
+
 // The shared body of a list: owns the elements, counts the list values that point at it.
 class CListWrapper : public COurObject {
 public:

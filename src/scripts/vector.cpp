@@ -222,6 +222,11 @@ CValue* CVector::invokeOther(int id, ValueList* args) {
 
 std::string& CVector::toString(std::string& text) const {
     text += "scripts::CVector{";
+    CContainerText nesting(this);
+    if (nesting.isRepeat()) {
+        text += "...}";
+        return text;
+    }
     for (std::size_t i = 0; i < m_elements.size(); ++i) {
         if (i)
             text += ',';

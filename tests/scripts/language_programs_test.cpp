@@ -729,6 +729,33 @@ Can't convert list to int.|    init (test.vscr 1:66))"},
     });
 }
 
+// A list, vector or map that holds itself, directly or through another container, is written
+// with "..." where it comes again inside its own text (the text was endless); a container that
+// only comes twice side by side is written in full both times. The programs break their cycles
+// before they end, so that nothing is left.
+TEST(LanguageProgramsTest, ContainersHoldingThemselvesAreWrittenToTheirRepeat) {
+    ExpectPinned({
+        {R"(init() {
+    list l = {1, 2}; l[1] = l; show(l); string s = "" + l; show(s);
+    list a = {1}; list b = {0}; b[0] = a; a[0] = b; show(a); show(b);
+    list twice[2]; twice[0] = b; twice[1] = b; show(twice);
+    object v = create("CVector"); v.add(1); v.add(l); v.add(v); show(v);
+    object m = create("CMap"); m.put("self", m); m.put("v", v); show(m);
+    l[1] = 0; a[0] = 0; v.clear(); m.clear(); show(l); show(b);
+})",
+         R"(list [1,[...]]
+string "[1,[...]]"
+list [[[...]]]
+list [[[...]]]
+list [[[[...]]],[[[...]]]]
+object scripts::CVector{1,[1,[...]],scripts::CVector{...}}
+object scripts::CMap{v=scripts::CVector{1,[1,[...]],scripts::CVector{...}},self=scripts::CMap{...}}
+list [1,0]
+list [[0]]
+<no error>)"},
+    });
+}
+
 // Numbers stored over list elements of every type and of their own type, read back through
 // variables and expressions, at indexes of every type, and the errors of stores out of bounds.
 TEST(LanguageProgramsTest, ListElementsOfEveryTypeTakeNumbers) {
