@@ -227,8 +227,8 @@ struct ExecutorFrame {
     // opens or closes a scope, or something is declared in a scope no call owns. Never goes back,
     // so what a reused frame's slots hold is stale.
     std::uint64_t epoch = 0;
-    // The function's next spare frame, while this one is spare.
-    std::unique_ptr<ExecutorFrame> nextSpare;
+    // The function's next spare frame, while this one is spare (the function owns them all).
+    ExecutorFrame* nextSpare = nullptr;
 };
 
 class CCompiledFunction {
@@ -269,22 +269,23 @@ public:
     // A frame for a call, a spare one when there is one; back when the call ends. Frames are
     // kept for as deep as the function's calls went.
     ExecutorFrame* acquireFrame() {
-        if (ExecutorFrame* frame = m_spareFrames.release()) [[likely]] {
-            m_spareFrames = std::move(frame->nextSpare);
+        if (ExecutorFrame* frame = m_spareFrames) [[likely]] {
+            m_spareFrames = frame->nextSpare;
             return frame;
         }
         return newFrame();
     }
     void releaseFrame(ExecutorFrame* frame) {
-        frame->nextSpare = std::move(m_spareFrames);
-        m_spareFrames.reset(frame);
+        frame->nextSpare = m_spareFrames;
+        m_spareFrames = frame;
     }
 
 private:
     ExecutorFrame* newFrame() const;
 
     std::uint64_t m_edits;
-    std::unique_ptr<ExecutorFrame> m_spareFrames;
+    // The spare frames, a chain through their nextSpare, owned here.
+    ExecutorFrame* m_spareFrames = nullptr;
 };
 
 } // namespace scripts

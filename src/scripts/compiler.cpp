@@ -5,10 +5,12 @@
 #include "scripts/script_command.h"
 #include "scripts/statement.h"
 
+#include <algorithm>
 #include <limits>
 #include <set>
 #include <stdexcept>
 #include <unordered_map>
+#include <utility>
 
 namespace scripts {
 
@@ -159,6 +161,10 @@ private:
         if (m_locals && m_scopes[0].made)
             throw KeepInScopes{};
         m_f.usesLocals = m_locals;
+        // A call gives every parameter a value.
+        m_declared.assign(m_f.localKeys.size(), false);
+        if (m_locals)
+            std::fill_n(m_declared.begin(), parameters.size(), true);
     }
 
     // The local a use of the name stands for, or none: the declaration of the name in the
@@ -190,6 +196,9 @@ private:
     }
     // Ends the innermost static scope.
     void closeStatic() {
+        for (const StaticScope::Name& n : m_scopes[m_active.back().scope].names)
+            if (n.local != StaticScope::kInScope)
+                m_declared[n.local] = false;
         leave(m_active.back());
         if (m_active.back().scopeSlot != kNoScopeSlot)
             m_scopeDepth = m_active.back().scopeSlot;
@@ -278,6 +287,15 @@ private:
 
     // The variable slot of the name: one per name, as a name means the same wherever the
     // function uses it until a declaration or a scope changes what it means.
+    // Whether the expression is a local that every run reaching this place has declared.
+    bool declaredLocal(CExpression* e) {
+        auto* v = dynamic_cast<CVariable*>(e);
+        if (!v)
+            return false;
+        std::uint16_t s = slot(v);
+        return s >= kLocalSlot && m_declared[s - kLocalSlot];
+    }
+
     std::uint16_t slot(CVariable* v) {
         if (const StaticScope::Name* n = localFor(v->getKey().key); n && n->local != StaticScope::kInScope)
             return static_cast<std::uint16_t>(kLocalSlot + n->local);
@@ -293,15 +311,18 @@ private:
     void hook(CExecutable* s) { emit(Op::Hook).node = s; }
 
     void statement(CExecutable* s) {
+        bool inSequence = std::exchange(m_inSequence, false);
         if (auto* d = dynamic_cast<CListDeclaration*>(s))
-            return declaration(d, Op::DeclareList, Op::DeclareLocalList);
+            return declaration(d, Op::DeclareList, Op::DeclareLocalList, inSequence);
         if (auto* d = dynamic_cast<CDeclaration*>(s))
-            return declaration(d, Op::Declare, Op::DeclareLocal);
+            return declaration(d, Op::Declare, Op::DeclareLocal, inSequence);
         if (auto* b = dynamic_cast<CBlock*>(s))
             return block(b);
         if (auto* c = dynamic_cast<CCompoundStatement*>(s)) {
-            for (CExecutable* child : c->statements())
+            for (CExecutable* child : c->statements()) {
+                m_inSequence = inSequence;
                 statement(child);
+            }
             return;
         }
         if (auto* e = dynamic_cast<CExpressionStatement*>(s))
@@ -323,8 +344,10 @@ private:
         TraceRegion region(*this, b, false);
         // A block that declares nothing at its own level, or only locals, needs no scope.
         openStatic(Op::EnterBlock);
-        for (CExecutable* child : b->statements())
+        for (CExecutable* child : b->statements()) {
+            m_inSequence = true;
             statement(child);
+        }
         closeStatic();
     }
 
@@ -340,7 +363,9 @@ private:
             leave(m_active[a - 1]);
     }
 
-    void declaration(CDeclaration* d, Op op, Op local) {
+    // `inSequence`: the declaration is a statement of its scope's own sequence, so that what
+    // follows it in the scope runs only once it has declared.
+    void declaration(CDeclaration* d, Op op, Op local, bool inSequence) {
         TraceRegion region(*this, d, false);
         hook(d);
         // The declaration goes into the innermost scope, as the tree's does.
@@ -358,6 +383,8 @@ private:
             i.slot = n->local;
         if (valued)
             free(r);
+        if (isLocal && inSequence)
+            m_declared[n->local] = true;
     }
 
     void expressionStatement(CExpressionStatement* s) {
@@ -444,8 +471,10 @@ private:
         TraceRegion region(*this, s, false);
         hook(s);
         openStatic(Op::EnterFor);
-        if (CExecutable* init = s->getInit())
+        if (CExecutable* init = s->getInit()) {
+            m_inSequence = true;
             statement(init);
+        }
         m_loops.push_back(Loop{m_active.size(), {}, {}});
         // As in a while loop, the condition is tested at the bottom.
         bool tested = s->getCondition() != nullptr;
@@ -764,7 +793,9 @@ private:
                 i.b = r;
             }
             direct(right, i.nodeC, i.modeC, i.c);
-        } else if (leftConstant) {
+        } else if (leftConstant || (declaredLocal(left) && right->isSideEffectFree())) {
+            // A constant, or a local that holds a value here and that the right operand cannot
+            // change, reads the same after the right operand, and without an error.
             direct(left, i.nodeB, i.modeB, i.b);
             expression(right, r, Mode::kRead);
             i.c = r;
@@ -961,6 +992,11 @@ private:
     std::size_t m_top = 0;
     std::size_t m_scopeDepth = 0;
     std::vector<Loop> m_loops;
+    // The locals every run reaching the place being compiled has declared.
+    std::vector<bool> m_declared;
+    // The next statement is one of its scope's own sequence (not a branch of an if or a loop's
+    // body without a block).
+    bool m_inSequence = false;
     const CBase* m_traceNode = nullptr;
     std::uint16_t m_frames = 0;
     bool m_inMethodFrame = false;

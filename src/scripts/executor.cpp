@@ -14,9 +14,10 @@ CCompiledFunction::CCompiledFunction(const CScriptCommand& function, std::uint64
       parameterKeys(function.getParameterKeys()), m_edits(edits) {}
 
 CCompiledFunction::~CCompiledFunction() {
-    // The spare frames go one at a time rather than as a chain of destructors.
-    while (m_spareFrames)
-        m_spareFrames = std::move(m_spareFrames->nextSpare);
+    while (ExecutorFrame* frame = m_spareFrames) {
+        m_spareFrames = frame->nextSpare;
+        delete frame;
+    }
 }
 
 ExecutorFrame* CCompiledFunction::newFrame() const {

@@ -174,6 +174,25 @@ init() {
     if (k < 0) int late = 5;
     print(late);
 })",
+    // A left operand that is a variable, with a right operand that cannot change it: declared
+    // on every way here, on some ways only, or not yet; of other types than numbers; and errors
+    // of the right operand, which come after those of the left.
+    R"(int g = 7;
+init() {
+    for (int i = 0; i < 3; i++) {
+        print(g + i % 2);
+        if (i == 1) int g = 100;
+        print(g + i * 2);
+        int h = i;
+        print(h - (i + g));
+    }
+    string t = "ab"; list l = {1, 2}; float f = 0.5;
+    for (int i = 0; i < 2; i++) { print(t + i % 2); print(l + (i + 1)); print(f * (i - 2)); print(i < (f + 1)); }
+})",
+    R"(init() { int s = 1; int z = 0; print(s + 1 / z); })",
+    R"(init() { if (false) int s = 1; int z = 0; print(s + 1 / z); })",
+    R"(init() { for (int i = 0; i < 2; i++) { int z = 1 - i; print(i + 4 % z); } })",
+    R"(f(n) { print(n + (1 < n)); return n * (n % 2); } init() { print(f(3)); print(f(0)); })",
     // Assignments of every kind and target, their results used and unused, and type changes.
     R"(init() {
     int a = 1; string s = "s"; bool b = true; float f = 1.5; list l = {1, "x", 2.5};
