@@ -101,6 +101,8 @@ enum : std::uint8_t {
     kAssignToVariable = 8,
     // StepTest counts down.
     kDecrement = 16,
+    // StepTest's test is its counter < the int Number `nodeC`.
+    kBelowNumber = 32,
 };
 
 // Where an operand of Binary and TestJump comes from: a register, the variable slot of the

@@ -510,6 +510,9 @@ private:
         fused.slot = static_cast<std::uint16_t>(code[step + 1].slot - kLocalSlot);
         if (code[step + 1].y < 0)
             fused.flags |= kDecrement;
+        if (fused.x == OP_LT && fused.modeB == kFromVariable && fused.b == code[step + 1].slot &&
+            fused.modeC == kFromNumber && static_cast<const Number*>(fused.nodeC)->type == VT_INT)
+            fused.flags |= kBelowNumber;
         code.insert(code.begin() + static_cast<std::ptrdiff_t>(step), fused);
         // The first test runs before any step.
         target(toTest) = static_cast<std::int32_t>(step + 3);

@@ -1026,9 +1026,11 @@ void Leave(ScopeSlot& slot, CContext* context) {
 
 // Gives back what a call's registers and scopes still hold, innermost scope first.
 void Unwind(ExecutorFrame& frame, const CCompiledFunction& function, CContext* context) {
-    for (std::size_t i = 0; i < function.registerCount; ++i)
-        if (frame.registers[i].kind != Register::kEmpty)
-            Clear(frame.registers[i]);
+    for (Register *r = frame.registers.get(), *end = r + function.registerCount; r != end; ++r) {
+        if (r->kind == Register::kOwned || r->kind == Register::kHold) [[unlikely]]
+            ReleaseHeld(*r);
+        r->kind = Register::kEmpty;
+    }
     for (std::size_t i = function.scopeCount; i > 0; --i)
         Leave(frame.scopes[i - 1], context);
     // Inner blocks' locals first, the parameters last, as the scopes would go. A parameter's
@@ -1458,6 +1460,11 @@ ControlRecord Execute(CCompiledFunction& function, CContext* context, FrameLease
                 auto* counter = static_cast<CIntValue*>(e.value);
                 counter->value =
                     WrapInt(static_cast<std::int64_t>(counter->value) + (in.flags & kDecrement ? -1 : 1));
+                if (in.flags & kBelowNumber) {
+                    bool below = counter->value < static_cast<const Number*>(in.nodeC)->i;
+                    ip = below == ((in.flags & kJumpIfTrue) != 0) ? code + in.y : ip + 4;
+                    continue;
+                }
                 std::int32_t li;
                 std::int32_t ri;
                 int compared;

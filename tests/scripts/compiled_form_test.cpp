@@ -189,6 +189,17 @@ init() {
     string t = "ab"; list l = {1, 2}; float f = 0.5;
     for (int i = 0; i < 2; i++) { print(t + i % 2); print(l + (i + 1)); print(f * (i - 2)); print(i < (f + 1)); }
 })",
+    // Counted loops against an int bound: up to the largest int, counting the wrong way,
+    // with ++ written first, a counter the body changes, and a bound in a variable.
+    R"(init() {
+    int n = 0;
+    for (int i = 2147483645; i < 2147483647; i++) n++;
+    print(n);
+    for (int i = 2; i < 4; i--) { print(i); if (i < -1) break; }
+    for (int i = -3; i < -1; ++i) print(i);
+    for (int i = 0; i < 6; i++) { if (i == 1) i = 3; print(i); }
+    int lim = 2; for (int i = 0; i < lim; i++) print(i);
+})",
     R"(init() { int s = 1; int z = 0; print(s + 1 / z); })",
     R"(init() { if (false) int s = 1; int z = 0; print(s + 1 / z); })",
     R"(init() { for (int i = 0; i < 2; i++) { int z = 1 - i; print(i + 4 % z); } })",
