@@ -678,7 +678,7 @@ void Store(VariableEntry* e, CVariable* variable, CValue* value, CContext* conte
         changed = i->value != n.i;
         i->value = n.i;
     }
-    if (changed && entry->notify)
+    if (changed && entry->notify && object->hasPropertyHandler())
         NotifyProperty(object, info, *entry);
     return true;
 }
@@ -949,10 +949,9 @@ private:
 
 // The object of a method call, held while the call runs unless `hold` says something else does,
 // with the call's frame opened.
-[[gnu::always_inline]] inline CScriptObject* BeginMethod(const Register& objectRegister, MethodInfo& info,
+[[gnu::always_inline]] inline CScriptObject* BeginMethod(CScriptObject* object, MethodInfo& info,
                                                          CContext* context, const std::string& caller,
                                                          bool hold = true) {
-    CScriptObject* object = ObjectIn(objectRegister);
     if (!object)
         throw CScriptException("Object is null", info.node);
     if (hold)
@@ -1198,7 +1197,7 @@ QAX_LOOP_INLINE void CallScript(Register& out, Register* args, std::size_t count
     Register& objectRegister = Operand(in.modeC, in.c, in.nodeC, m.regs, temp, m.slots);
     Register& hold = m.regs[in.b];
     hold.pointer =
-        BeginMethod(objectRegister, *static_cast<MethodInfo*>(in.node), m.context, m.function.name);
+        BeginMethod(ObjectIn(objectRegister), *static_cast<MethodInfo*>(in.node), m.context, m.function.name);
     hold.kind = Register::kHold;
 }
 
@@ -1227,15 +1226,24 @@ QAX_LOOP_INLINE void CallScript(Register& out, Register* args, std::size_t count
     // and none of them runs until the method has returned.
     bool fromVariable = in.modeC == kFromVariable;
     bool heldByLocal = false;
-    Register temp;
+    CScriptObject* object;
     if (fromVariable) {
         VariableEntry* e = m.slots.entry(in.c, static_cast<const CVariable*>(in.nodeC));
         heldByLocal =
             in.c >= kLocalSlot && e == &m.slots.local(static_cast<std::uint16_t>(in.c - kLocalSlot));
-        Load(temp, e->value, false);
+        if (e->value->getType() == VT_OBJECT) [[likely]] {
+            object = static_cast<const CObjectValue*>(e->value)->get();
+        } else {
+            // Anything else is converted, or refused, as a register holding it would be; it is
+            // read in place, so there is nothing to give back.
+            Register temp;
+            Load(temp, e->value, false);
+            object = ObjectIn(temp);
+        }
+    } else {
+        object = ObjectIn(m.regs[in.c]);
     }
-    Register& objectRegister = fromVariable ? temp : m.regs[in.c];
-    CScriptObject* object = BeginMethod(objectRegister, info, m.context, m.function.name, !heldByLocal);
+    object = BeginMethod(object, info, m.context, m.function.name, !heldByLocal);
     bool unused = in.flags & kUnused;
     CValue* result;
     {
@@ -1247,7 +1255,8 @@ QAX_LOOP_INLINE void CallScript(Register& out, Register* args, std::size_t count
             }
         });
     }
-    Clear(objectRegister);
+    if (!fromVariable)
+        Clear(m.regs[in.c]);
     MethodResult(m.regs[in.a], result, unused);
 }
 

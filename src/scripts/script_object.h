@@ -101,7 +101,10 @@ public:
     virtual void addRef() { ++m_refCount; }
     virtual void release() { --m_refCount; }
     virtual bool isReferenced() const { return m_refCount > 0; }
+    // Told of every change of a property added with the notify flag; this base's does nothing.
     virtual void onPropertySet(const std::string& name, CValue* value);
+    // Whether a change needs telling: false for a class whose onPropertySet is this base's.
+    bool hasPropertyHandler() const { return m_hasPropertyHandler; }
     virtual void registerMethods();
 
     void addProperty(const std::string& name, CValue* value, bool notify, bool classWide);
@@ -138,6 +141,9 @@ public:
 
 protected:
     void namesMethodsItself() { m_namesByBase = false; }
+    // For a final class that keeps this base's onPropertySet: its notifying properties change
+    // without a call to it.
+    void keepsNoPropertyHandler() { m_hasPropertyHandler = false; }
 
 private:
     void buildMethodTables() {
@@ -179,6 +185,7 @@ private:
     // Whether invokeByName is this base's: a call site that knows the method's id may then call
     // invoke itself.
     bool m_namesByBase = true;
+    bool m_hasPropertyHandler = true;
     // Tells objects apart for the property nodes' memory; 0 (never remembered) for an object made
     // without an interpreter.
     std::uint64_t m_serial;

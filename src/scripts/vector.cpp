@@ -86,7 +86,8 @@ void CVector::indexFailed(int index, const char* format) const {
 
 CValue* CVector::get(int index) const {
     checkIndex(index, "Invalid index %d used while getting from vector(%d)");
-    return Copy(m_elements[index]);
+    const Element& e = m_elements[index];
+    return e.type == VT_INT ? g_valuePool->newInt(e.i) : Copy(e);
 }
 
 CValue* CVector::set(int index, CValue* value) {
@@ -159,11 +160,30 @@ void CVector::registerMethods() {
     CScriptObject::registerMethods();
 }
 
+// get, add and size are what loops over vectors call: they are answered here, in a function
+// small enough to need little of a frame, and the others in invokeOther. add answers nothing: a
+// call that uses the result gets null.
 CValue* CVector::invoke(int id, ValueList* args) {
     switch (id) {
-    case 2001:
+    case 2001: {
         checkParamCount(1, args, id);
-        return get((*args)[0]->toInt());
+        const CValue* index = (*args)[0];
+        return get(index->getType() == VT_INT ? static_cast<const CIntValue*>(index)->value : index->toInt());
+    }
+    case 2003:
+        checkParamCount(1, args, id);
+        m_elements.push_back(CopyOf((*args)[0]));
+        return nullptr;
+    case 2006:
+        checkParamCount(0, args, id);
+        return g_valuePool->newInt(static_cast<std::int32_t>(m_elements.size()));
+    default:
+        return invokeOther(id, args);
+    }
+}
+
+CValue* CVector::invokeOther(int id, ValueList* args) {
+    switch (id) {
     case 2002: {
         checkParamCount(2, args, id);
         ValueHolder copy(g_valuePool->clone((*args)[1]));
@@ -171,20 +191,13 @@ CValue* CVector::invoke(int id, ValueList* args) {
         copy.release();
         return old;
     }
-    // add, clear and insert answer nothing: a call that uses the result gets null.
-    case 2003:
-        checkParamCount(1, args, id);
-        m_elements.push_back(CopyOf((*args)[0]));
-        return nullptr;
     case 2004:
         checkParamCount(1, args, id);
         return removeAt((*args)[0]->toInt());
     case 2005:
         checkParamCount(0, args, id);
         return g_valuePool->newBool(m_elements.empty());
-    case 2006:
-        checkParamCount(0, args, id);
-        return g_valuePool->newInt(static_cast<std::int32_t>(m_elements.size()));
+    // clear and insert answer nothing, as add does.
     case 2007:
         checkParamCount(0, args, id);
         clear();

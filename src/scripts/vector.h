@@ -28,6 +28,9 @@ public:
     void clear();
 
 private:
+    // invoke for the methods it does not answer itself.
+    [[gnu::noinline]] CValue* invokeOther(int id, ValueList* args);
+
     // One element. Numbers, booleans and null are kept in place, so a vector of numbers is one
     // block of memory and storing or reading one allocates nothing; text, objects and lists are
     // kept as the value itself, owned by the vector.

@@ -7,6 +7,8 @@ C3DVector::C3DVector(float x, float y, float z)
     addProperty("x", m_x, true, false);
     addProperty("y", m_y, true, false);
     addProperty("z", m_z, true, false);
+    // The properties notify, but there is nobody to tell.
+    keepsNoPropertyHandler();
 }
 
 } // namespace scripts

@@ -6,7 +6,7 @@
 
 namespace scripts {
 
-class C3DVector : public CScriptObject {
+class C3DVector final : public CScriptObject {
 public:
     C3DVector() : C3DVector(0.0f, 0.0f, 0.0f) {}
     C3DVector(float x, float y, float z);

@@ -404,6 +404,11 @@ null null
 int 5
 null null
 Object is null|    init (test.vscr 9:21))"},
+        {R"(string t = "text";
+init() { show(t.size()); })",
+         R"(Can't convert string to object.|    init (test.vscr 2:14))"},
+        {R"(init() { int n = 3; for (int i = 0; i < 2; i++) n.size(); })",
+         R"(Can't convert int to object.|    init (test.vscr 1:49))"},
     });
 }
 
