@@ -18,33 +18,38 @@ inline void CheckCallDepth(const CExpression* node) {
                                node);
 }
 
-// The argument vectors of calls in progress, reused so that a call allocates none.
+// The argument vectors of calls in progress are reused, so that a call allocates none: a spare
+// one for a call, and back (empty) when the call is over.
+inline ValueList* TakeSpareArguments() {
+    std::vector<ValueList*>& spare = g_interpreter->spareArgumentLists;
+    if (spare.empty())
+        return new ValueList;
+    ValueList* values = spare.back();
+    spare.pop_back();
+    return values;
+}
+inline void GiveBackSpareArguments(ValueList* values) {
+    constexpr std::size_t kMaxSpare = 64;
+    std::vector<ValueList*>& spare = g_interpreter->spareArgumentLists;
+    if (spare.size() < kMaxSpare)
+        spare.push_back(values);
+    else
+        delete values;
+}
+
+// The argument vector of a call in progress, owning its values.
 class ArgumentList {
 public:
-    ArgumentList() {
-        std::vector<ValueList*>& spare = g_interpreter->spareArgumentLists;
-        if (spare.empty()) {
-            m_values = new ValueList;
-        } else {
-            m_values = spare.back();
-            spare.pop_back();
-        }
-    }
+    ArgumentList() : m_values(TakeSpareArguments()) {}
     ~ArgumentList() {
         ReleaseValues(*m_values);
-        std::vector<ValueList*>& spare = g_interpreter->spareArgumentLists;
-        if (spare.size() < kMaxSpare)
-            spare.push_back(m_values);
-        else
-            delete m_values;
+        GiveBackSpareArguments(m_values);
     }
     ArgumentList(const ArgumentList&) = delete;
     ArgumentList& operator=(const ArgumentList&) = delete;
     ValueList& values() { return *m_values; }
 
 private:
-    static constexpr std::size_t kMaxSpare = 64;
-
     ValueList* m_values;
 };
 

@@ -363,78 +363,56 @@ CScriptException WithPosition(const CScriptException& e, const CBase* node) {
     }
 }
 
-template <std::uint8_t B, std::uint8_t C>
-[[gnu::always_inline]] inline bool IntPair(const Instruction& in, Register* regs, VariableSlots& slots,
-                                           std::int32_t& l, std::int32_t& r) {
-    return IntOperand(B, in.b, in.nodeB, regs, slots, l) && IntOperand(C, in.c, in.nodeC, regs, slots, r);
+// Calls `read.template operator()<B, C>()` for the modes B and C of an instruction's two
+// operands, so that each pair of modes gets code of its own on one dispatch; false when an operand
+// is a constant that is not a number.
+template <class Read>
+[[gnu::always_inline]] inline bool OnOperandModes(std::uint8_t modes, const Read& read) {
+    constexpr std::uint8_t R = kFromRegister;
+    constexpr std::uint8_t V = kFromVariable;
+    constexpr std::uint8_t N = kFromNumber;
+    switch (modes) {
+    case R * 4 + R:
+        return read.template operator()<R, R>();
+    case R * 4 + V:
+        return read.template operator()<R, V>();
+    case R * 4 + N:
+        return read.template operator()<R, N>();
+    case V * 4 + R:
+        return read.template operator()<V, R>();
+    case V * 4 + V:
+        return read.template operator()<V, V>();
+    case V * 4 + N:
+        return read.template operator()<V, N>();
+    case N * 4 + R:
+        return read.template operator()<N, R>();
+    case N * 4 + V:
+        return read.template operator()<N, V>();
+    case N * 4 + N:
+        return read.template operator()<N, N>();
+    default:
+        return false;
+    }
 }
 
 // Both operands of Binary or TestJump when they are ints, read on one dispatch on their modes.
 QAX_LOOP_INLINE bool IntOperands(const Instruction& in, Register* regs, VariableSlots& slots, std::int32_t& l,
                                  std::int32_t& r) {
-    constexpr std::uint8_t R = kFromRegister;
-    constexpr std::uint8_t V = kFromVariable;
-    constexpr std::uint8_t N = kFromNumber;
-    switch (in.modes) {
-    case R * 4 + R:
-        return IntPair<R, R>(in, regs, slots, l, r);
-    case R * 4 + V:
-        return IntPair<R, V>(in, regs, slots, l, r);
-    case R * 4 + N:
-        return IntPair<R, N>(in, regs, slots, l, r);
-    case V * 4 + R:
-        return IntPair<V, R>(in, regs, slots, l, r);
-    case V * 4 + V:
-        return IntPair<V, V>(in, regs, slots, l, r);
-    case V * 4 + N:
-        return IntPair<V, N>(in, regs, slots, l, r);
-    case N * 4 + R:
-        return IntPair<N, R>(in, regs, slots, l, r);
-    case N * 4 + V:
-        return IntPair<N, V>(in, regs, slots, l, r);
-    case N * 4 + N:
-        return IntPair<N, N>(in, regs, slots, l, r);
-    default:
-        // A constant that is not a number.
-        return false;
-    }
-}
-
-template <std::uint8_t B, std::uint8_t C>
-[[gnu::always_inline]] inline bool NumberPair(const Instruction& in, Register* regs, VariableSlots& slots,
-                                              Number& l, Number& r) {
-    return NumberOperand(B, in.b, in.nodeB, regs, slots, l) &&
-           NumberOperand(C, in.c, in.nodeC, regs, slots, r);
+    return OnOperandModes(
+        in.modes, [&]<std::uint8_t B, std::uint8_t C>() __attribute__((always_inline)) {
+            return IntOperand(B, in.b, in.nodeB, regs, slots, l) &&
+                   IntOperand(C, in.c, in.nodeC, regs, slots, r);
+        });
 }
 
 // Both operands when they are ints or floats, as IntOperands reads them.
 QAX_LOOP_INLINE bool NumberOperands(const Instruction& in, Register* regs, VariableSlots& slots, Number& l,
                                     Number& r) {
-    constexpr std::uint8_t R = kFromRegister;
-    constexpr std::uint8_t V = kFromVariable;
-    constexpr std::uint8_t N = kFromNumber;
-    switch (in.modes) {
-    case R * 4 + R:
-        return NumberPair<R, R>(in, regs, slots, l, r);
-    case R * 4 + V:
-        return NumberPair<R, V>(in, regs, slots, l, r);
-    case R * 4 + N:
-        return NumberPair<R, N>(in, regs, slots, l, r);
-    case V * 4 + R:
-        return NumberPair<V, R>(in, regs, slots, l, r);
-    case V * 4 + V:
-        return NumberPair<V, V>(in, regs, slots, l, r);
-    case V * 4 + N:
-        return NumberPair<V, N>(in, regs, slots, l, r);
-    case N * 4 + R:
-        return NumberPair<N, R>(in, regs, slots, l, r);
-    case N * 4 + V:
-        return NumberPair<N, V>(in, regs, slots, l, r);
-    case N * 4 + N:
-        return NumberPair<N, N>(in, regs, slots, l, r);
-    default:
-        return false;
-    }
+    return OnOperandModes(
+        in.modes, [&]<std::uint8_t B, std::uint8_t C>() __attribute__((always_inline)) {
+            return NumberOperand(B, in.b, in.nodeB, regs, slots, l) &&
+                   NumberOperand(C, in.c, in.nodeC, regs, slots, r);
+        });
 }
 
 // The operator of Binary or TestJump on its operands into `out`.
@@ -850,13 +828,7 @@ public:
             m_site = &info;
             return;
         }
-        std::vector<ValueList*>& spare = g_interpreter->spareArgumentLists;
-        if (spare.empty()) {
-            m_values = new ValueList;
-        } else {
-            m_values = spare.back();
-            spare.pop_back();
-        }
+        m_values = TakeSpareArguments();
     }
     ~NativeArguments() {
         if (m_owned || m_texts)
@@ -866,11 +838,7 @@ public:
             m_site->argumentsInUse = false;
             return;
         }
-        std::vector<ValueList*>& spare = g_interpreter->spareArgumentLists;
-        if (spare.size() < kMaxSpare)
-            spare.push_back(m_values);
-        else
-            delete m_values;
+        GiveBackSpareArguments(m_values);
     }
     NativeArguments(const NativeArguments&) = delete;
     NativeArguments& operator=(const NativeArguments&) = delete;
@@ -895,7 +863,6 @@ public:
     ValueList* list() { return m_values; }
 
 private:
-    static constexpr std::size_t kMaxSpare = 64;
     static constexpr std::size_t kStackTexts = 4;
 
     union NumberStorage {

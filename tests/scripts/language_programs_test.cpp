@@ -57,14 +57,8 @@ std::string Output(const Lines& out) {
     return text;
 }
 
-struct Pinned {
-    const char* program;
-    const char* output;
-};
-
-void ExpectPinned(const std::vector<Pinned>& programs) {
-    for (const Pinned& p : programs)
-        EXPECT_EQ(Output(RunComparing(p.program)), p.output) << p.program;
+void ExpectPinned(const std::vector<test::Pinned>& programs) {
+    test::ExpectPinned(programs, Output);
 }
 
 // Declarations of every type, with and without a value, local, global and const, and the

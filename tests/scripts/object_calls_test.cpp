@@ -120,18 +120,9 @@ std::string Joined(const test::Lines& lines) {
     return text;
 }
 
-struct Pinned {
-    const char* program;
-    const char* output;
-};
-
-void ExpectPinned(const std::vector<Pinned>& programs) {
-    for (const Pinned& p : programs)
-        EXPECT_EQ(
-            Joined(test::RunComparing(
-                p.program, [](test::Lines*) { scripts::RegisterCommandWrapper(new CCallbackWrapper()); })),
-            p.output)
-            << p.program;
+void ExpectPinned(const std::vector<test::Pinned>& programs) {
+    test::ExpectPinned(programs, Joined,
+                       [](test::Lines*) { scripts::RegisterCommandWrapper(new CCallbackWrapper()); });
 }
 
 TEST(ObjectCallsTest, NumbersStoredIntoPropertiesOfEveryType) {

@@ -62,4 +62,16 @@ inline Lines RunComparing(const std::string& program, const SetUp& setUp = {}) {
     return fast;
 }
 
+// A program with its output pinned, as a test's `shown` writes the lines RunComparing answers.
+struct Pinned {
+    const char* program;
+    const char* output;
+};
+using Shown = std::function<std::string(const Lines&)>;
+
+inline void ExpectPinned(const std::vector<Pinned>& programs, const Shown& shown, const SetUp& setUp = {}) {
+    for (const Pinned& p : programs)
+        EXPECT_EQ(shown(RunComparing(p.program, setUp)), p.output) << p.program;
+}
+
 } // namespace test
