@@ -13,6 +13,7 @@ public:
     const char* GetClassName() const override { return "scripts::CVector"; }
     ~CVector() override;
     CValue* invoke(int id, ValueList* args) override;
+    bool invokePlain(int id, const CValue* const* args, std::size_t count, Number& result) override;
     std::string& toString(std::string& text) const override;
     void registerMethods() override;
 
