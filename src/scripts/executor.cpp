@@ -1227,31 +1227,20 @@ QAX_LOOP_INLINE void CallScript(Register& out, Register* args, std::size_t count
     // A call beyond the limit is refused the general way.
     if (!object || g_interpreter->callDepth >= kMaxCallDepth)
         return false;
-    std::size_t count = info.arguments.size();
     const CValue* values[kInlineArguments];
-    NumberStorage numbers[kInlineArguments];
-    for (std::size_t i = 0; i < count; ++i) {
-        const DirectOperand& a = info.arguments[i];
-        switch (a.mode) {
-        case kFromVariable: {
-            VariableEntry* e = m.slots.find(a.index, static_cast<const CVariable*>(a.node));
-            if (!e)
-                return false;
-            values[i] = e->value;
-            break;
+    const CValue** value = values;
+    for (const DirectOperand& a : info.arguments) {
+        if (a.constant) {
+            *value++ = a.constant;
+            continue;
         }
-        case kFromConstant:
-            values[i] = static_cast<const CConstant*>(a.node)->getValue();
-            break;
-        case kFromNumber:
-            values[i] = MakeNumber(numbers[i], *static_cast<const Number*>(a.node));
-            break;
-        default:
+        VariableEntry* e = m.slots.find(a.index, static_cast<const CVariable*>(a.node));
+        if (!e)
             return false;
-        }
+        *value++ = e->value;
     }
     Number result;
-    if (!object->invokePlainAt(info.site, values, count, result))
+    if (!object->invokePlainAt(info.site, values, static_cast<std::size_t>(value - values), result))
         return false;
     if (in.modeC != kFromVariable)
         Clear(m.regs[in.c]);

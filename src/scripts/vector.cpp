@@ -213,9 +213,8 @@ bool CVector::invokePlain(int id, const CValue* const* args, std::size_t count, 
     case 2003:
         if (count != 1)
             return false;
-        m_elements.push_back(CopyOf(args[0]));
         result.type = VT_NULL;
-        return true;
+        return addPlain(args[0]);
     case 2006:
         if (count != 0)
             return false;
@@ -225,6 +224,11 @@ bool CVector::invokePlain(int id, const CValue* const* args, std::size_t count, 
     default:
         return CScriptObject::invokePlain(id, args, count, result);
     }
+}
+
+bool CVector::addPlain(const CValue* value) {
+    m_elements.push_back(CopyOf(value));
+    return true;
 }
 
 CValue* CVector::invokeOther(int id, ValueList* args) {
