@@ -273,6 +273,16 @@ CScriptException WithPosition(const CScriptException& e, const CBase* node) {
             break;
         }
     }
+    // Text and an int, as keys of maps are made: the int is appended with no value made for it.
+    if (op == OP_ADD && right.kind == Register::kNumber && right.number.type == VT_INT &&
+        (left.kind == Register::kRead || left.kind == Register::kOwned) &&
+        ValueIn(left)->getType() == VT_STRING) {
+        std::int32_t i = right.number.i;
+        auto* text = static_cast<CStringValue*>(Take(left));
+        right.kind = Register::kEmpty;
+        Put(out, text->addInt(i));
+        return;
+    }
     // The value operations change their operands: they get values of their own.
     ValueHolder lv(Take(left));
     ValueHolder rv(Take(right));

@@ -614,6 +614,36 @@ object scripts::CVector{}
 <no error>)"},
 };
 
+// Keys made of a text and an int, and operands of other types in the same place.
+TEST(ObjectCallsTest, KeysMadeOfATextAndANumber) {
+    ExpectPinned({
+        {R"(init() {
+    object m = create("CMap"); list keys = {"k", 1, 2.5, "K", true, null};
+    for (int i = 0; i < 6; i++) { m.put(keys[i] + i, i); show(keys[i] + i); show(m.size()); }
+})",
+         R"(string "k0"
+int 1
+int 2
+int 2
+float 4.5
+int 3
+string "K3"
+int 4
+Operator + unsupported for types boolean and int|    init (test.vscr 3:40))"},
+        {R"(init() {
+    int big = 1234567; string t = "k"; show(t + big); show(t + -5); show(t); int i = 7; show("" + i + i); t = t + i;
+    show(t); string u = t + 1.5; show(u);
+})",
+         R"(string "k1234567"
+string "k-5"
+string "k"
+string "77"
+string "k7"
+string "k71.5"
+<no error>)"},
+    });
+}
+
 TEST(ObjectCallsTest, PlainAnswersOfContainersAndPropertiesAreThoseOfTheGeneralCall) {
     ExpectPinned(kPlainCalls);
 }
