@@ -84,18 +84,20 @@ using Kind = Register::Kind;
 class VariableSlots {
 public:
     VariableSlots(ExecutorFrame& frame, CContext* context)
-        : m_slots(frame.variables.get()), m_locals(frame.locals.get()),
-          m_frame(frame), m_epoch{frame.epoch + 1, g_interpreter->callEpochs}, m_context(context) {
-        // A function whose names are all locals has no slots to keep.
-        if (m_slots)
+        : m_slots(frame.variables.get()), m_locals(frame.locals.get()), m_frame(frame), m_context(context) {
+        // A function whose names are all locals has no slots to keep, nor an epoch.
+        if (m_slots) {
+            m_epoch = CallEpoch{frame.epoch + 1, g_interpreter->callEpochs};
             g_interpreter->callEpochs = &m_epoch;
+        }
     }
     // The frame's epoch moves on with the call's, so that a later call on the frame finds what
     // its slots hold stale.
     ~VariableSlots() {
-        if (m_slots)
+        if (m_slots) {
             g_interpreter->callEpochs = m_epoch.outer;
-        m_frame.epoch = m_epoch.epoch;
+            m_frame.epoch = m_epoch.epoch;
+        }
     }
     VariableSlots(const VariableSlots&) = delete;
     VariableSlots& operator=(const VariableSlots&) = delete;
@@ -135,7 +137,7 @@ private:
     VariableEntry* m_locals;
     ExecutorFrame& m_frame;
     // Moved on by the call itself and by declarations in scopes no call owns.
-    CallEpoch m_epoch;
+    CallEpoch m_epoch{0, nullptr};
     CContext* m_context;
 };
 
@@ -1014,8 +1016,8 @@ void Leave(ScopeSlot& slot, CContext* context) {
 
 // A parameter's value that stays with the frame between calls: a plain number.
 [[gnu::always_inline]] inline bool StaysWithFrame(const CValue* v) {
-    ValueType type = v->getType();
-    return type == VT_INT || type == VT_FLOAT || type == VT_BOOL;
+    constexpr unsigned kPlain = 1u << VT_INT | 1u << VT_FLOAT | 1u << VT_BOOL;
+    return (1u << (static_cast<unsigned>(v->getType()) & 31u)) & kPlain;
 }
 
 // Ends what a call still has open, innermost scope first.
@@ -1384,7 +1386,7 @@ ControlRecord Execute(CCompiledFunction& function, CContext* context, FrameLease
     if (function.usesLocals)
         context->setLocals(lease.frame().localsView.get());
     // The parameters are the first variables of the call's scope.
-    if (CNamespace* ns = context->getNamespace())
+    if (CNamespace* ns = context->getNamespace(); ns && !function.parameterSlots.empty())
         for (const CCompiledFunction::ParameterSlot& p : function.parameterSlots)
             if (VariableEntry* e = ns->localEntryNamed(p.parameter, function.parameterKeys[p.parameter]))
                 slots.set(p.slot, e);
