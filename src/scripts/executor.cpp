@@ -1255,7 +1255,7 @@ QAX_LOOP_INLINE void CallScript(Register& out, Register* args, std::size_t count
 // nothing, the call opens no frame and need not hold the object. False, with nothing done, when
 // the object does not answer so; the object and the arguments are read here without an error, so
 // that the general path meets every error as it would have.
-[[gnu::always_inline]] inline bool PlainDirectCall(const Instruction& in, Machine& m, MethodInfo& info) {
+QAX_LOOP_INLINE bool PlainDirectCall(const Instruction& in, Machine& m, MethodInfo& info) {
     const CValue* objectValue;
     if (in.modeC == kFromVariable) {
         VariableEntry* e = m.slots.find(in.c, static_cast<const CVariable*>(in.nodeC));
@@ -1326,7 +1326,9 @@ QAX_LOOP_INLINE void CallScript(Register& out, Register* args, std::size_t count
 
 // A method call whose arguments are variables and constants, read by the call itself: the
 // object is held, the frame opened, the arguments read and the method called in one step.
-[[gnu::noinline]] void CallMethodGeneral(const Instruction& in, Machine& m, MethodInfo& info) {
+// (PlainDirectCall answers the calls it can before this runs.)
+[[gnu::noinline]] void CallMethodStep(const Instruction& in, Machine& m) {
+    auto& info = *static_cast<MethodInfo*>(in.node);
     // The object of a variable is read in place, any other from its register. A local of this
     // call keeps the object alive by itself: only the call's own instructions change its locals,
     // and none of them runs until the method has returned.
@@ -1364,13 +1366,6 @@ QAX_LOOP_INLINE void CallScript(Register& out, Register* args, std::size_t count
     if (!fromVariable)
         Clear(m.regs[in.c]);
     MethodResult(m.regs[in.a], result, unused);
-}
-
-// CallMethod: a plain answer where the object gives one, the general call otherwise.
-[[gnu::noinline]] void CallMethodStep(const Instruction& in, Machine& m) {
-    auto& info = *static_cast<MethodInfo*>(in.node);
-    if (!PlainDirectCall(in, m, info)) [[unlikely]]
-        CallMethodGeneral(in, m, info);
 }
 
 [[gnu::noinline]] void TreeStep(const Instruction& in, Machine& m) {
@@ -1744,7 +1739,8 @@ ControlRecord Execute(CCompiledFunction& function, CContext* context, FrameLease
                 MethodCallStep(in, m);
                 break;
             case Op::CallMethod:
-                CallMethodStep(in, m);
+                if (!PlainDirectCall(in, m, *static_cast<MethodInfo*>(in.node))) [[unlikely]]
+                    CallMethodStep(in, m);
                 break;
             case Op::Tree:
                 TreeStep(in, m);
