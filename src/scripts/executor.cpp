@@ -415,6 +415,69 @@ QAX_LOOP_INLINE bool NumberOperands(const Instruction& in, Register* regs, Varia
         });
 }
 
+// Stores a number into a value of the same type in place; false when the types differ.
+[[gnu::always_inline]] inline bool StoreInPlace(CValue* v, const Number& n) {
+    if (v->getType() != n.type)
+        return false;
+    if (n.type == VT_INT)
+        static_cast<CIntValue*>(v)->value = n.i;
+    else if (n.type == VT_FLOAT)
+        static_cast<CFloatValue*>(v)->value = n.f;
+    else
+        static_cast<CBoolValue*>(v)->value = n.i != 0;
+    return true;
+}
+
+// An operand of an instruction for numbers, when it is an int or a float.
+template <Form kForm>
+[[gnu::always_inline]] inline bool NumberFrom(std::uint16_t index, const void* node, const Register* regs,
+                                              VariableSlots& slots, Number& out) {
+    if constexpr (kForm == Form::Number) {
+        // The compiler gives this form to int and float constants only.
+        out = *static_cast<const Number*>(node);
+        return true;
+    } else if constexpr (kForm == Form::Register) {
+        const Register& r = regs[index];
+        out = r.number;
+        return r.kind == Register::kNumber && out.type != VT_BOOL;
+    } else {
+        // A local not declared here stands for a name outside: Binary looks it up.
+        const CValue* v = slots.local(static_cast<std::uint16_t>(index - kLocalSlot)).value;
+        if (!v)
+            return false;
+        if (v->getType() == VT_INT) {
+            out = Number::Int(static_cast<const CIntValue*>(v)->value);
+            return true;
+        }
+        if (v->getType() == VT_FLOAT) {
+            out = Number::Float(static_cast<const CFloatValue*>(v)->value);
+            return true;
+        }
+        return false;
+    }
+}
+
+// The instruction of operator `kOperator` with operands of the given forms: the result into
+// register a, or stored in place into the variable of a statement that assigns it; false, with
+// nothing changed, when Binary must work it out.
+template <int kOperator, Form kLeft, Form kRight>
+QAX_LOOP_INLINE bool NumberInstruction(const Instruction& in, Register* regs, VariableSlots& slots) {
+    Number l;
+    Number r;
+    Number result;
+    if (!NumberFrom<kLeft>(in.b, in.nodeB, regs, slots, l) ||
+        !NumberFrom<kRight>(in.c, in.nodeC, regs, slots, r) ||
+        NumberBinary(kOperator, l, r, result) != NumberOutcome::Done) [[unlikely]]
+        return false;
+    if (!(in.flags & kAssignToVariable)) {
+        SetNumber(regs[in.a], result);
+        return true;
+    }
+    VariableEntry* e =
+        slots.find(in.slot, static_cast<const CVariable*>(static_cast<CAssignment*>(in.node)->getLeft()));
+    return e && !e->readOnly && StoreInPlace(e->value, result);
+}
+
 // The operator of Binary or TestJump on its operands into `out`.
 [[gnu::always_inline]] inline void Operate(const Instruction& in, Register& out, Register* regs,
                                            VariableSlots& slots) {
@@ -521,19 +584,6 @@ void Store(VariableEntry* e, CVariable* variable, CValue* value, CContext* conte
     Store(entry, variable, v.get(), context);
     v.release();
     Put(out, result.release());
-}
-
-// Stores a number into a value of the same type in place; false when the types differ.
-[[gnu::always_inline]] inline bool StoreInPlace(CValue* v, const Number& n) {
-    if (v->getType() != n.type)
-        return false;
-    if (n.type == VT_INT)
-        static_cast<CIntValue*>(v)->value = n.i;
-    else if (n.type == VT_FLOAT)
-        static_cast<CFloatValue*>(v)->value = n.f;
-    else
-        static_cast<CBoolValue*>(v)->value = n.i != 0;
-    return true;
 }
 
 [[gnu::noinline]] void AssignVariable(Register& out, Register& right, CAssignment* node, VariableSlots& slots,
@@ -1403,6 +1453,14 @@ ControlRecord Execute(CCompiledFunction& function, CContext* context, FrameLease
                 BinaryStep(in, m);
                 break;
             }
+#define QAX_NUMBER_CASE(name, op, left, right)                                                               \
+    case Op::name:                                                                                           \
+        if (NumberInstruction<op, Form::left, Form::right>(in, regs, slots)) [[likely]]                      \
+            break;                                                                                           \
+        BinaryStep(in, m);                                                                                   \
+        break;
+                QAX_NUMBER_INSTRUCTIONS(QAX_NUMBER_CASE)
+#undef QAX_NUMBER_CASE
             case Op::TestJump: {
                 std::int32_t li;
                 std::int32_t ri;
@@ -1680,6 +1738,9 @@ ControlRecord Execute(CCompiledFunction& function, CContext* context, FrameLease
             }
             case Op::End:
                 return ControlRecord();
+            default:
+                // Every instruction has its case above: the dispatch needs no range check.
+                __builtin_unreachable();
             }
             ++ip;
         }
