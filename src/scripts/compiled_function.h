@@ -74,6 +74,7 @@ enum class Op : std::uint8_t {
     Binary,           // a = b op c, op in x (operands as `modeB` and `modeC` say)
     TestJump,         // go to y unless b op c, op in x
     StepTest,         // a for statement's ++/-- of local `slot` and its TestJump, both of which follow
+    StepBelow,        // StepTest of local `slot` ++ and `slot` < x, the int constant of its TestJump
     ShortCircuit,     // && or || (x) with left operand in a: when it decides, a = its boolean, go to y
     Logic,            // a = a op c for && and || that did not decide
     Comma,            // a = a, dropping c
@@ -86,6 +87,8 @@ enum class Op : std::uint8_t {
     ListCheck,        // b must hold a list for list index `node`
     IndexGet,         // a = b[c] (CListIndex `node`)
     IndexSet,         // a = (c[y] = b)
+    IndexGetLocals,   // IndexGet of list local b at index local c
+    IndexSetLocals,   // IndexSet into list local c at index local y
     FindCommand,      // finds the command of CommandInfo `node`
     Command,          // a = call of CommandInfo `node` with x arguments from b
     MethodBegin,      // holds the object in a (MethodInfo `node`) in b and opens the call's frame
@@ -108,7 +111,7 @@ enum class Op : std::uint8_t {
     ReturnZero,       // returns the int 0 (a bare return)
     Exit,             // ends the function with no result (break or continue outside a loop)
     End,              // the end of the body: the result is null
-    // The instructions for numbers come last.
+// The instructions for numbers come last.
 #define QAX_NUMBER_OP(name, op, left, right) name,
     QAX_NUMBER_INSTRUCTIONS(QAX_NUMBER_OP)
 #undef QAX_NUMBER_OP

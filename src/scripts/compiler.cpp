@@ -394,10 +394,11 @@ private:
             std::uint16_t r = operand(e, Mode::kValue);
             // Stores whose result nobody uses leave their register empty.
             const Instruction& last = m_f.code.back();
-            bool empty = (last.flags & kUnused) &&
-                         (last.op == Op::AssignVar || last.op == Op::CompoundVar ||
-                          last.op == Op::Increment || last.op == Op::PropertySet || last.op == Op::IndexSet ||
-                          IsBinary(last.op) || last.op == Op::MethodCall || last.op == Op::CallMethod);
+            bool empty =
+                (last.flags & kUnused) &&
+                (last.op == Op::AssignVar || last.op == Op::CompoundVar || last.op == Op::Increment ||
+                 last.op == Op::PropertySet || last.op == Op::IndexSet || last.op == Op::IndexSetLocals ||
+                 IsBinary(last.op) || last.op == Op::MethodCall || last.op == Op::CallMethod);
             if (!empty)
                 emit(Op::Drop).a = r;
             free(r);
@@ -519,8 +520,13 @@ private:
         if (code[step + 1].y < 0)
             fused.flags |= kDecrement;
         fused.flags &= static_cast<std::uint8_t>(~kBelowNumber);
-        if (belowNumber(fused) && fused.b == code[step + 1].slot)
+        if (belowNumber(fused) && fused.b == code[step + 1].slot) {
             fused.flags |= kBelowNumber;
+            if (code[step + 1].y > 0 && (fused.flags & kJumpIfTrue)) {
+                fused.op = Op::StepBelow;
+                fused.x = static_cast<const Number*>(fused.nodeC)->i;
+            }
+        }
         code.insert(code.begin() + static_cast<std::ptrdiff_t>(step), fused);
         // The first test runs before any step.
         target(toTest) = static_cast<std::int32_t>(step + 3);
@@ -616,7 +622,9 @@ private:
         if (auto* l = dynamic_cast<CListIndex*>(e)) {
             Instruction direct;
             if (directElement(l, direct)) {
-                direct.op = Op::IndexGet;
+                direct.op = direct.b >= kLocalSlot && direct.modeC == kFromVariable && direct.c >= kLocalSlot
+                                ? Op::IndexGetLocals
+                                : Op::IndexGet;
                 direct.a = r;
                 direct.flags = copy;
                 m_f.code.push_back(direct);
@@ -912,6 +920,8 @@ private:
                 set.c = set.b;
                 set.b = r;
                 set.flags = unused;
+                if (set.c >= kLocalSlot && set.modeC == kFromVariable && set.y >= kLocalSlot)
+                    set.op = Op::IndexSetLocals;
                 m_f.code.push_back(set);
                 m_top = r + 1u;
                 return;

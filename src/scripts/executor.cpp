@@ -1508,6 +1508,17 @@ ControlRecord Execute(CCompiledFunction& function, CContext* context, FrameLease
                 ip += 3;
                 continue;
             }
+            case Op::StepBelow: {
+                // As StepTest, for the common for statement.
+                VariableEntry& e = slots.local(in.slot);
+                CValue* v = e.value;
+                if (g_debugger || !v || e.readOnly || v->getType() != VT_INT) [[unlikely]]
+                    break;
+                auto* counter = static_cast<CIntValue*>(v);
+                counter->value = WrapInt(static_cast<std::int64_t>(counter->value) + 1);
+                ip = counter->value < in.x ? code + in.y : ip + 4;
+                continue;
+            }
             case Op::ShortCircuit: {
                 Register& r = regs[in.a];
                 bool b = ToBool(r);
@@ -1624,6 +1635,42 @@ ControlRecord Execute(CCompiledFunction& function, CContext* context, FrameLease
                         i >= 0 && static_cast<std::size_t>(i) < wrapper->values->size() &&
                         StoreInPlace((*wrapper->values)[static_cast<std::size_t>(i)], value.number))
                         [[likely]] {
+                        value.kind = Register::kEmpty;
+                        if (!(in.flags & kUnused))
+                            SetNumber(regs[in.a], value.number);
+                        break;
+                    }
+                }
+                IndexSetStep(in, m);
+                break;
+            }
+            case Op::IndexGetLocals: {
+                // An int index within the bounds of a list: the element is read in place.
+                const CValue* lv = slots.local(static_cast<std::uint16_t>(in.b - kLocalSlot)).value;
+                const CValue* iv = slots.local(static_cast<std::uint16_t>(in.c - kLocalSlot)).value;
+                if (lv && iv && lv->getType() == VT_LIST && iv->getType() == VT_INT) [[likely]] {
+                    auto i = static_cast<std::uint32_t>(static_cast<const CIntValue*>(iv)->value);
+                    if (CListWrapper* wrapper = static_cast<const CListValue*>(lv)->get();
+                        wrapper && i < wrapper->values->size()) [[likely]] {
+                        Load(regs[in.a], (*wrapper->values)[i], in.flags & kCopy);
+                        break;
+                    }
+                }
+                IndexGetStep(in, m);
+                break;
+            }
+            case Op::IndexSetLocals: {
+                // A number into an element of its type, at an int index within the bounds of a
+                // list, in place.
+                Register& value = regs[in.b];
+                const CValue* lv = slots.local(static_cast<std::uint16_t>(in.c - kLocalSlot)).value;
+                const CValue* iv = slots.local(static_cast<std::uint16_t>(in.y - kLocalSlot)).value;
+                if (value.kind == Register::kNumber && lv && iv && lv->getType() == VT_LIST &&
+                    iv->getType() == VT_INT) [[likely]] {
+                    auto i = static_cast<std::uint32_t>(static_cast<const CIntValue*>(iv)->value);
+                    if (CListWrapper* wrapper = static_cast<const CListValue*>(lv)->get();
+                        wrapper && i < wrapper->values->size() &&
+                        StoreInPlace((*wrapper->values)[i], value.number)) [[likely]] {
                         value.kind = Register::kEmpty;
                         if (!(in.flags & kUnused))
                             SetNumber(regs[in.a], value.number);

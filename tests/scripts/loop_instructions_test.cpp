@@ -3,6 +3,8 @@
 // come out as the tree gives them whatever their operands turn out to hold: every program runs
 // both ways, and the printed lines and errors compare.
 #include "run_both_ways.h"
+#include "scripts/debugger.h"
+#include "scripts/expression.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +15,13 @@ namespace {
 
 using test::Lines;
 using test::RunComparing;
+
+std::string Joined(const Lines& out) {
+    std::string text;
+    for (std::size_t i = 0; i < out.size(); ++i)
+        text += (i ? "|" : "") + out[i];
+    return text;
+}
 
 const char* const kOperators[] = {"+", "-", "*", "/", "%"};
 
@@ -123,12 +132,101 @@ TEST(LoopInstructionsTest, OperatorsOfNumbersWrapConvertAndFailInPlace) {
          "show(s); }",
          "int 42|<no error>"},
     };
-    test::ExpectPinned(programs, [](const Lines& out) {
-        std::string text;
-        for (std::size_t i = 0; i < out.size(); ++i)
-            text += (i ? "|" : "") + out[i];
-        return text;
-    });
+    test::ExpectPinned(programs, Joined);
+}
+
+// List elements read and written at an index local, and the for statement's step, with lists,
+// indexes and counters that change type in the middle of the loop or fall out of bounds.
+TEST(LoopInstructionsTest, ElementsAndCountersOfEveryTypeGiveWhatTheTreeGives) {
+    const std::vector<test::Pinned> programs = {
+        {"init() { list l = {1, 2.5, \"t\", true, null}; for (int i = 0; i < 7; i++) { show(l[i]); } }",
+         "int 1|float 2.5|string \"t\"|boolean true|null null|"
+         "List index 5 out of bounds. listsize:5|    init (test.vscr 1:84) \n"},
+        {"init() { list l = {1}; for (int i = -1; i < 1; i++) { l[i] = 2; } }",
+         "List index -1 out of bounds. listsize:1|    init (test.vscr 1:58) \n"},
+        {"init() { list l = {1}; int s = 0; for (int i = -1; i < 1; i++) { s = s + l[i]; } }",
+         "List index -1 out of bounds. listsize:1|    init (test.vscr 1:77) \n"},
+        // Elements of every type take numbers of every type, the result used or not.
+        {"init() { list l = {1, 2.5, \"t\", true, null}; int s = 0;\n"
+         "for (int i = 0; i < 5; i++) { l[i] = i; s = s + l[i]; l[i] = i * 0.5; show(l[i] = l[i] + i); } "
+         "show(s); show(l); }",
+         "float 0|float 1.5|float 3|float 4.5|float 6|int 10|list [0,1.5,3,4.5,6]|<no error>"},
+        {"init() { list l = {1, 2, 3}; for (int i = 0; i < 3; i++) { l[i] = \"s\" + i; l[i] = l[i] + i; } "
+         "show(l); }",
+         "list [\"s00\",\"s11\",\"s22\"]|<no error>"},
+        // The index turns into a float, a text and a boolean.
+        {"init() { list l = {1, 2, 3}; int i = 0;\n"
+         "for (int k = 0; k < 4; k++) { show(l[i]); l[i] = k; if (k == 0) i = 1.7; if (k == 1) i = \"2\"; "
+         "if (k == 2) i = true; } show(l); }",
+         "int 1|int 2|int 3|int 1|list [0,3,2]|<no error>"},
+        // The list turns into something else.
+        {"init() { list l = {1, 2}; for (int i = 0; i < 2; i++) { show(l[i]); l = 5; } }",
+         "int 1|Can't convert int to list.|    init (test.vscr 1:61) \n"},
+        {"init() { list l = {1, 2}; for (int i = 0; i < 2; i++) { l[i] = 3; l = null; } }",
+         "List is null|    init (test.vscr 1:60) \n"},
+        // The counter turns into a float, then into a text.
+        {"init() { for (int i = 0; i < 5; i++) { if (i == 2) i = 2.5; show(i); } }",
+         "int 0|int 1|float 2.5|float 3.5|float 4.5|<no error>"},
+        {"init() { for (int i = 0; i < 5; i++) { if (i == 3) i = \"9\"; show(i); } }",
+         "int 0|int 1|int 2|string \"9\"|"
+         "Increment unsupported for type string|    init (test.vscr 1:36) \n"},
+    };
+    test::ExpectPinned(programs, Joined);
+}
+
+// A debugger attached by the script in the middle of a loop sees every statement from then on,
+// the for statement's step included, and what its watch assigns changes the loop.
+class CAttachingDebugger : public scripts::CDebuggerInterface, public scripts::CCommandWrapper {
+public:
+    explicit CAttachingDebugger(Lines* lines) : m_lines(lines) {}
+    ~CAttachingDebugger() override {
+        if (scripts::g_debugger == this)
+            scripts::g_debugger = nullptr;
+    }
+    void registerCommands() override {
+        scripts::g_commandRepository->addCommand(new scripts::CNativeCommand("attach", 1, 1, this));
+    }
+    scripts::CValue* execute(int, scripts::ValueList* args) override {
+        m_watch = (*args)[0]->toString();
+        scripts::g_debugger = this;
+        return nullptr;
+    }
+    void onStatement(scripts::CExecutable* statement, scripts::CContext* context) override {
+        m_lines->push_back("at" + statement->getPositionText());
+        if (!m_watch.empty())
+            scripts::ReleaseValue(scripts::EvaluateExpression(std::exchange(m_watch, ""), context));
+    }
+
+private:
+    Lines* m_lines;
+    std::string m_watch;
+};
+
+TEST(LoopInstructionsTest, ADebuggerAttachedInTheMiddleOfALoopSeesEveryStatementFromThenOn) {
+    const std::vector<test::Pinned> programs = {
+        {"init() { list l = {1, 2, 3, 4, 5}; float x = 0.5; int s = 0;\n"
+         "for (int i = 0; i < 5; i++) {\n"
+         "  if (i == 2) attach(\"i = i + 0.5\");\n"
+         "  s = s + l[i] % 4; x = x * 2.0 + 1.0; l[i] = s;\n"
+         "}\n"
+         "show(s); show(x); show(l); }",
+         // From the attach on, at i 2.5, 3.5 and 4.5: the statements of the body, then the step.
+         "at(test.vscr 4:3) |at(test.vscr 4:21) |at(test.vscr 4:40) |at(test.vscr 2:27) |"
+         "at(test.vscr 3:3) |at(test.vscr 4:3) |at(test.vscr 4:21) |at(test.vscr 4:40) |at(test.vscr 2:27) |"
+         "at(test.vscr 3:3) |at(test.vscr 4:3) |at(test.vscr 4:21) |at(test.vscr 4:40) |at(test.vscr 2:27) |"
+         "at(test.vscr 6:1) |int 7|at(test.vscr 6:10) |float 47|at(test.vscr 6:19) |"
+         "list [1,3,6,6,7]|<no error>"},
+        {"init() { int s = 0;\n"
+         "for (int i = 0; i < 4; i++) {\n"
+         "  if (i == 2) attach(\"s = s * 10\");\n"
+         "  s = s + i;\n"
+         "}\n"
+         "show(s); }",
+         "at(test.vscr 4:3) |at(test.vscr 2:27) |at(test.vscr 3:3) |at(test.vscr 4:3) |at(test.vscr 2:27) |"
+         "at(test.vscr 6:1) |int 15|<no error>"},
+    };
+    test::ExpectPinned(programs, Joined,
+                       [](Lines* lines) { scripts::RegisterCommandWrapper(new CAttachingDebugger(lines)); });
 }
 
 } // namespace
