@@ -158,6 +158,15 @@ void SetNumber(Register& r, const Number& n) {
     r.number = n;
 }
 
+// The number a register holds, copied field by field as SetNumber writes them: one load of the
+// whole would wait until those stores are done instead of taking their values from them.
+[[gnu::always_inline]] inline Number HeldNumber(const Register& r) {
+    Number n;
+    n.type = r.number.type;
+    n.i = r.number.i;
+    return n;
+}
+
 // Ints, floats and booleans live in registers as plain numbers; other values are read in place
 // or copied, as the reader asks.
 [[gnu::always_inline]] inline void Load(Register& r, const CValue* v, bool copy) {
@@ -743,7 +752,7 @@ void Store(VariableEntry* e, CVariable* variable, CValue* value, CContext* conte
     if (!object)
         throw CScriptException("Object is null", info.node);
     if (value.kind == Register::kNumber)
-        if (Number n = value.number; StoreNumberProperty(object, info, n)) {
+        if (Number n = HeldNumber(value); StoreNumberProperty(object, info, n)) {
             value.kind = Register::kEmpty;
             Clear(objectRegister);
             if (!unused)
@@ -805,7 +814,7 @@ CValue** Element(const Register& list, const Register& index, CListIndex* node) 
                                 CListIndex* node, bool unused) {
     CValue** slot = Element(list, index, node);
     if (value.kind == Register::kNumber) {
-        Number n = value.number;
+        Number n = HeldNumber(value);
         value.kind = Register::kEmpty;
         if (!StoreInPlace(*slot, n)) {
             CValue* old = *slot;
@@ -1590,7 +1599,7 @@ ControlRecord Execute(CCompiledFunction& function, CContext* context, FrameLease
                 if (in.modeC == kFromVariable && value.kind == Register::kNumber) {
                     const CValue* v = slots.entry(in.c, static_cast<const CVariable*>(in.nodeC))->value;
                     CScriptObject* object = ObjectOfValue(v);
-                    Number n = value.number;
+                    Number n = HeldNumber(value);
                     if (object && StoreNumberProperty(object, *static_cast<PropertyInfo*>(in.node), n))
                         [[likely]] {
                         value.kind = Register::kEmpty;
@@ -1637,7 +1646,7 @@ ControlRecord Execute(CCompiledFunction& function, CContext* context, FrameLease
                         [[likely]] {
                         value.kind = Register::kEmpty;
                         if (!(in.flags & kUnused))
-                            SetNumber(regs[in.a], value.number);
+                            SetNumber(regs[in.a], HeldNumber(value));
                         break;
                     }
                 }
@@ -1673,7 +1682,7 @@ ControlRecord Execute(CCompiledFunction& function, CContext* context, FrameLease
                         StoreInPlace((*wrapper->values)[i], value.number)) [[likely]] {
                         value.kind = Register::kEmpty;
                         if (!(in.flags & kUnused))
-                            SetNumber(regs[in.a], value.number);
+                            SetNumber(regs[in.a], HeldNumber(value));
                         break;
                     }
                 }
