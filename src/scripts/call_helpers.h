@@ -11,11 +11,15 @@
 
 namespace scripts {
 
+[[noreturn, gnu::noinline]] inline void ThrowCallStackOverflow(const CExpression* node) {
+    throw CScriptException(
+        FormatText("Call stack overflow, more than %d calls in progress", static_cast<int>(kMaxCallDepth)),
+        node);
+}
+
 inline void CheckCallDepth(const CExpression* node) {
-    if (g_interpreter->callDepth >= kMaxCallDepth)
-        throw CScriptException(FormatText("Call stack overflow, more than %d calls in progress",
-                                          static_cast<int>(kMaxCallDepth)),
-                               node);
+    if (g_interpreter->callDepth >= kMaxCallDepth) [[unlikely]]
+        ThrowCallStackOverflow(node);
 }
 
 // The argument vectors of calls in progress are reused, so that a call allocates none: a spare

@@ -38,6 +38,7 @@ namespace scripts {
 
 class CBase;
 class CCommandCall;
+class CCompiledFunction;
 class CCommandInterface;
 class CExecutable;
 class CExpression;
@@ -107,7 +108,7 @@ enum class Op : std::uint8_t {
     EnterBlock,       // scope slot x becomes a block's scope, made at its first declaration
     EnterFor,         // scope slot x becomes a for statement's scope
     Leave,            // scope slot x ends
-    Return,           // returns a
+    Return,           // returns a, or variable `nodeB` when `modeB` says so
     ReturnZero,       // returns the int 0 (a bare return)
     Exit,             // ends the function with no result (break or continue outside a loop)
     End,              // the end of the body: the result is null
@@ -182,6 +183,10 @@ struct CommandInfo {
     std::uint64_t generation = 0;
     CCommandInterface* command = nullptr;
     CScriptCommand* script = nullptr;
+    // The compiled form of the script function the call runs directly, as found while the
+    // statements stood as `directEdits` counts them; none when the call goes the general way.
+    CCompiledFunction* direct = nullptr;
+    std::uint64_t directEdits = 0;
 };
 
 // An operand read by the instruction that uses it, as `modeB`, `b` and `nodeB` describe one.
@@ -253,13 +258,14 @@ struct ExecutorFrame {
     ExecutorFrame(const ExecutorFrame&) = delete;
     ExecutorFrame& operator=(const ExecutorFrame&) = delete;
 
+    // Registers hold no value of their own between calls: the instructions of a statement use up
+    // what they make, and an error clears them.
     std::unique_ptr<Register[]> registers;
-    // A local holds no value while it is not declared.
+    // A local holds no value while it is not declared. The parameters come first; each keeps its
+    // name from the frame's making, and between calls the int, float or boolean value it held
+    // when the last call ended, which the next call's number argument of its type is stored into.
     std::unique_ptr<VariableEntry[]> locals;
-    // The number value each parameter held when the last call on the frame ended, or none: the
-    // next call stores a number argument of its type into it instead of making a value.
-    std::unique_ptr<CValue*[]> spareNumbers;
-    std::size_t spareCount = 0;
+    std::size_t parameterCount = 0;
     std::unique_ptr<FrameLocals> localsView;
     std::unique_ptr<ScopeSlot[]> scopes;
     std::unique_ptr<VariableSlot[]> variables;

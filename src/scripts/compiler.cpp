@@ -545,7 +545,13 @@ private:
     void returnStatement(CReturn* s) {
         TraceRegion region(*this, s, false);
         hook(s);
-        if (CExpression* e = s->getExpression()) {
+        if (auto* v = dynamic_cast<CVariable*>(s->getExpression())) {
+            // The variable is read by the return itself.
+            Instruction& i = emit(Op::Return);
+            i.modeB = kFromVariable;
+            i.nodeB = v;
+            i.b = slot(v);
+        } else if (CExpression* e = s->getExpression()) {
             std::uint16_t r = operand(e, Mode::kValue);
             emit(Op::Return).a = r;
             free(r);

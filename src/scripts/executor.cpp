@@ -7,6 +7,8 @@
 #include "scripts/number_ops.h"
 #include "scripts/script_command.h"
 
+#include <cassert>
+
 namespace scripts {
 
 CCompiledFunction::CCompiledFunction(const CScriptCommand& function, std::uint64_t edits)
@@ -29,9 +31,11 @@ ExecutorFrame* CCompiledFunction::newFrame() const {
     // would see its scope.
     if (usesLocals || !localKeys.empty()) {
         frame->locals = std::make_unique<VariableEntry[]>(localKeys.size());
-        // Value-initialized: no spare yet.
-        frame->spareNumbers = std::make_unique<CValue*[]>(parameterNames.size());
-        frame->spareCount = parameterNames.size();
+        if (usesLocals) {
+            frame->parameterCount = parameterNames.size();
+            for (std::size_t i = 0; i < frame->parameterCount; ++i)
+                frame->locals[i].name = &parameterNames[i];
+        }
         frame->localsView = std::make_unique<FrameLocals>(*this, frame->locals.get());
     }
     if (scopeCount)
@@ -42,9 +46,8 @@ ExecutorFrame* CCompiledFunction::newFrame() const {
 }
 
 ExecutorFrame::~ExecutorFrame() {
-    for (std::size_t i = 0; i < spareCount; ++i)
-        if (spareNumbers[i])
-            ReleaseValue(spareNumbers[i]);
+    for (std::size_t i = 0; i < parameterCount; ++i)
+        ReleaseValue(locals[i].value);
 }
 
 void FrameLocals::copyInto(CNamespace& scope) const {
@@ -81,18 +84,20 @@ using Kind = Register::Kind;
 class VariableSlots {
 public:
     VariableSlots(ExecutorFrame& frame, CContext* context)
-        : m_slots(frame.variables.get()), m_locals(frame.locals.get()),
-          m_frame(frame), m_epoch{frame.epoch + 1, g_interpreter->callEpochs}, m_context(context) {
-        // A function whose names are all locals has no slots to keep.
-        if (m_slots)
+        : m_slots(frame.variables.get()), m_locals(frame.locals.get()), m_frame(frame), m_context(context) {
+        // A function whose names are all locals has no slots to keep, nor an epoch.
+        if (m_slots) {
+            m_epoch = CallEpoch{frame.epoch + 1, g_interpreter->callEpochs};
             g_interpreter->callEpochs = &m_epoch;
+        }
     }
     // The frame's epoch moves on with the call's, so that a later call on the frame finds what
     // its slots hold stale.
     ~VariableSlots() {
-        if (m_slots)
+        if (m_slots) {
             g_interpreter->callEpochs = m_epoch.outer;
-        m_frame.epoch = m_epoch.epoch;
+            m_frame.epoch = m_epoch.epoch;
+        }
     }
     VariableSlots(const VariableSlots&) = delete;
     VariableSlots& operator=(const VariableSlots&) = delete;
@@ -132,7 +137,7 @@ private:
     VariableEntry* m_locals;
     ExecutorFrame& m_frame;
     // Moved on by the call itself and by declarations in scopes no call owns.
-    CallEpoch m_epoch;
+    CallEpoch m_epoch{0, nullptr};
     CContext* m_context;
 };
 
@@ -844,6 +849,7 @@ CValue** Element(const Register& list, const Register& index, CListIndex* node) 
             throw CScriptException("Command not found " + info.node->getName());
         info.command = g_commandRepository->findCommand(info.node->getName());
         info.script = dynamic_cast<CScriptCommand*>(info.command);
+        info.direct = nullptr;
         info.generation = g_commandRepository->getGeneration();
     } catch (CScriptException& e) {
         e.FillTrace(info.node);
@@ -1050,26 +1056,61 @@ void Leave(ScopeSlot& slot, CContext* context) {
     }
 }
 
-// Gives back what a call's registers and scopes still hold, innermost scope first.
-void Unwind(ExecutorFrame& frame, const CCompiledFunction& function, CContext* context) {
+// Gives back what the registers of a call that an error ended still hold.
+[[gnu::noinline]] void ClearRegisters(ExecutorFrame& frame, const CCompiledFunction& function) {
     for (Register *r = frame.registers.get(), *end = r + function.registerCount; r != end; ++r) {
-        if (r->kind == Register::kOwned || r->kind == Register::kHold) [[unlikely]]
+        if (r->kind == Register::kOwned || r->kind == Register::kHold)
             ReleaseHeld(*r);
         r->kind = Register::kEmpty;
     }
+}
+
+// Whether no register holds a value of its own, as none does when a call has ended.
+[[maybe_unused]] bool RegistersHoldNothing(const ExecutorFrame& frame, const CCompiledFunction& function) {
+    for (std::size_t i = 0; i < function.registerCount; ++i)
+        if (frame.registers[i].kind == Register::kOwned || frame.registers[i].kind == Register::kHold)
+            return false;
+    return true;
+}
+
+// A parameter's value that stays with the frame between calls: a plain number.
+[[gnu::always_inline]] inline bool StaysWithFrame(const CValue* v) {
+    constexpr unsigned kPlain = 1u << VT_INT | 1u << VT_FLOAT | 1u << VT_BOOL;
+    return (1u << (static_cast<unsigned>(v->getType()) & 31u)) & kPlain;
+}
+
+// Ends what a call still has open, innermost scope first.
+void Unwind(ExecutorFrame& frame, const CCompiledFunction& function, CContext* context) {
     for (std::size_t i = function.scopeCount; i > 0; --i)
         Leave(frame.scopes[i - 1], context);
     // Inner blocks' locals first, the parameters last, as the scopes would go. A parameter's
     // number stays with the frame for the next call.
-    for (std::size_t i = function.localKeys.size(); i-- > 0;)
-        if (CValue* v = std::exchange(frame.locals[i].value, nullptr)) {
-            ValueType type = v->getType();
-            if (i < frame.spareCount && !frame.spareNumbers[i] &&
-                (type == VT_INT || type == VT_FLOAT || type == VT_BOOL))
-                frame.spareNumbers[i] = v;
-            else
-                ReleaseValue(v);
+    VariableEntry* locals = frame.locals.get();
+    for (std::size_t i = function.localKeys.size(); i-- > frame.parameterCount;)
+        if (CValue* v = std::exchange(locals[i].value, nullptr))
+            ReleaseValue(v);
+    for (std::size_t i = frame.parameterCount; i-- > 0;)
+        if (CValue* v = locals[i].value; v && !StaysWithFrame(v)) [[unlikely]] {
+            locals[i].value = nullptr;
+            ReleaseValue(v);
         }
+}
+
+// The value of the parameter's local for a call: a number argument is stored into the number
+// the local kept from the last call when their types agree.
+[[gnu::always_inline]] inline void SetParameter(VariableEntry& e, Register& argument) {
+    CValue* old = e.value;
+    if (argument.kind == Register::kNumber && old && StoreInPlace(old, argument.number)) [[likely]] {
+        argument.kind = Register::kEmpty;
+        return;
+    }
+    e.value = Take(argument);
+    if (old)
+        g_valuePool->releasePlain(old);
+}
+[[gnu::always_inline]] inline void SetParameter(VariableEntry& e, CValue* v) {
+    if (CValue* old = std::exchange(e.value, v))
+        g_valuePool->releasePlain(old);
 }
 
 // The frame of a call, back to the function when the call ends however it ends.
@@ -1078,6 +1119,7 @@ public:
     FrameLease(CCompiledFunction& function, CContext* context)
         : m_function(function), m_context(context), m_frame(function.acquireFrame()) {}
     ~FrameLease() {
+        assert(RegistersHoldNothing(*m_frame, m_function));
         Unwind(*m_frame, m_function, m_context);
         m_function.releaseFrame(m_frame);
     }
@@ -1183,18 +1225,8 @@ QAX_LOOP_INLINE void CallScript(Register& out, Register* args, std::size_t count
         CContext context(script.getScriptNamespace());
         FrameLease lease(callee, &context);
         VariableEntry* locals = lease.frame().locals.get();
-        CValue** spare = lease.frame().spareNumbers.get();
-        for (std::size_t i = 0; i < count; ++i) {
-            Register& a = args[i];
-            if (a.kind == Register::kNumber && spare[i] && StoreInPlace(spare[i], a.number)) {
-                a.kind = Register::kEmpty;
-                locals[i].value = std::exchange(spare[i], nullptr);
-            } else {
-                locals[i].value = Take(a);
-            }
-            locals[i].readOnly = false;
-            locals[i].name = &callee.parameterNames[i];
-        }
+        for (std::size_t i = 0; i < count; ++i)
+            SetParameter(locals[i], args[i]);
         // The arguments' registers are empty now: the result may go into the first.
         if (Execute(callee, &context, lease, &out).kind != ControlRecord::RETURN && !(in.flags & kUnused))
             Put(out, g_valuePool->newNull());
@@ -1202,17 +1234,22 @@ QAX_LOOP_INLINE void CallScript(Register& out, Register* args, std::size_t count
     });
 }
 
+[[gnu::noinline]] CCompiledFunction* FindDirectForm(CommandInfo& info, std::size_t count) {
+    info.direct = info.script ? info.script->directForm(count) : nullptr;
+    info.directEdits = g_interpreter->scriptEdits;
+    return info.direct;
+}
+
+// The compiled form the call may run directly (see CScriptCommand::directForm), or none.
+[[gnu::always_inline]] inline CCompiledFunction* DirectForm(CommandInfo& info, std::size_t count) {
+    const InterpreterState& state = *g_interpreter;
+    if (info.direct && info.directEdits == state.scriptEdits && !g_debugger && state.compiledForms) [[likely]]
+        return info.direct;
+    return FindDirectForm(info, count);
+}
+
+// A call of a native command, or of a script function the call cannot run directly.
 [[gnu::noinline]] void CommandStep(const Instruction& in, Machine& m) {
-    auto& info = *static_cast<CommandInfo*>(in.node);
-    std::size_t count = static_cast<std::size_t>(in.x);
-    if (info.script)
-        if (CCompiledFunction* callee = info.script->directForm(count)) [[likely]] {
-            Register& out = m.regs[in.a];
-            Register* args = m.regs + in.b;
-            // The result register is the first argument's, or empty when there is none.
-            CallScript(out, args, count, *callee, *info.script, in, m);
-            return;
-        }
     Put(m.regs[in.a],
         CallCommand(m.regs + in.b, static_cast<std::size_t>(in.x), *static_cast<CommandInfo*>(in.node),
                     m.context, m.function.name, in.flags & kUnused));
@@ -1395,9 +1432,7 @@ ControlRecord RunCompiled(CCompiledFunction& function, CContext* context, CValue
         for (std::size_t i = 0; i < count; ++i) {
             CValue* v = take ? std::exchange(args[i], nullptr) : g_valuePool->clone(args[i]);
             // A local that holds nothing is not declared: a missing value is null.
-            locals[i].value = v ? v : g_valuePool->newNull();
-            locals[i].readOnly = false;
-            locals[i].name = &function.parameterNames[i];
+            SetParameter(locals[i], v ? v : g_valuePool->newNull());
         }
     }
     return Execute(function, context, lease, nullptr);
@@ -1410,7 +1445,7 @@ ControlRecord Execute(CCompiledFunction& function, CContext* context, FrameLease
     if (function.usesLocals)
         context->setLocals(lease.frame().localsView.get());
     // The parameters are the first variables of the call's scope.
-    if (CNamespace* ns = context->getNamespace())
+    if (CNamespace* ns = context->getNamespace(); ns && !function.parameterSlots.empty())
         for (const CCompiledFunction::ParameterSlot& p : function.parameterSlots)
             if (VariableEntry* e = ns->localEntryNamed(p.parameter, function.parameterKeys[p.parameter]))
                 slots.set(p.slot, e);
@@ -1696,9 +1731,17 @@ ControlRecord Execute(CCompiledFunction& function, CContext* context, FrameLease
                     RefindCommand(info);
                 break;
             }
-            case Op::Command:
+            case Op::Command: {
+                auto& info = *static_cast<CommandInfo*>(in.node);
+                if (CCompiledFunction* callee = DirectForm(info, static_cast<std::size_t>(in.x))) [[likely]] {
+                    // The result register is the first argument's, or empty when there is none.
+                    CallScript(regs[in.a], regs + in.b, static_cast<std::size_t>(in.x), *callee, *info.script,
+                               in, m);
+                    break;
+                }
                 CommandStep(in, m);
                 break;
+            }
             case Op::MethodBegin:
                 MethodBeginStep(in, m);
                 break;
@@ -1764,6 +1807,16 @@ ControlRecord Execute(CCompiledFunction& function, CContext* context, FrameLease
                 slots.changed();
                 break;
             case Op::Return:
+                if (in.modeB == kFromVariable) {
+                    const CValue* v = slots.entry(in.b, static_cast<const CVariable*>(in.nodeB))->value;
+                    ControlRecord record;
+                    record.kind = ControlRecord::RETURN;
+                    if (result)
+                        Load(*result, v, true);
+                    else
+                        record.value = g_valuePool->clone(v);
+                    return record;
+                }
                 if (result) {
                     // The caller takes the register as it is; a value read in place becomes its own.
                     Register& r = regs[in.a];
@@ -1802,9 +1855,11 @@ ControlRecord Execute(CCompiledFunction& function, CContext* context, FrameLease
         }
     } catch (CScriptException& e) {
         UnwindError(&e, *ip, frameBase);
+        ClearRegisters(lease.frame(), function);
         throw;
     } catch (...) {
         UnwindError(nullptr, *ip, frameBase);
+        ClearRegisters(lease.frame(), function);
         throw;
     }
 }

@@ -424,3 +424,44 @@ TEST(CompiledFormTest, CallsOfFunctionsWithLocalsMakeNoScope) {
 }
 
 } // namespace
+
+namespace {
+
+// Counts the objects it made that have gone.
+class CTrackedWrapper : public scripts::CCommandWrapper {
+public:
+    class CTracked : public scripts::CScriptObject {
+    public:
+        explicit CTracked(int* gone) : m_gone(gone) {}
+        ~CTracked() override { ++*m_gone; }
+
+    private:
+        int* m_gone;
+    };
+    void registerCommands() override {
+        scripts::g_commandRepository->addCommand(new scripts::CNativeCommand("newTracked", 1, 0, this));
+        scripts::g_commandRepository->addCommand(new scripts::CNativeCommand("gone", 2, 0, this));
+    }
+    scripts::CValue* execute(int id, scripts::ValueList*) override {
+        if (id == 2)
+            return scripts::g_valuePool->newInt(m_gone);
+        return scripts::g_valuePool->newObject(new CTracked(&m_gone));
+    }
+
+private:
+    int m_gone = 0;
+};
+
+// A call's frame keeps a parameter's number for the next call, never an object: the object goes
+// when the last reference outside the call goes.
+TEST(CompiledFormTest, AnObjectParameterGoesWithTheCallsThatHeldIt) {
+    test::ScriptRunner runner;
+    scripts::RegisterCommandWrapper(new CTrackedWrapper());
+    runner.Load("keep(o, n) { if (n > 0) return keep(o, n - 1); return n; }\r\n"
+                "init() { object t = newTracked(); keep(t, 3); print(gone()); t = null; print(gone());\r\n"
+                "    keep(newTracked(), 2); print(gone()); keep(1, 0); print(gone()); }");
+    runner.Call("init");
+    EXPECT_EQ(runner.lines, (Lines{"0", "1", "2", "2"}));
+}
+
+} // namespace

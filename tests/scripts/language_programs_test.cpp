@@ -1327,6 +1327,69 @@ Division by zero|    check (test.vscr 3:10)
     });
 }
 
+// A function's parameters take whatever each call gives, call after call: numbers of another
+// type than the last call's, texts, objects and lists, values the call changes or replaces, and
+// errors that end a call while it holds values of its own.
+TEST(LanguageProgramsTest, ParametersTakeEachCallsValues) {
+    ExpectPinned({
+        {R"(kind(v) { return v; }
+twice(v) { return v + v; }
+bump(v) { v++; return v; }
+replace(v) { v = "text"; return 1; }
+init() {
+    list items = {1, 2.5, "x", true, null, 3, {1, 2}, 4};
+    for (int i = 0; i < 8; i++) show(kind(items[i]));
+    show(kind(create("CVector"))); show(kind(items));
+    show(twice(2)); show(twice(1.5)); show(twice("ab")); show(twice(4));
+    int n = 5; show(bump(n)); show(bump(n)); show(n); show(bump(2.5)); show(bump(n));
+    show(replace(1)); show(replace(2)); show(kind(3)); kind(4); show(kind(kind(5)));
+})",
+         R"(int 1
+float 2.5
+string "x"
+boolean true
+null null
+int 3
+list [1,2]
+int 4
+object scripts::CVector{}
+list [1,2.5,"x",true,null,3,[1,2],4]
+int 4
+float 3
+string "abab"
+int 8
+int 6
+int 6
+int 5
+float 3.5
+int 6
+int 1
+int 1
+int 3
+int 5
+<no error>)"},
+        {R"(bad(n) { if (n > 1) return n / (n - n); return n; }
+join(s, n) { string t = s + "x" + bad(n); return t; }
+init() { for (int i = 0; i < 4; i++) show(join("a" + i, i)); })",
+         R"(string "a0x0"
+string "a1x1"
+Division by zero|    bad (test.vscr 1:21)
+    join (test.vscr 2:38)
+    init (test.vscr 3:47))"},
+        {R"(deep(n) { if (n == 0) return 1 / n; return deep(n - 1) + 1; }
+init() { show(deep(999)); })",
+         R"(Division by zero|    deep (test.vscr 1:23)
+    deep (test.vscr 1:48) x999
+    init (test.vscr 2:19))"},
+        {R"(none(n) { if (n > 0) return n; }
+init() { show(none(1)); show(none(0)); none(0); show(none(2) + 1); show(none(0) + 1); })",
+         R"(int 1
+null null
+int 3
+Operator + unsupported for types null and int|    init (test.vscr 2:72))"},
+    });
+}
+
 // Method calls and assignments whose own arguments let go of the object they work on.
 TEST(LanguageProgramsTest, ObjectsReleasedByTheCallItself) {
     ExpectPinned({
