@@ -1162,7 +1162,7 @@ QAX_LOOP_INLINE void CallScript(Register& out, Register* args, std::size_t count
     auto* node = static_cast<CommandInfo*>(in.node)->node;
     CheckCallDepth(node);
     PushCallFrame(m.function.name, node, m.context->getNamespace(), m.context->getLocals());
-    FinishInFrame([&]() -> CValue* {
+    FinishInFrame([&]() __attribute__((always_inline)) -> CValue* {
         CContext context(script.getScriptNamespace());
         FrameLease lease(callee, &context);
         VariableEntry* locals = lease.frame().locals.get();
