@@ -1163,7 +1163,7 @@ QAX_LOOP_INLINE void CallScript(Register& out, Register* args, std::size_t count
     auto* node = static_cast<CommandInfo*>(in.node)->node;
     CheckCallDepth(node);
     PushCallFrame(m.function.name, node, m.context->getNamespace(), m.context->getLocals());
-    FinishInFrame([&]() __attribute__((always_inline)) -> CValue* {
+    FinishInFrame([&]() __attribute__((always_inline))->CValue * {
         CContext context(script.getScriptNamespace());
         FrameLease lease(callee, &context);
         VariableEntry* locals = lease.frame().locals.get();
@@ -1202,7 +1202,7 @@ QAX_LOOP_INLINE void CallScript(Register& out, Register* args, std::size_t count
 // arguments of a call that finds its command after them (see CommandInfo::findsAtCall): the
 // tree finds the command before it evaluates them.
 [[gnu::noinline]] std::optional<CScriptException> CommandNotFoundFirst(const Instruction& at,
-                                                                      CCompiledFunction& function) {
+                                                                       CCompiledFunction& function) {
     auto* call = dynamic_cast<const CCommandCall*>(at.traceNode);
     if (!call)
         return std::nullopt;
