@@ -46,6 +46,28 @@ class CMethodCall;
 class CProperty;
 class CScriptCommand;
 
+// The arithmetic operators of ints and floats, and the pairs of operand forms, that get an
+// instruction of their own: AddLocalNumber is Binary for a + with local `b` on the left and the
+// int or float Number `nodeC` on the right; MulRegisterLocal has register `b` on the left and
+// local `c` on the right. Such an instruction reads and works out its operands with no dispatch
+// on their forms or on the operator; anything else (an operand that is not an int or float, a
+// local not declared yet, a division by zero, a result its variable does not take in place) it
+// leaves to Binary, which reads the same operands again.
+#define QAX_NUMBER_OPERATORS(X, forms)                                                                       \
+    forms(X, Add, OP_ADD) forms(X, Sub, OP_SUB) forms(X, Mul, OP_MUL) forms(X, Div, OP_DIV)                  \
+        forms(X, Mod, OP_MOD)
+#define QAX_OPERAND_FORMS(X, name, op)                                                                       \
+    X(name##LocalNumber, op, Local, Number)                                                                  \
+    X(name##RegisterNumber, op, Register, Number)                                                            \
+    X(name##LocalLocal, op, Local, Local)                                                                    \
+    X(name##LocalRegister, op, Local, Register)                                                              \
+    X(name##RegisterLocal, op, Register, Local)                                                              \
+    X(name##RegisterRegister, op, Register, Register)                                                        \
+    X(name##NumberLocal, op, Number, Local)                                                                  \
+    X(name##NumberRegister, op, Number, Register)
+// Calls X(name, operator, left form, right form) for each of those instructions.
+#define QAX_NUMBER_INSTRUCTIONS(X) QAX_NUMBER_OPERATORS(X, QAX_OPERAND_FORMS)
+
 enum class Op : std::uint8_t {
     Hook,             // the debugger sees statement `node`
     Constant,         // a = constant `node`
@@ -53,6 +75,7 @@ enum class Op : std::uint8_t {
     Binary,           // a = b op c, op in x (operands as `modeB` and `modeC` say)
     TestJump,         // go to y unless b op c, op in x
     StepTest,         // a for statement's ++/-- of local `slot` and its TestJump, both of which follow
+    StepBelow,        // StepTest of local `slot` ++ and `slot` < x, the int constant of its TestJump
     ShortCircuit,     // && or || (x) with left operand in a: when it decides, a = its boolean, go to y
     Logic,            // a = a op c for && and || that did not decide
     Comma,            // a = a, dropping c
@@ -65,6 +88,8 @@ enum class Op : std::uint8_t {
     ListCheck,        // b must hold a list for list index `node`
     IndexGet,         // a = b[c] (CListIndex `node`)
     IndexSet,         // a = (c[y] = b)
+    IndexGetLocals,   // IndexGet of list local b at index local c
+    IndexSetLocals,   // IndexSet into list local c at index local y
     FindCommand,      // finds the command of CommandInfo `node`
     Command,          // a = call of CommandInfo `node` with x arguments from b (finding the command
                       // first when the CommandInfo says so)
@@ -89,7 +114,19 @@ enum class Op : std::uint8_t {
     ReturnZero,       // returns the int 0 (a bare return)
     Exit,             // ends the function with no result (break or continue outside a loop)
     End,              // the end of the body: the result is null
+// The instructions for numbers come last.
+#define QAX_NUMBER_OP(name, op, left, right) name,
+    QAX_NUMBER_INSTRUCTIONS(QAX_NUMBER_OP)
+#undef QAX_NUMBER_OP
 };
+
+// Whether the instruction is Binary or one of its instructions for numbers.
+inline bool IsBinary(Op op) {
+    return op == Op::Binary || op >= Op::AddLocalNumber;
+}
+
+// Where an operand of an instruction for numbers comes from.
+enum class Form : std::uint8_t { Local, Number, Register };
 
 // Instruction flags.
 enum : std::uint8_t {

@@ -394,10 +394,11 @@ private:
             std::uint16_t r = operand(e, Mode::kValue);
             // Stores whose result nobody uses leave their register empty.
             const Instruction& last = m_f.code.back();
-            bool empty = (last.flags & kUnused) &&
-                         (last.op == Op::AssignVar || last.op == Op::CompoundVar ||
-                          last.op == Op::Increment || last.op == Op::PropertySet || last.op == Op::IndexSet ||
-                          last.op == Op::Binary || last.op == Op::MethodCall || last.op == Op::CallMethod);
+            bool empty =
+                (last.flags & kUnused) &&
+                (last.op == Op::AssignVar || last.op == Op::CompoundVar || last.op == Op::Increment ||
+                 last.op == Op::PropertySet || last.op == Op::IndexSet || last.op == Op::IndexSetLocals ||
+                 IsBinary(last.op) || last.op == Op::MethodCall || last.op == Op::CallMethod);
             if (!empty)
                 emit(Op::Drop).a = r;
             free(r);
@@ -519,8 +520,13 @@ private:
         if (code[step + 1].y < 0)
             fused.flags |= kDecrement;
         fused.flags &= static_cast<std::uint8_t>(~kBelowNumber);
-        if (belowNumber(fused) && fused.b == code[step + 1].slot)
+        if (belowNumber(fused) && fused.b == code[step + 1].slot) {
             fused.flags |= kBelowNumber;
+            if (code[step + 1].y > 0 && (fused.flags & kJumpIfTrue)) {
+                fused.op = Op::StepBelow;
+                fused.x = static_cast<const Number*>(fused.nodeC)->i;
+            }
+        }
         code.insert(code.begin() + static_cast<std::ptrdiff_t>(step), fused);
         // The first test runs before any step.
         target(toTest) = static_cast<std::int32_t>(step + 3);
@@ -626,7 +632,9 @@ private:
         if (auto* l = dynamic_cast<CListIndex*>(e)) {
             Instruction direct;
             if (directElement(l, direct)) {
-                direct.op = Op::IndexGet;
+                direct.op = direct.b >= kLocalSlot && direct.modeC == kFromVariable && direct.c >= kLocalSlot
+                                ? Op::IndexGetLocals
+                                : Op::IndexGet;
                 direct.a = r;
                 direct.flags = copy;
                 m_f.code.push_back(direct);
@@ -752,8 +760,41 @@ private:
             m_top = r + 1u;
             return;
         }
-        m_f.code.push_back(binaryOperands(b, r));
+        Instruction i = binaryOperands(b, r);
+        forNumbers(i);
+        m_f.code.push_back(i);
         m_top = r + 1u;
+    }
+
+    // Where an operand of Binary comes from, as the instructions for numbers name it; none for
+    // the forms they leave to Binary (a variable in a scope, a constant that is not a number).
+    static std::optional<Form> formOf(std::uint8_t mode, std::uint16_t index, const void* node) {
+        switch (mode) {
+        case kFromRegister:
+            return Form::Register;
+        case kFromVariable:
+            return index >= kLocalSlot ? std::optional(Form::Local) : std::nullopt;
+        case kFromNumber:
+            return static_cast<const Number*>(node)->type != VT_BOOL ? std::optional(Form::Number)
+                                                                     : std::nullopt;
+        default:
+            return std::nullopt;
+        }
+    }
+
+    // Binary becomes the instruction of its operator and operand forms, where there is one.
+    static void forNumbers(Instruction& i) {
+        std::optional<Form> left = formOf(i.modeB, i.b, i.nodeB);
+        std::optional<Form> right = formOf(i.modeC, i.c, i.nodeC);
+        if (!left || !right)
+            return;
+#define QAX_PICK(name, oper, leftForm, rightForm)                                                            \
+    if (i.x == oper && *left == Form::leftForm && *right == Form::rightForm) {                               \
+        i.op = Op::name;                                                                                     \
+        return;                                                                                              \
+    }
+        QAX_NUMBER_INSTRUCTIONS(QAX_PICK)
+#undef QAX_PICK
     }
 
     // A variable or constant operand is read by the operator itself: one instruction less, and
@@ -841,6 +882,7 @@ private:
                 b->getOperator() != OP_AND && b->getOperator() != OP_OR && b->getOperator() != OP_COMMA) {
                 // The operator stores its result itself.
                 Instruction i = binaryOperands(b, r);
+                forNumbers(i);
                 i.flags |= kAssignToVariable | kUnused;
                 i.node = a;
                 i.slot = slot(v);
@@ -888,6 +930,8 @@ private:
                 set.c = set.b;
                 set.b = r;
                 set.flags = unused;
+                if (set.c >= kLocalSlot && set.modeC == kFromVariable && set.y >= kLocalSlot)
+                    set.op = Op::IndexSetLocals;
                 m_f.code.push_back(set);
                 m_top = r + 1u;
                 return;

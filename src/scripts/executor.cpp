@@ -164,6 +164,15 @@ void SetNumber(Register& r, const Number& n) {
     r.number = n;
 }
 
+// The number a register holds, copied field by field as SetNumber writes them: one load of the
+// whole would wait until those stores are done instead of taking their values from them.
+[[gnu::always_inline]] inline Number HeldNumber(const Register& r) {
+    Number n;
+    n.type = r.number.type;
+    n.i = r.number.i;
+    return n;
+}
+
 // Ints, floats and booleans live in registers as plain numbers; other values are read in place
 // or copied, as the reader asks.
 [[gnu::always_inline]] inline void Load(Register& r, const CValue* v, bool copy) {
@@ -421,6 +430,69 @@ QAX_LOOP_INLINE bool NumberOperands(const Instruction& in, Register* regs, Varia
         });
 }
 
+// Stores a number into a value of the same type in place; false when the types differ.
+[[gnu::always_inline]] inline bool StoreInPlace(CValue* v, const Number& n) {
+    if (v->getType() != n.type)
+        return false;
+    if (n.type == VT_INT)
+        static_cast<CIntValue*>(v)->value = n.i;
+    else if (n.type == VT_FLOAT)
+        static_cast<CFloatValue*>(v)->value = n.f;
+    else
+        static_cast<CBoolValue*>(v)->value = n.i != 0;
+    return true;
+}
+
+// An operand of an instruction for numbers, when it is an int or a float.
+template <Form kForm>
+[[gnu::always_inline]] inline bool NumberFrom(std::uint16_t index, const void* node, const Register* regs,
+                                              VariableSlots& slots, Number& out) {
+    if constexpr (kForm == Form::Number) {
+        // The compiler gives this form to int and float constants only.
+        out = *static_cast<const Number*>(node);
+        return true;
+    } else if constexpr (kForm == Form::Register) {
+        const Register& r = regs[index];
+        out = r.number;
+        return r.kind == Register::kNumber && out.type != VT_BOOL;
+    } else {
+        // A local not declared here stands for a name outside: Binary looks it up.
+        const CValue* v = slots.local(static_cast<std::uint16_t>(index - kLocalSlot)).value;
+        if (!v)
+            return false;
+        if (v->getType() == VT_INT) {
+            out = Number::Int(static_cast<const CIntValue*>(v)->value);
+            return true;
+        }
+        if (v->getType() == VT_FLOAT) {
+            out = Number::Float(static_cast<const CFloatValue*>(v)->value);
+            return true;
+        }
+        return false;
+    }
+}
+
+// The instruction of operator `kOperator` with operands of the given forms: the result into
+// register a, or stored in place into the variable of a statement that assigns it; false, with
+// nothing changed, when Binary must work it out.
+template <int kOperator, Form kLeft, Form kRight>
+QAX_LOOP_INLINE bool NumberInstruction(const Instruction& in, Register* regs, VariableSlots& slots) {
+    Number l;
+    Number r;
+    Number result;
+    if (!NumberFrom<kLeft>(in.b, in.nodeB, regs, slots, l) ||
+        !NumberFrom<kRight>(in.c, in.nodeC, regs, slots, r) ||
+        NumberBinary(kOperator, l, r, result) != NumberOutcome::Done) [[unlikely]]
+        return false;
+    if (!(in.flags & kAssignToVariable)) {
+        SetNumber(regs[in.a], result);
+        return true;
+    }
+    VariableEntry* e =
+        slots.find(in.slot, static_cast<const CVariable*>(static_cast<CAssignment*>(in.node)->getLeft()));
+    return e && !e->readOnly && StoreInPlace(e->value, result);
+}
+
 // The operator of Binary or TestJump on its operands into `out`.
 [[gnu::always_inline]] inline void Operate(const Instruction& in, Register& out, Register* regs,
                                            VariableSlots& slots) {
@@ -527,19 +599,6 @@ void Store(VariableEntry* e, CVariable* variable, CValue* value, CContext* conte
     Store(entry, variable, v.get(), context);
     v.release();
     Put(out, result.release());
-}
-
-// Stores a number into a value of the same type in place; false when the types differ.
-[[gnu::always_inline]] inline bool StoreInPlace(CValue* v, const Number& n) {
-    if (v->getType() != n.type)
-        return false;
-    if (n.type == VT_INT)
-        static_cast<CIntValue*>(v)->value = n.i;
-    else if (n.type == VT_FLOAT)
-        static_cast<CFloatValue*>(v)->value = n.f;
-    else
-        static_cast<CBoolValue*>(v)->value = n.i != 0;
-    return true;
 }
 
 [[gnu::noinline]] void AssignVariable(Register& out, Register& right, CAssignment* node, VariableSlots& slots,
@@ -699,7 +758,7 @@ void Store(VariableEntry* e, CVariable* variable, CValue* value, CContext* conte
     if (!object)
         throw CScriptException("Object is null", info.node);
     if (value.kind == Register::kNumber)
-        if (Number n = value.number; StoreNumberProperty(object, info, n)) {
+        if (Number n = HeldNumber(value); StoreNumberProperty(object, info, n)) {
             value.kind = Register::kEmpty;
             Clear(objectRegister);
             if (!unused)
@@ -761,7 +820,7 @@ CValue** Element(const Register& list, const Register& index, CListIndex* node) 
                                 CListIndex* node, bool unused) {
     CValue** slot = Element(list, index, node);
     if (value.kind == Register::kNumber) {
-        Number n = value.number;
+        Number n = HeldNumber(value);
         value.kind = Register::kEmpty;
         if (!StoreInPlace(*slot, n)) {
             CValue* old = *slot;
@@ -1471,6 +1530,14 @@ ControlRecord Execute(CCompiledFunction& function, CContext* context, FrameLease
                 BinaryStep(in, m);
                 break;
             }
+#define QAX_NUMBER_CASE(name, op, left, right)                                                               \
+    case Op::name:                                                                                           \
+        if (NumberInstruction<op, Form::left, Form::right>(in, regs, slots)) [[likely]]                      \
+            break;                                                                                           \
+        BinaryStep(in, m);                                                                                   \
+        break;
+                QAX_NUMBER_INSTRUCTIONS(QAX_NUMBER_CASE)
+#undef QAX_NUMBER_CASE
             case Op::TestJump: {
                 std::int32_t li;
                 std::int32_t ri;
@@ -1516,6 +1583,17 @@ ControlRecord Execute(CCompiledFunction& function, CContext* context, FrameLease
                 }
                 // The test the general way.
                 ip += 3;
+                continue;
+            }
+            case Op::StepBelow: {
+                // As StepTest, for the common for statement.
+                VariableEntry& e = slots.local(in.slot);
+                CValue* v = e.value;
+                if (g_debugger || !v || e.readOnly || v->getType() != VT_INT) [[unlikely]]
+                    break;
+                auto* counter = static_cast<CIntValue*>(v);
+                counter->value = WrapInt(static_cast<std::int64_t>(counter->value) + 1);
+                ip = counter->value < in.x ? code + in.y : ip + 4;
                 continue;
             }
             case Op::ShortCircuit: {
@@ -1589,7 +1667,7 @@ ControlRecord Execute(CCompiledFunction& function, CContext* context, FrameLease
                 if (in.modeC == kFromVariable && value.kind == Register::kNumber) {
                     const CValue* v = slots.entry(in.c, static_cast<const CVariable*>(in.nodeC))->value;
                     CScriptObject* object = ObjectOfValue(v);
-                    Number n = value.number;
+                    Number n = HeldNumber(value);
                     if (object && StoreNumberProperty(object, *static_cast<PropertyInfo*>(in.node), n))
                         [[likely]] {
                         value.kind = Register::kEmpty;
@@ -1636,7 +1714,43 @@ ControlRecord Execute(CCompiledFunction& function, CContext* context, FrameLease
                         [[likely]] {
                         value.kind = Register::kEmpty;
                         if (!(in.flags & kUnused))
-                            SetNumber(regs[in.a], value.number);
+                            SetNumber(regs[in.a], HeldNumber(value));
+                        break;
+                    }
+                }
+                IndexSetStep(in, m);
+                break;
+            }
+            case Op::IndexGetLocals: {
+                // An int index within the bounds of a list: the element is read in place.
+                const CValue* lv = slots.local(static_cast<std::uint16_t>(in.b - kLocalSlot)).value;
+                const CValue* iv = slots.local(static_cast<std::uint16_t>(in.c - kLocalSlot)).value;
+                if (lv && iv && lv->getType() == VT_LIST && iv->getType() == VT_INT) [[likely]] {
+                    auto i = static_cast<std::uint32_t>(static_cast<const CIntValue*>(iv)->value);
+                    if (CListWrapper* wrapper = static_cast<const CListValue*>(lv)->get();
+                        wrapper && i < wrapper->values->size()) [[likely]] {
+                        Load(regs[in.a], (*wrapper->values)[i], in.flags & kCopy);
+                        break;
+                    }
+                }
+                IndexGetStep(in, m);
+                break;
+            }
+            case Op::IndexSetLocals: {
+                // A number into an element of its type, at an int index within the bounds of a
+                // list, in place.
+                Register& value = regs[in.b];
+                const CValue* lv = slots.local(static_cast<std::uint16_t>(in.c - kLocalSlot)).value;
+                const CValue* iv = slots.local(static_cast<std::uint16_t>(in.y - kLocalSlot)).value;
+                if (value.kind == Register::kNumber && lv && iv && lv->getType() == VT_LIST &&
+                    iv->getType() == VT_INT) [[likely]] {
+                    auto i = static_cast<std::uint32_t>(static_cast<const CIntValue*>(iv)->value);
+                    if (CListWrapper* wrapper = static_cast<const CListValue*>(lv)->get();
+                        wrapper && i < wrapper->values->size() &&
+                        StoreInPlace((*wrapper->values)[i], value.number)) [[likely]] {
+                        value.kind = Register::kEmpty;
+                        if (!(in.flags & kUnused))
+                            SetNumber(regs[in.a], HeldNumber(value));
                         break;
                     }
                 }
@@ -1768,6 +1882,9 @@ ControlRecord Execute(CCompiledFunction& function, CContext* context, FrameLease
             }
             case Op::End:
                 return ControlRecord();
+            default:
+                // Every instruction has its case above: the dispatch needs no range check.
+                __builtin_unreachable();
             }
             ++ip;
         }

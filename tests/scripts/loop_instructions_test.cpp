@@ -1,0 +1,232 @@
+// The instructions the compiled form gives the common shapes of loops (an operator of numbers
+// with operands of known forms, list elements and properties read and written in place) must
+// come out as the tree gives them whatever their operands turn out to hold: every program runs
+// both ways, and the printed lines and errors compare.
+#include "run_both_ways.h"
+#include "scripts/debugger.h"
+#include "scripts/expression.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using test::Lines;
+using test::RunComparing;
+
+std::string Joined(const Lines& out) {
+    std::string text;
+    for (std::size_t i = 0; i < out.size(); ++i)
+        text += (i ? "|" : "") + out[i];
+    return text;
+}
+
+const char* const kOperators[] = {"+", "-", "*", "/", "%"};
+
+// Each operator on every pair of operand forms: locals, calls' results (held in registers) and
+// constants.
+std::vector<std::string> Expressions(const std::string& op) {
+    std::vector<std::string> out = {"a " + op + " b", "a " + op + " id(b)", "id(a) " + op + " b",
+                                    "id(a) " + op + " id(b)"};
+    for (const char* c : {"3", "-1", "2.5", "0", "0.0"})
+        for (const char* pattern : {"a % c", "id(a) % c", "c % b", "c % id(b)"}) {
+            std::string e = pattern;
+            e.replace(e.find('%'), 1, op);
+            e.replace(e.find('c'), 1, c);
+            out.push_back(e);
+        }
+    return out;
+}
+
+const char* const kHead = "id(v) { return v; }\n"
+                          "init() {\n"
+                          "    int a = 1; int b = 1; int s = 0; float f = 0.5;\n";
+
+// Each expression on operands that hold every kind of number in turn, so that their types change
+// from one round to the next, and the ends of the int range: shown, and stored into an int and a
+// float variable. Zero divisors, and the floats % refuses on its left, are left out here.
+std::string Sweep(const std::vector<std::string>& expressions, bool modulo) {
+    std::string text = std::string(kHead) + "    list u = {7, -3, 0, 0, 2.5, -1.75, -1, 1.5};\n" +
+                       (modulo ? "    list v = {7, -3, 0, 0, 2, -1, 9};\n" : "    list v = u;\n") +
+                       "    u[2] = 65536 * 32768 - 1; u[3] = 65536 * 32768; v[2] = u[2]; v[3] = u[3];\n"
+                       "    for (int i = 0; i < #v; i++) for (int j = 0; j < #u; j++) {\n"
+                       "        a = v[i]; b = u[j];\n";
+    for (const std::string& e : expressions) {
+        if (e.find(" 0") != std::string::npos || (modulo && e[0] == '2'))
+            continue;
+        text += "        show(" + e + "); s = " + e + "; show(s); f = " + e + "; show(f);\n";
+    }
+    return text + "    }\n}\n";
+}
+
+// The expression on numbers in a first round, then on the given operands.
+std::string Then(const std::string& expression, const std::string& a, const std::string& b) {
+    return std::string(kHead) + "    for (int i = 0; i < 2; i++) {\n        if (i == 1) { a = " + a +
+           "; b = " + b + "; }\n        s = " + expression + "; show(s);\n    }\n}\n";
+}
+
+// Every operator of numbers on every pair of operand forms, on ints, floats and their mixes, with
+// results that wrap, go into variables of another type or divide by zero, and operands that turn
+// into values of other types in the middle of the loop.
+TEST(LoopInstructionsTest, OperatorsOfNumbersGiveWhatTheTreeGivesForEveryOperandForm) {
+    int errors = 0;
+    int programs = 0;
+    for (const char* op : kOperators) {
+        std::vector<std::string> expressions = Expressions(op);
+        EXPECT_EQ(RunComparing(Sweep(expressions, *op == '%')).back(), "<no error>") << op;
+        for (const std::string& e : expressions) {
+            bool constantLeft = e[0] != 'a' && e[0] != 'i';
+            bool constantRight = e.back() != 'b' && e.back() != ')';
+            std::vector<const char*> lasts = {"0", "\"x\""};
+            if (!constantLeft && !constantRight)
+                lasts = {"0", "0.0", "true", "\"x\"", "null"};
+            for (const char* last : lasts) {
+                if (!constantRight) {
+                    errors += RunComparing(Then(e, "5", last)).back() != "<no error>";
+                    ++programs;
+                }
+                if (!constantLeft) {
+                    errors += RunComparing(Then(e, last, "5")).back() != "<no error>";
+                    ++programs;
+                }
+            }
+        }
+    }
+    // Some of the programs end in errors, not all.
+    EXPECT_GT(errors, programs / 4);
+    EXPECT_LT(errors, programs);
+}
+
+// The results themselves, for a few of the shapes the loops of scripts have most.
+TEST(LoopInstructionsTest, OperatorsOfNumbersWrapConvertAndFailInPlace) {
+    const std::vector<test::Pinned> programs = {
+        {"init() { int s = 0; for (int i = 0; i < 100; i++) { s = (s + i % 7) % 1000003; } show(s); }",
+         "int 295|<no error>"},
+        {"init() { float x = 0.0; for (int i = 0; i < 10; i++) { x = x * 0.5 + 0.5; } show(x); }",
+         "float 0.999023|<no error>"},
+        {"init() { int s = 65536; s = s * 32768 - 48; for (int i = 0; i < 100; i++) { s = s + i; } show(s); "
+         "}",
+         "int -2147478746|<no error>"},
+        // An int variable takes a float result: from then on it holds a float.
+        {"init() { int s = 1; for (int i = 0; i < 4; i++) { s = s * 1.5; } show(s); }",
+         "float 5.0625|<no error>"},
+        {"init() { int s = 0; for (int i = 0; i < 10; i++) { s = s + 100 % (5 - i); } show(s); }",
+         "Division by zero|    init (test.vscr 1:52) \n"},
+        {"init() { float s = 0.0; for (int i = 0; i < 10; i++) { s = s + 1.0 / (3 - i); } show(s); }",
+         "Division by zero|    init (test.vscr 1:56) \n"},
+        // A local holding a text in the middle of the loop.
+        {"init() { int s = 0; for (int i = 0; i < 6; i++) { if (i == 3) s = \"t\"; s = s + i; } show(s); }",
+         "string \"t345\"|<no error>"},
+        {"init() { int s = 0; for (int i = 0; i < 6; i++) { if (i == 3) s = \"t\"; s = s - i; } show(s); }",
+         "Operator - unsupported for types string and int|    init (test.vscr 1:72) \n"},
+        // A constant refuses the store, a global takes it.
+        {"init() { const int c = 1; for (int i = 0; i < 3; i++) { c = c + i; } }",
+         "Can't set value, variable c is readonly(test.vscr 1:59) |    init (test.vscr 1:57) \n"},
+        {"int g = 5;\ninit() { for (int i = 0; i < 3; i++) { g = g * i + 1; } show(g); }",
+         "int 5|<no error>"},
+        // A name used before the local of that name is declared means the global.
+        {"int n = 10;\ninit() { int s = 0; for (int i = 0; i < 2; i++) { s = s + n * 2; int n = 1; s = s + "
+         "n; } "
+         "show(s); }",
+         "int 42|<no error>"},
+    };
+    test::ExpectPinned(programs, Joined);
+}
+
+// List elements read and written at an index local, and the for statement's step, with lists,
+// indexes and counters that change type in the middle of the loop or fall out of bounds.
+TEST(LoopInstructionsTest, ElementsAndCountersOfEveryTypeGiveWhatTheTreeGives) {
+    const std::vector<test::Pinned> programs = {
+        {"init() { list l = {1, 2.5, \"t\", true, null}; for (int i = 0; i < 7; i++) { show(l[i]); } }",
+         "int 1|float 2.5|string \"t\"|boolean true|null null|"
+         "List index 5 out of bounds. listsize:5|    init (test.vscr 1:84) \n"},
+        {"init() { list l = {1}; for (int i = -1; i < 1; i++) { l[i] = 2; } }",
+         "List index -1 out of bounds. listsize:1|    init (test.vscr 1:58) \n"},
+        {"init() { list l = {1}; int s = 0; for (int i = -1; i < 1; i++) { s = s + l[i]; } }",
+         "List index -1 out of bounds. listsize:1|    init (test.vscr 1:77) \n"},
+        // Elements of every type take numbers of every type, the result used or not.
+        {"init() { list l = {1, 2.5, \"t\", true, null}; int s = 0;\n"
+         "for (int i = 0; i < 5; i++) { l[i] = i; s = s + l[i]; l[i] = i * 0.5; show(l[i] = l[i] + i); } "
+         "show(s); show(l); }",
+         "float 0|float 1.5|float 3|float 4.5|float 6|int 10|list [0,1.5,3,4.5,6]|<no error>"},
+        {"init() { list l = {1, 2, 3}; for (int i = 0; i < 3; i++) { l[i] = \"s\" + i; l[i] = l[i] + i; } "
+         "show(l); }",
+         "list [\"s00\",\"s11\",\"s22\"]|<no error>"},
+        // The index turns into a float, a text and a boolean.
+        {"init() { list l = {1, 2, 3}; int i = 0;\n"
+         "for (int k = 0; k < 4; k++) { show(l[i]); l[i] = k; if (k == 0) i = 1.7; if (k == 1) i = \"2\"; "
+         "if (k == 2) i = true; } show(l); }",
+         "int 1|int 2|int 3|int 1|list [0,3,2]|<no error>"},
+        // The list turns into something else.
+        {"init() { list l = {1, 2}; for (int i = 0; i < 2; i++) { show(l[i]); l = 5; } }",
+         "int 1|Can't convert int to list.|    init (test.vscr 1:61) \n"},
+        {"init() { list l = {1, 2}; for (int i = 0; i < 2; i++) { l[i] = 3; l = null; } }",
+         "List is null|    init (test.vscr 1:60) \n"},
+        // The counter turns into a float, then into a text.
+        {"init() { for (int i = 0; i < 5; i++) { if (i == 2) i = 2.5; show(i); } }",
+         "int 0|int 1|float 2.5|float 3.5|float 4.5|<no error>"},
+        {"init() { for (int i = 0; i < 5; i++) { if (i == 3) i = \"9\"; show(i); } }",
+         "int 0|int 1|int 2|string \"9\"|"
+         "Increment unsupported for type string|    init (test.vscr 1:36) \n"},
+    };
+    test::ExpectPinned(programs, Joined);
+}
+
+// A debugger attached by the script in the middle of a loop sees every statement from then on,
+// the for statement's step included, and what its watch assigns changes the loop.
+class CAttachingDebugger : public scripts::CDebuggerInterface, public scripts::CCommandWrapper {
+public:
+    explicit CAttachingDebugger(Lines* lines) : m_lines(lines) {}
+    ~CAttachingDebugger() override {
+        if (scripts::g_debugger == this)
+            scripts::g_debugger = nullptr;
+    }
+    void registerCommands() override {
+        scripts::g_commandRepository->addCommand(new scripts::CNativeCommand("attach", 1, 1, this));
+    }
+    scripts::CValue* execute(int, scripts::ValueList* args) override {
+        m_watch = (*args)[0]->toString();
+        scripts::g_debugger = this;
+        return nullptr;
+    }
+    void onStatement(scripts::CExecutable* statement, scripts::CContext* context) override {
+        m_lines->push_back("at" + statement->getPositionText());
+        if (!m_watch.empty())
+            scripts::ReleaseValue(scripts::EvaluateExpression(std::exchange(m_watch, ""), context));
+    }
+
+private:
+    Lines* m_lines;
+    std::string m_watch;
+};
+
+TEST(LoopInstructionsTest, ADebuggerAttachedInTheMiddleOfALoopSeesEveryStatementFromThenOn) {
+    const std::vector<test::Pinned> programs = {
+        {"init() { list l = {1, 2, 3, 4, 5}; float x = 0.5; int s = 0;\n"
+         "for (int i = 0; i < 5; i++) {\n"
+         "  if (i == 2) attach(\"i = i + 0.5\");\n"
+         "  s = s + l[i] % 4; x = x * 2.0 + 1.0; l[i] = s;\n"
+         "}\n"
+         "show(s); show(x); show(l); }",
+         // From the attach on, at i 2.5, 3.5 and 4.5: the statements of the body, then the step.
+         "at(test.vscr 4:3) |at(test.vscr 4:21) |at(test.vscr 4:40) |at(test.vscr 2:27) |"
+         "at(test.vscr 3:3) |at(test.vscr 4:3) |at(test.vscr 4:21) |at(test.vscr 4:40) |at(test.vscr 2:27) |"
+         "at(test.vscr 3:3) |at(test.vscr 4:3) |at(test.vscr 4:21) |at(test.vscr 4:40) |at(test.vscr 2:27) |"
+         "at(test.vscr 6:1) |int 7|at(test.vscr 6:10) |float 47|at(test.vscr 6:19) |"
+         "list [1,3,6,6,7]|<no error>"},
+        {"init() { int s = 0;\n"
+         "for (int i = 0; i < 4; i++) {\n"
+         "  if (i == 2) attach(\"s = s * 10\");\n"
+         "  s = s + i;\n"
+         "}\n"
+         "show(s); }",
+         "at(test.vscr 4:3) |at(test.vscr 2:27) |at(test.vscr 3:3) |at(test.vscr 4:3) |at(test.vscr 2:27) |"
+         "at(test.vscr 6:1) |int 15|<no error>"},
+    };
+    test::ExpectPinned(programs, Joined,
+                       [](Lines* lines) { scripts::RegisterCommandWrapper(new CAttachingDebugger(lines)); });
+}
+
+} // namespace
