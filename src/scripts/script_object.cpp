@@ -228,10 +228,12 @@ void CScriptObject::makeMethodTables() {
         m_methodIds = &tables->ids;
         registry.emplace(GetClassName(), std::move(tables));
         registerMethods();
-        return;
+    } else {
+        m_methodNames = &it->second->names;
+        m_methodIds = &it->second->ids;
     }
-    m_methodNames = &it->second->names;
-    m_methodIds = &it->second->ids;
+    if (m_namesByBase)
+        m_directTable = m_methodNames;
 }
 
 void CScriptObject::registerMethods() {

@@ -92,7 +92,7 @@ public:
     // this object's class and the class leaves the names to this base, otherwise through
     // invokeByName with the site's memory at hand.
     CValue* invokeAt(MethodCallSite& site, const std::string& name, ValueList* args) {
-        if (m_namesByBase && m_methodNames && site.table == m_methodNames && site.name == &name &&
+        if (site.table == m_directTable && m_directTable && site.name == &name &&
             site.generation == g_interpreter->methodTablesGeneration) [[likely]]
             return invoke(site.id, args);
         MethodCallSiteScope scope(&site);
@@ -112,7 +112,7 @@ public:
     // site's memory is that of its own name: no other name is looked up into it.
     bool invokePlainAt(const MethodCallSite& site, const CValue* const* args, std::size_t count,
                        Number& result) {
-        return site.table == m_methodNames && site.table && m_namesByBase &&
+        return site.table == m_directTable && m_directTable &&
                site.generation == g_interpreter->methodTablesGeneration &&
                invokePlain(site.id, args, count, result);
     }
@@ -159,7 +159,10 @@ public:
     std::int32_t getRefCount() const { return m_refCount; }
 
 protected:
-    void namesMethodsItself() { m_namesByBase = false; }
+    void namesMethodsItself() {
+        m_namesByBase = false;
+        m_directTable = nullptr;
+    }
     // For a final class that keeps this base's onPropertySet: its notifying properties change
     // without a call to it.
     void keepsNoPropertyHandler() { m_hasPropertyHandler = false; }
@@ -204,6 +207,9 @@ private:
     // Whether invokeByName is this base's: a call site that knows the method's id may then call
     // invoke itself.
     bool m_namesByBase = true;
+    // The method table a call site's memory must name for the site to call invoke itself: the
+    // class's own once it is built, none for a class that names its methods itself.
+    const MethodNameTable* m_directTable = nullptr;
     bool m_hasPropertyHandler = true;
     // Tells objects apart for the property nodes' memory; 0 (never remembered) for an object made
     // without an interpreter.
