@@ -710,17 +710,18 @@ void Store(VariableEntry* e, CVariable* variable, CValue* value, CContext* conte
     PropertyEntry* entry = object->numberEntry(info.site, n.type);
     if (!entry)
         return false;
-    bool changed;
+    // A change is told when the property notifies and the object has a handler to tell.
+    bool tell = entry->notify && object->hasPropertyHandler();
     if (n.type == VT_FLOAT) {
         auto* f = static_cast<CFloatValue*>(entry->value);
-        changed = !(static_cast<double>(f->value) == static_cast<double>(n.f));
+        tell = tell && !(static_cast<double>(f->value) == static_cast<double>(n.f));
         f->value = n.f;
     } else {
         auto* i = static_cast<CIntValue*>(entry->value);
-        changed = i->value != n.i;
+        tell = tell && i->value != n.i;
         i->value = n.i;
     }
-    if (changed && entry->notify && object->hasPropertyHandler())
+    if (tell) [[unlikely]]
         NotifyProperty(object, info, *entry);
     return true;
 }

@@ -5,9 +5,14 @@
 #include "run_both_ways.h"
 #include "scripts/debugger.h"
 #include "scripts/expression.h"
+#include "scripts/number_ops.h"
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -97,6 +102,39 @@ TEST(LoopInstructionsTest, OperatorsOfNumbersGiveWhatTheTreeGivesForEveryOperand
     // Some of the programs end in errors, not all.
     EXPECT_GT(errors, programs / 4);
     EXPECT_LT(errors, programs);
+}
+
+// Two floats are added, subtracted and multiplied in float arithmetic: the results must be those
+// of double arithmetic rounded to a float, bit for bit, for any floats at all.
+TEST(LoopInstructionsTest, FloatArithmeticOfTwoFloatsIsDoubleArithmeticRounded) {
+    std::mt19937 random(24);
+    std::vector<float> specials = {0.0f,        -0.0f,    1.0f,      -1.0f,    0.1f,
+                                   3.0e38f,     -3.0e38f, 1.0e-45f,  1.2e-38f, 16777216.0f,
+                                   16777217.0f, INFINITY, -INFINITY, NAN};
+    auto next = [&](std::size_t k) {
+        if (k % 4 == 0)
+            return specials[random() % specials.size()];
+        return std::bit_cast<float>(static_cast<std::uint32_t>(random()));
+    };
+    int mismatches = 0;
+    for (std::size_t k = 0; k < 200000; ++k) {
+        float a = next(k);
+        float b = next(k / 2);
+        const std::pair<int, double> cases[] = {{scripts::OP_ADD, static_cast<double>(a) + b},
+                                                {scripts::OP_SUB, static_cast<double>(a) - b},
+                                                {scripts::OP_MUL, static_cast<double>(a) * b}};
+        for (const auto& [op, exact] : cases) {
+            scripts::Number out;
+            ASSERT_EQ(scripts::NumberBinary(op, scripts::Number::Float(a), scripts::Number::Float(b), out),
+                      scripts::NumberOutcome::Done);
+            float expected = static_cast<float>(exact);
+            bool same = std::isnan(expected)
+                            ? std::isnan(out.f)
+                            : std::bit_cast<std::uint32_t>(out.f) == std::bit_cast<std::uint32_t>(expected);
+            mismatches += !same;
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
 }
 
 // The results themselves, for a few of the shapes the loops of scripts have most.
