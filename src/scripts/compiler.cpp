@@ -1063,6 +1063,45 @@ private:
     bool m_inMethodFrame = false;
 };
 
+// The function's code without statement hooks. The hook of a for statement's step stays: the
+// step instructions skip it by their place.
+void MakeQuickCode(CCompiledFunction& f) {
+    const std::vector<Instruction>& code = f.code;
+    std::vector<std::int32_t> fullToQuick(code.size() + 1);
+    std::int32_t firstHook = -1;
+    for (std::size_t i = 0; i < code.size(); ++i) {
+        fullToQuick[i] = static_cast<std::int32_t>(f.quickCode.size());
+        bool afterStep = i > 0 && (code[i - 1].op == Op::StepTest || code[i - 1].op == Op::StepBelow);
+        if (code[i].op == Op::Hook && !afterStep) {
+            if (firstHook < 0)
+                firstHook = static_cast<std::int32_t>(i);
+            continue;
+        }
+        f.quickCode.push_back(code[i]);
+        f.quickToFull.push_back(firstHook >= 0 ? firstHook : static_cast<std::int32_t>(i));
+        firstHook = -1;
+    }
+    fullToQuick[code.size()] = static_cast<std::int32_t>(f.quickCode.size());
+    for (Instruction& i : f.quickCode) {
+        switch (i.op) {
+        case Op::Jump:
+        case Op::JumpIfFalse:
+        case Op::JumpIfTrue:
+            i.x = fullToQuick[static_cast<std::size_t>(i.x)];
+            break;
+        case Op::TestJump:
+        case Op::StepTest:
+        case Op::StepBelow:
+        case Op::ShortCircuit:
+            i.y = fullToQuick[static_cast<std::size_t>(i.y)];
+            break;
+        default:
+            break;
+        }
+        f.quickOps.push_back(i.op);
+    }
+}
+
 } // namespace
 
 std::unique_ptr<CCompiledFunction> CompileFunction(const CScriptCommand& function, bool locals) {
@@ -1075,6 +1114,7 @@ std::unique_ptr<CCompiledFunction> CompileFunction(const CScriptCommand& functio
         try {
             CCompiler compiler(*compiled, locals, inScopes);
             compiler.body(function);
+            MakeQuickCode(*compiled);
             return compiled;
         } catch (const CannotCompile&) {
             return nullptr;

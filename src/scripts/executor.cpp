@@ -1134,6 +1134,38 @@ private:
     ExecutorFrame* m_frame;
 };
 
+// Gives the quick code its instructions back.
+[[gnu::noinline]] void RestoreQuickCode(CCompiledFunction& function) {
+    for (std::size_t i = 0; i < function.quickCode.size(); ++i)
+        function.quickCode[i].op = function.quickOps[i];
+    function.quickTurned = false;
+}
+
+// A call on its function's code without statement hooks, known as such while it runs.
+class QuickCallScope {
+public:
+    QuickCallScope() = default;
+    ~QuickCallScope() {
+        if (m_call.function)
+            g_interpreter->quickCalls = m_call.outer;
+    }
+    QuickCallScope(const QuickCallScope&) = delete;
+    QuickCallScope& operator=(const QuickCallScope&) = delete;
+
+    // The quick code to run. Code a debugger turned stays turned until a call begins with no
+    // debugger attached.
+    const Instruction* enter(CCompiledFunction& function) {
+        if (function.quickTurned) [[unlikely]]
+            RestoreQuickCode(function);
+        m_call = QuickCall{&function, g_interpreter->quickCalls};
+        g_interpreter->quickCalls = &m_call;
+        return function.quickCode.data();
+    }
+
+private:
+    QuickCall m_call{nullptr, nullptr};
+};
+
 // What the steps of a call work on.
 struct Machine {
     Register* regs;
@@ -1424,6 +1456,19 @@ void DeclareLocal(VariableEntry& e, const CDeclaration* d, CValue* value) {
 
 } // namespace
 
+void TurnToHookedCode() {
+    if (!g_interpreter)
+        return;
+    for (QuickCall* call = g_interpreter->quickCalls; call; call = call->outer) {
+        CCompiledFunction& function = *call->function;
+        if (function.quickTurned)
+            continue;
+        for (Instruction& i : function.quickCode)
+            i.op = Op::Resume;
+        function.quickTurned = true;
+    }
+}
+
 ControlRecord RunCompiled(CCompiledFunction& function, CContext* context, CValue** args, std::size_t count,
                           bool take) {
     FrameLease lease(function, context);
@@ -1452,7 +1497,9 @@ ControlRecord Execute(CCompiledFunction& function, CContext* context, FrameLease
                 slots.set(p.slot, e);
     Register* regs = lease.frame().registers.get();
     ScopeSlot* scopes = lease.frame().scopes.get();
-    const Instruction* code = function.code.data();
+    // Without a debugger the call runs the code without statement hooks, until one attaches.
+    QuickCallScope quick;
+    const Instruction* code = g_debugger ? function.code.data() : quick.enter(function);
     Machine m{regs, slots, context, function};
     // The method frames this call opens sit above the frames there are now.
     const std::size_t frameBase = g_interpreter->callStack.size();
@@ -1848,6 +1895,10 @@ ControlRecord Execute(CCompiledFunction& function, CContext* context, FrameLease
             }
             case Op::End:
                 return ControlRecord();
+            case Op::Resume:
+                ip = function.code.data() + function.quickToFull[static_cast<std::size_t>(ip - code)];
+                code = function.code.data();
+                continue;
             default:
                 // Every instruction has its case above: the dispatch needs no range check.
                 __builtin_unreachable();
