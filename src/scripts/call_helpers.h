@@ -74,7 +74,7 @@ struct InlineArguments {
 
 // Runs a call in the call frame opened for it and closes the frame, also when the call throws:
 // a script error leaving it takes the call stack as it stood inside.
-template <class Call> CValue* FinishInFrame(const Call& call) {
+template <class Call> [[gnu::always_inline]] inline CValue* FinishInFrame(const Call& call) {
     CValue* result;
     try {
         result = call();

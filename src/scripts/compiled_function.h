@@ -91,7 +91,8 @@ enum class Op : std::uint8_t {
     IndexGetLocals,   // IndexGet of list local b at index local c
     IndexSetLocals,   // IndexSet into list local c at index local y
     FindCommand,      // finds the command of CommandInfo `node`
-    Command,          // a = call of CommandInfo `node` with x arguments from b
+    Command,          // a = call of CommandInfo `node` with x arguments from b (finding the command
+                      // first when the CommandInfo says so)
     MethodBegin,      // holds the object in a (MethodInfo `node`) in b and opens the call's frame
     MethodCall,       // a = method call with x arguments from c, object held in b
     CallMethod,       // a = method call (MethodInfo `node`) on the object in c, arguments read directly
@@ -108,7 +109,8 @@ enum class Op : std::uint8_t {
     EnterBlock,       // scope slot x becomes a block's scope, made at its first declaration
     EnterFor,         // scope slot x becomes a for statement's scope
     Leave,            // scope slot x ends
-    Return,           // returns a, or variable `nodeB` when `modeB` says so
+    Return,           // returns a, or variable `nodeB` when `modeB` says so (the debugger
+                      // seeing statement `node` first when there is one)
     ReturnZero,       // returns the int 0 (a bare return)
     Exit,             // ends the function with no result (break or continue outside a loop)
     End,              // the end of the body: the result is null
@@ -188,6 +190,10 @@ struct CommandInfo {
     // statements stood as `directEdits` counts them; none when the call goes the general way.
     CCompiledFunction* direct = nullptr;
     std::uint64_t directEdits = 0;
+    // The call finds the command itself, after its arguments, instead of a FindCommand in front
+    // of them: the arguments cannot change what it finds, and an error in them gives way to a
+    // command not found, as that would come first.
+    bool findsAtCall = false;
 };
 
 // An operand read by the instruction that uses it, as `modeB`, `b` and `nodeB` describe one.

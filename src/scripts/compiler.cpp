@@ -544,14 +544,18 @@ private:
 
     void returnStatement(CReturn* s) {
         TraceRegion region(*this, s, false);
-        hook(s);
         if (auto* v = dynamic_cast<CVariable*>(s->getExpression())) {
-            // The variable is read by the return itself.
+            // The variable is read by the return itself, which also shows the debugger the
+            // statement.
             Instruction& i = emit(Op::Return);
+            i.node = s;
             i.modeB = kFromVariable;
             i.nodeB = v;
             i.b = slot(v);
-        } else if (CExpression* e = s->getExpression()) {
+            return;
+        }
+        hook(s);
+        if (CExpression* e = s->getExpression()) {
             std::uint16_t r = operand(e, Mode::kValue);
             emit(Op::Return).a = r;
             free(r);
@@ -953,10 +957,14 @@ private:
     void command(CCommandCall* c, std::uint16_t r, std::uint8_t unused) {
         CommandInfo& info = m_f.commands.emplace_back();
         info.node = c;
+        const std::vector<CExpression*>& arguments = c->getArguments();
+        info.findsAtCall = std::all_of(arguments.begin(), arguments.end(),
+                                       [](const CExpression* a) { return a->isSideEffectFree(); });
         {
             // Errors in finding the command and in the arguments report at the call.
             TraceRegion region(*this, c, false);
-            emit(Op::FindCommand).node = &info;
+            if (!info.findsAtCall)
+                emit(Op::FindCommand).node = &info;
             m_top = r;
             for (CExpression* argument : c->getArguments()) {
                 std::uint16_t ar = allocate();

@@ -8,6 +8,7 @@
 #include "scripts/script_command.h"
 
 #include <cassert>
+#include <optional>
 
 namespace scripts {
 
@@ -1254,7 +1255,7 @@ QAX_LOOP_INLINE void CallScript(Register& out, Register* args, std::size_t count
     auto* node = static_cast<CommandInfo*>(in.node)->node;
     CheckCallDepth(node);
     PushCallFrame(m.function.name, node, m.context->getNamespace(), m.context->getLocals());
-    FinishInFrame([&]() -> CValue* {
+    FinishInFrame([&]() __attribute__((always_inline))->CValue * {
         CContext context(script.getScriptNamespace());
         FrameLease lease(callee, &context);
         VariableEntry* locals = lease.frame().locals.get();
@@ -1273,12 +1274,40 @@ QAX_LOOP_INLINE void CallScript(Register& out, Register* args, std::size_t count
     return info.direct;
 }
 
-// The compiled form the call may run directly (see CScriptCommand::directForm), or none.
+// Whether the repository changed since the call found its command.
+[[gnu::always_inline]] inline bool CommandStale(const CommandInfo& info) {
+    return !g_commandRepository || info.generation != g_commandRepository->getGeneration();
+}
+
+// The compiled form the call may run directly (see CScriptCommand::directForm), or none. A call
+// that finds its command itself finds it first.
 [[gnu::always_inline]] inline CCompiledFunction* DirectForm(CommandInfo& info, std::size_t count) {
     const InterpreterState& state = *g_interpreter;
+    if (info.findsAtCall && CommandStale(info)) [[unlikely]]
+        RefindCommand(info);
     if (info.direct && info.directEdits == state.scriptEdits && !g_debugger && state.compiledForms) [[likely]]
         return info.direct;
     return FindDirectForm(info, count);
+}
+
+// The error of a call's command not found, when the error of the instruction `at` comes from the
+// arguments of a call that finds its command after them (see CommandInfo::findsAtCall): the
+// tree finds the command before it evaluates them.
+[[gnu::noinline]] std::optional<CScriptException> CommandNotFoundFirst(const Instruction& at,
+                                                                       CCompiledFunction& function) {
+    auto* call = dynamic_cast<const CCommandCall*>(at.traceNode);
+    if (!call)
+        return std::nullopt;
+    for (CommandInfo& info : function.commands)
+        if (info.node == call && info.findsAtCall && CommandStale(info)) {
+            try {
+                RefindCommand(info);
+            } catch (const CScriptException& notFound) {
+                return notFound;
+            }
+            break;
+        }
+    return std::nullopt;
 }
 
 // A call of a native command, or of a script function the call cannot run directly.
@@ -1419,6 +1448,14 @@ void DeclareLocal(VariableEntry& e, const CDeclaration* d, CValue* value) {
             std::swap(e->value, m.slots.local(static_cast<std::uint16_t>(i)).value);
 }
 
+// The debugger sees statement `node` of the instruction.
+[[gnu::noinline]] void HookStep(const Instruction& in, Machine& m, const ExecutorFrame& frame) {
+    if (const FrameLocals* locals = frame.localsView.get())
+        LocalsHookStep(in, m, *locals);
+    else
+        g_debugger->onStatement(static_cast<CExecutable*>(in.node), m.context);
+}
+
 [[gnu::noinline]] void DeclareListStep(const Instruction& in, Machine& m) {
     auto* d = static_cast<CListDeclaration*>(in.node);
     CValue* list;
@@ -1509,12 +1546,8 @@ ControlRecord Execute(CCompiledFunction& function, CContext* context, FrameLease
             const Instruction& in = *ip;
             switch (in.op) {
             case Op::Hook:
-                if (g_debugger) [[unlikely]] {
-                    if (const FrameLocals* locals = lease.frame().localsView.get())
-                        LocalsHookStep(in, m, *locals);
-                    else
-                        g_debugger->onStatement(static_cast<CExecutable*>(in.node), context);
-                }
+                if (g_debugger) [[unlikely]]
+                    HookStep(in, m, lease.frame());
                 break;
             case Op::Constant:
                 Load(regs[in.a], static_cast<CConstant*>(in.node)->getValue(), in.flags & kCopy);
@@ -1856,6 +1889,8 @@ ControlRecord Execute(CCompiledFunction& function, CContext* context, FrameLease
                 break;
             case Op::Return:
                 if (in.modeB == kFromVariable) {
+                    if (g_debugger && in.node) [[unlikely]]
+                        HookStep(in, m, lease.frame());
                     const CValue* v = slots.entry(in.b, static_cast<const CVariable*>(in.nodeB))->value;
                     ControlRecord record;
                     record.kind = ControlRecord::RETURN;
@@ -1906,8 +1941,11 @@ ControlRecord Execute(CCompiledFunction& function, CContext* context, FrameLease
             ++ip;
         }
     } catch (CScriptException& e) {
-        UnwindError(&e, *ip, frameBase);
+        std::optional<CScriptException> notFound = CommandNotFoundFirst(*ip, function);
+        UnwindError(notFound ? &*notFound : &e, *ip, frameBase);
         ClearRegisters(lease.frame(), function);
+        if (notFound)
+            throw *notFound;
         throw;
     } catch (...) {
         UnwindError(nullptr, *ip, frameBase);

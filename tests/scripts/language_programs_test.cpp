@@ -1381,6 +1381,18 @@ init() { show(deep(999)); })",
          R"(Division by zero|    deep (test.vscr 1:23)
     deep (test.vscr 1:48) x999
     init (test.vscr 2:19))"},
+        {R"(f(x) { return x; }
+init() { int n = 0; show(f(n + 1)); show(f(1 / n)); })",
+         R"(int 1
+Division by zero|    init (test.vscr 2:43))"},
+        {R"(init() { int n = 0; show(missing(1 / n)); })",
+         R"(Command not found missing|    init (test.vscr 1:33))"},
+        {R"(init() { int n = 0; for (int i = 0; i < 3; i++) show(missing(i, undefinedName)); })",
+         R"(Command not found missing|    init (test.vscr 1:61))"},
+        {R"(twice(a, b) { return a + b; }
+init() { object v = create("CVector"); v.add(twice(1, 2)); v.add(twice(v.size(), missingName)); })",
+         R"(Undeclared variable missingName(test.vscr 2:93) |    init (test.vscr 2:71)
+    init (test.vscr 2:65))"},
         {R"(none(n) { if (n > 0) return n; }
 init() { show(none(1)); show(none(0)); none(0); show(none(2) + 1); show(none(0) + 1); })",
          R"(int 1
