@@ -1403,24 +1403,25 @@ void DeclareLocal(VariableEntry& e, const CDeclaration* d, CValue* value) {
 
 // The statement hook of a call that keeps locals, when a debugger was attached after the call
 // began: the debugger sees the locals in a scope and what it changes there comes back.
-[[gnu::noinline]] void LocalsHookStep(const Instruction& in, Machine& m, const FrameLocals& locals) {
+[[gnu::noinline]] void LocalsHookStep(CExecutable* statement, Machine& m, const FrameLocals& locals) {
     CNamespace view(m.context->getNamespace());
     view.markCallScope();
     std::vector<std::size_t> copied;
     locals.copyInto(view, &copied);
     CContext context(&view);
-    g_debugger->onStatement(static_cast<CExecutable*>(in.node), &context);
+    g_debugger->onStatement(statement, &context);
     for (std::size_t i : copied)
         if (VariableEntry* e = view.findHereEntry(*m.function.localKeys[i]))
             std::swap(e->value, m.slots.local(static_cast<std::uint16_t>(i)).value);
 }
 
-// The debugger sees statement `node` of the instruction.
-[[gnu::noinline]] void HookStep(const Instruction& in, Machine& m, const ExecutorFrame& frame) {
+// The debugger sees the statement.
+[[gnu::noinline]] void HookStep(const CBase* node, Machine& m, const ExecutorFrame& frame) {
+    auto* statement = const_cast<CExecutable*>(static_cast<const CExecutable*>(node));
     if (const FrameLocals* locals = frame.localsView.get())
-        LocalsHookStep(in, m, *locals);
+        LocalsHookStep(statement, m, *locals);
     else
-        g_debugger->onStatement(static_cast<CExecutable*>(in.node), m.context);
+        g_debugger->onStatement(statement, m.context);
 }
 
 [[gnu::noinline]] void DeclareListStep(const Instruction& in, Machine& m) {
@@ -1499,7 +1500,7 @@ ControlRecord Execute(CCompiledFunction& function, CContext* context, FrameLease
             switch (in.op) {
             case Op::Hook:
                 if (g_debugger) [[unlikely]]
-                    HookStep(in, m, lease.frame());
+                    HookStep(static_cast<const CExecutable*>(in.node), m, lease.frame());
                 break;
             case Op::Constant:
                 Load(regs[in.a], static_cast<CConstant*>(in.node)->getValue(), in.flags & kCopy);
@@ -1539,6 +1540,8 @@ ControlRecord Execute(CCompiledFunction& function, CContext* context, FrameLease
                 QAX_NUMBER_INSTRUCTIONS(QAX_NUMBER_CASE)
 #undef QAX_NUMBER_CASE
             case Op::TestJump: {
+                if ((in.flags & kShowsStatement) && g_debugger) [[unlikely]]
+                    HookStep(in.traceNode, m, lease.frame());
                 std::int32_t li;
                 std::int32_t ri;
                 bool b;
@@ -1842,7 +1845,7 @@ ControlRecord Execute(CCompiledFunction& function, CContext* context, FrameLease
             case Op::Return:
                 if (in.modeB == kFromVariable) {
                     if (g_debugger && in.node) [[unlikely]]
-                        HookStep(in, m, lease.frame());
+                        HookStep(static_cast<const CExecutable*>(in.node), m, lease.frame());
                     const CValue* v = slots.entry(in.b, static_cast<const CVariable*>(in.nodeB))->value;
                     ControlRecord record;
                     record.kind = ControlRecord::RETURN;
