@@ -216,10 +216,11 @@ TEST(LateDebuggerTest, SeesAndChangesTheVariablesOfCallsInProgress) {
     test::ScriptRunner runner;
     auto* debugger = new CLateDebugger();
     scripts::RegisterCommandWrapper(debugger);
-    runner.Load("inner(y) { int z = y + 1; if (z > 3) z = z * 2; return z; }\r\n"
-                "outer(p) { int x = 2; attach(); int w = 1; w = x + 1; for (int k = 0; k < 2; k++) w--; if (w > "
-                "0) w += 2; return inner(w); }\r\n"
-                "init() { return outer(0); }");
+    runner.Load(
+        "inner(y) { int z = y + 1; if (z > 3) z = z * 2; return z; }\r\n"
+        "outer(p) { int x = 2; attach(); int w = 1; w = x + 1; for (int k = 0; k < 2; k++) w--; if (w > "
+        "0) w += 2; return inner(w); }\r\n"
+        "init() { return outer(0); }");
     EXPECT_EQ(runner.Call("init"), "24");
     scripts::g_debugger = nullptr;
     EXPECT_EQ(debugger->seen, (std::vector<std::string>{
