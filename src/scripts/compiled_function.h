@@ -203,6 +203,8 @@ struct DirectOperand {
     std::uint8_t mode = kFromRegister;
     std::uint16_t index = 0;
     void* node = nullptr;
+    // A constant's value, which a call answered plainly reads in place; none for a variable.
+    const CValue* constant = nullptr;
 };
 
 struct MethodInfo {

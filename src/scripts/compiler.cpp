@@ -1007,6 +1007,8 @@ private:
             for (CExpression* argument : arguments) {
                 DirectOperand& d = info.arguments.emplace_back();
                 direct(argument, d.node, d.mode, d.index);
+                if (auto* c = dynamic_cast<CConstant*>(argument))
+                    d.constant = c->getValue();
             }
             call.a = r;
             call.flags = unused;
