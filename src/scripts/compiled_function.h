@@ -145,6 +145,9 @@ enum : std::uint8_t {
     // The test of TestJump and StepTest is local variable `b` < the int Number `nodeC`; for
     // StepTest that local is its counter.
     kBelowNumber = 32,
+    // TestJump shows the debugger its statement, `traceNode`, before it tests: the test of an
+    // if statement is the statement's first instruction.
+    kShowsStatement = 64,
 };
 
 // Where an operand of Binary and TestJump comes from: a register, the variable slot of the
@@ -201,6 +204,8 @@ struct DirectOperand {
     std::uint8_t mode = kFromRegister;
     std::uint16_t index = 0;
     void* node = nullptr;
+    // A constant's value, which a call answered plainly reads in place; none for a variable.
+    const CValue* constant = nullptr;
 };
 
 struct MethodInfo {

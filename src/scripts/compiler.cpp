@@ -432,8 +432,16 @@ private:
 
     void ifStatement(CIf* s) {
         TraceRegion region(*this, s, false);
+        std::size_t hookAt = m_f.code.size();
         hook(s);
         std::size_t toElse = jumpUnless(s->getCondition(), Op::JumpIfFalse);
+        if (toElse == hookAt + 1 && m_f.code.size() == toElse + 1 && m_f.code[toElse].op == Op::TestJump) {
+            // A condition of one test shows the debugger the statement itself; nothing jumps
+            // past the hook yet.
+            m_f.code.erase(m_f.code.begin() + static_cast<std::ptrdiff_t>(hookAt));
+            toElse = hookAt;
+            m_f.code[toElse].flags |= kShowsStatement;
+        }
         statement(s->getThen());
         if (CExecutable* elsePart = s->getElse()) {
             std::size_t toEnd = m_f.code.size();
@@ -999,6 +1007,8 @@ private:
             for (CExpression* argument : arguments) {
                 DirectOperand& d = info.arguments.emplace_back();
                 direct(argument, d.node, d.mode, d.index);
+                if (auto* c = dynamic_cast<CConstant*>(argument))
+                    d.constant = c->getValue();
             }
             call.a = r;
             call.flags = unused;

@@ -288,6 +288,16 @@ CScriptException WithPosition(const CScriptException& e, const CBase* node) {
             break;
         }
     }
+    // Text and an int, as keys of maps are made: the int is appended with no value made for it.
+    if (op == OP_ADD && right.kind == Register::kNumber && right.number.type == VT_INT &&
+        (left.kind == Register::kRead || left.kind == Register::kOwned) &&
+        ValueIn(left)->getType() == VT_STRING) {
+        std::int32_t i = right.number.i;
+        auto* text = static_cast<CStringValue*>(Take(left));
+        right.kind = Register::kEmpty;
+        Put(out, text->addInt(i));
+        return;
+    }
     // The value operations change their operands: they get values of their own.
     ValueHolder lv(Take(left));
     ValueHolder rv(Take(right));
@@ -881,6 +891,25 @@ CValue** Element(const Register& list, const Register& index, CListIndex* node) 
     return CallInFrame(caller, node, context, unused, [&] { return command->callTaking(&values.values()); });
 }
 
+// A number value on the stack, for a native call that reads its arguments in place.
+union NumberStorage {
+    NumberStorage() {}
+    ~NumberStorage() {}
+    CIntValue i;
+    CFloatValue f;
+    CBoolValue b;
+};
+[[gnu::always_inline]] inline CValue* MakeNumber(NumberStorage& s, const Number& n) {
+    switch (n.type) {
+    case VT_INT:
+        return new (&s.i) CIntValue(n.i);
+    case VT_FLOAT:
+        return new (&s.f) CFloatValue(n.f);
+    default:
+        return new (&s.b) CBoolValue(n.i != 0);
+    }
+}
+
 // The argument list of a native method call: the call site's own list, or a spare one while
 // the site's is in use by a call in progress. The callee only reads its arguments, so numbers,
 // and copies of texts read in place (from variables and constants), are values on the stack for
@@ -932,13 +961,6 @@ public:
 private:
     static constexpr std::size_t kStackTexts = 4;
 
-    union NumberStorage {
-        NumberStorage() {}
-        ~NumberStorage() {}
-        CIntValue i;
-        CFloatValue f;
-        CBoolValue b;
-    };
     union TextStorage {
         TextStorage() {}
         ~TextStorage() {}
@@ -948,16 +970,6 @@ private:
         NumberStorage numbers[kInlineArguments];
         TextStorage texts[kStackTexts];
     };
-    static CValue* MakeNumber(NumberStorage& s, const Number& n) {
-        switch (n.type) {
-        case VT_INT:
-            return new (&s.i) CIntValue(n.i);
-        case VT_FLOAT:
-            return new (&s.f) CFloatValue(n.f);
-        default:
-            return new (&s.b) CBoolValue(n.i != 0);
-        }
-    }
     bool OnStack(const CValue* v) const {
         auto p = reinterpret_cast<std::uintptr_t>(v);
         auto first = reinterpret_cast<std::uintptr_t>(&m_stack);
@@ -1016,6 +1028,17 @@ template <class Read>
     if (!result && !unused)
         result = g_valuePool->newNull();
     return result;
+}
+
+// A plain answer of a method (CScriptObject::invokePlain) into the call's register.
+[[gnu::always_inline]] inline void PlainResult(Register& out, const Number& result, bool unused) {
+    Clear(out);
+    if (unused)
+        return;
+    if (result.type == VT_NULL)
+        Put(out, g_valuePool->newNull());
+    else
+        SetNumber(out, result);
 }
 
 // The call's result into its register, or given back at once when nobody uses it. An int
@@ -1317,6 +1340,82 @@ QAX_LOOP_INLINE void CallScript(Register& out, Register* args, std::size_t count
                     m.context, m.function.name, in.flags & kUnused));
 }
 
+// MethodCall answered by the object's invokePlain, with the arguments read in place from their
+// registers; false, with nothing done, when the object does not answer so. The arguments go and
+// the frame closes as InvokeMethod has them go, then the object is let go of.
+[[gnu::always_inline]] inline bool PlainMethodCall(const Instruction& in, Machine& m, CScriptObject* object,
+                                                   Register* args, std::size_t count) {
+    if (count > kInlineArguments)
+        return false;
+    const CValue* values[kInlineArguments];
+    NumberStorage numbers[kInlineArguments];
+    for (std::size_t i = 0; i < count; ++i) {
+        Register& r = args[i];
+        if (r.kind == Register::kNumber)
+            values[i] = MakeNumber(numbers[i], r.number);
+        else if (r.kind == Register::kRead || r.kind == Register::kOwned)
+            values[i] = ValueIn(r);
+        else
+            return false;
+    }
+    auto& info = *static_cast<MethodInfo*>(in.node);
+    Number result;
+    if (!object->invokePlainAt(info.site, values, count, result))
+        return false;
+    PopCallFrame();
+    for (std::size_t i = 0; i < count; ++i)
+        Clear(args[i]);
+    Register& hold = m.regs[in.b];
+    hold.kind = Register::kEmpty;
+    ObjectHold::Release(object);
+    PlainResult(m.regs[in.a], result, in.flags & kUnused);
+    return true;
+}
+
+// CallMethod answered by the object's invokePlain: as that runs no script code and throws
+// nothing, the call opens no frame and need not hold the object. False, with nothing done, when
+// the object does not answer so; the object and the arguments are read here without an error, so
+// that the general path meets every error as it would have.
+QAX_LOOP_INLINE bool PlainDirectCall(const Instruction& in, Machine& m, MethodInfo& info) {
+    const CValue* objectValue;
+    if (in.modeC == kFromVariable) {
+        VariableEntry* e = m.slots.find(in.c, static_cast<const CVariable*>(in.nodeC));
+        if (!e)
+            return false;
+        objectValue = e->value;
+    } else {
+        const Register& r = m.regs[in.c];
+        if (r.kind != Register::kRead && r.kind != Register::kOwned)
+            return false;
+        objectValue = ValueIn(r);
+    }
+    if (objectValue->getType() != VT_OBJECT)
+        return false;
+    CScriptObject* object = static_cast<const CObjectValue*>(objectValue)->get();
+    // A call beyond the limit is refused the general way.
+    if (!object || g_interpreter->callDepth >= kMaxCallDepth)
+        return false;
+    const CValue* values[kInlineArguments];
+    const CValue** value = values;
+    for (const DirectOperand& a : info.arguments) {
+        if (a.constant) {
+            *value++ = a.constant;
+            continue;
+        }
+        VariableEntry* e = m.slots.find(a.index, static_cast<const CVariable*>(a.node));
+        if (!e)
+            return false;
+        *value++ = e->value;
+    }
+    Number result;
+    if (!object->invokePlainAt(info.site, values, static_cast<std::size_t>(value - values), result))
+        return false;
+    if (in.modeC != kFromVariable)
+        Clear(m.regs[in.c]);
+    PlainResult(m.regs[in.a], result, in.flags & kUnused);
+    return true;
+}
+
 [[gnu::noinline]] void MethodBeginStep(const Instruction& in, Machine& m) {
     Register temp;
     Register& objectRegister = Operand(in.modeC, in.c, in.nodeC, m.regs, temp, m.slots);
@@ -1326,12 +1425,16 @@ QAX_LOOP_INLINE void CallScript(Register& out, Register* args, std::size_t count
     hold.kind = Register::kHold;
 }
 
+// A method call whose arguments are in registers, called once they are all there: the object
+// is held and the frame opened (MethodBegin) while they were evaluated.
 [[gnu::noinline]] void MethodCallStep(const Instruction& in, Machine& m) {
     Register& hold = m.regs[in.b];
     auto* object = static_cast<CScriptObject*>(hold.pointer);
     Register* args = m.regs + in.c;
     auto count = static_cast<std::size_t>(in.x);
     bool unused = in.flags & kUnused;
+    if (PlainMethodCall(in, m, object, args, count)) [[likely]]
+        return;
     CValue* result =
         InvokeMethod(object, *static_cast<MethodInfo*>(in.node), unused, [&](NativeArguments& values) {
             for (std::size_t i = 0; i < count; ++i)
@@ -1344,6 +1447,7 @@ QAX_LOOP_INLINE void CallScript(Register& out, Register* args, std::size_t count
 
 // A method call whose arguments are variables and constants, read by the call itself: the
 // object is held, the frame opened, the arguments read and the method called in one step.
+// (PlainDirectCall answers the calls it can before this runs.)
 [[gnu::noinline]] void CallMethodStep(const Instruction& in, Machine& m) {
     auto& info = *static_cast<MethodInfo*>(in.node);
     // The object of a variable is read in place, any other from its register. A local of this
@@ -1436,24 +1540,25 @@ void DeclareLocal(VariableEntry& e, const CDeclaration* d, CValue* value) {
 
 // The statement hook of a call that keeps locals, when a debugger was attached after the call
 // began: the debugger sees the locals in a scope and what it changes there comes back.
-[[gnu::noinline]] void LocalsHookStep(const Instruction& in, Machine& m, const FrameLocals& locals) {
+[[gnu::noinline]] void LocalsHookStep(CExecutable* statement, Machine& m, const FrameLocals& locals) {
     CNamespace view(m.context->getNamespace());
     view.markCallScope();
     std::vector<std::size_t> copied;
     locals.copyInto(view, &copied);
     CContext context(&view);
-    g_debugger->onStatement(static_cast<CExecutable*>(in.node), &context);
+    g_debugger->onStatement(statement, &context);
     for (std::size_t i : copied)
         if (VariableEntry* e = view.findHereEntry(*m.function.localKeys[i]))
             std::swap(e->value, m.slots.local(static_cast<std::uint16_t>(i)).value);
 }
 
-// The debugger sees statement `node` of the instruction.
-[[gnu::noinline]] void HookStep(const Instruction& in, Machine& m, const ExecutorFrame& frame) {
+// The debugger sees the statement.
+[[gnu::noinline]] void HookStep(const CBase* node, Machine& m, const ExecutorFrame& frame) {
+    auto* statement = const_cast<CExecutable*>(static_cast<const CExecutable*>(node));
     if (const FrameLocals* locals = frame.localsView.get())
-        LocalsHookStep(in, m, *locals);
+        LocalsHookStep(statement, m, *locals);
     else
-        g_debugger->onStatement(static_cast<CExecutable*>(in.node), m.context);
+        g_debugger->onStatement(statement, m.context);
 }
 
 [[gnu::noinline]] void DeclareListStep(const Instruction& in, Machine& m) {
@@ -1547,7 +1652,7 @@ ControlRecord Execute(CCompiledFunction& function, CContext* context, FrameLease
             switch (in.op) {
             case Op::Hook:
                 if (g_debugger) [[unlikely]]
-                    HookStep(in, m, lease.frame());
+                    HookStep(static_cast<const CExecutable*>(in.node), m, lease.frame());
                 break;
             case Op::Constant:
                 Load(regs[in.a], static_cast<CConstant*>(in.node)->getValue(), in.flags & kCopy);
@@ -1587,6 +1692,8 @@ ControlRecord Execute(CCompiledFunction& function, CContext* context, FrameLease
                 QAX_NUMBER_INSTRUCTIONS(QAX_NUMBER_CASE)
 #undef QAX_NUMBER_CASE
             case Op::TestJump: {
+                if ((in.flags & kShowsStatement) && g_debugger) [[unlikely]]
+                    HookStep(in.traceNode, m, lease.frame());
                 std::int32_t li;
                 std::int32_t ri;
                 bool b;
@@ -1830,7 +1937,8 @@ ControlRecord Execute(CCompiledFunction& function, CContext* context, FrameLease
                 MethodCallStep(in, m);
                 break;
             case Op::CallMethod:
-                CallMethodStep(in, m);
+                if (!PlainDirectCall(in, m, *static_cast<MethodInfo*>(in.node))) [[unlikely]]
+                    CallMethodStep(in, m);
                 break;
             case Op::Tree:
                 TreeStep(in, m);
@@ -1890,7 +1998,7 @@ ControlRecord Execute(CCompiledFunction& function, CContext* context, FrameLease
             case Op::Return:
                 if (in.modeB == kFromVariable) {
                     if (g_debugger && in.node) [[unlikely]]
-                        HookStep(in, m, lease.frame());
+                        HookStep(static_cast<const CExecutable*>(in.node), m, lease.frame());
                     const CValue* v = slots.entry(in.b, static_cast<const CVariable*>(in.nodeB))->value;
                     ControlRecord record;
                     record.kind = ControlRecord::RETURN;

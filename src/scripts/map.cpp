@@ -112,6 +112,51 @@ CValue* CMap::invoke(int id, ValueList* args) {
     }
 }
 
+// get and contains by a text key, put by a text key of a key that holds no value or a plain one
+// (put answers the value it replaces), and size.
+bool CMap::invokePlain(int id, const CValue* const* args, std::size_t count, Number& result) {
+    switch (id) {
+    case 3001:
+    case 3002:
+    case 3008: {
+        if (count != (id == 3002 ? 2u : 1u) || args[0]->getType() != VT_STRING)
+            return false;
+        std::string buffer;
+        const std::string& key = LowerKey(static_cast<const CStringValue*>(args[0])->value, buffer);
+        auto it = m_values.find(key);
+        bool found = it != m_values.end();
+        if (id == 3008) {
+            result = Number::Bool(found);
+            return true;
+        }
+        if (id == 3001) {
+            if (found)
+                return PlainOf(it->second, result);
+            result.type = VT_NULL;
+            return true;
+        }
+        if (!found) {
+            result.type = VT_NULL;
+            m_values.emplace(key, g_valuePool->clone(args[1]));
+            return true;
+        }
+        if (!PlainOf(it->second, result))
+            return false;
+        CValue* old = it->second;
+        it->second = g_valuePool->clone(args[1]);
+        g_valuePool->releasePlain(old);
+        return true;
+    }
+    case 3005:
+        if (count != 0)
+            return false;
+        result = Number::Int(static_cast<std::int32_t>(m_values.size()));
+        return true;
+    default:
+        return CScriptObject::invokePlain(id, args, count, result);
+    }
+}
+
 std::string& CMap::toString(std::string& text) const {
     text += "scripts::CMap{";
     CContainerText nesting(this);

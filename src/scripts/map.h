@@ -10,6 +10,7 @@ public:
     const char* GetClassName() const override { return "scripts::CMap"; }
     ~CMap() override;
     CValue* invoke(int id, ValueList* args) override;
+    bool invokePlain(int id, const CValue* const* args, std::size_t count, Number& result) override;
     std::string& toString(std::string& text) const override;
     void registerMethods() override;
 

@@ -39,4 +39,29 @@ struct Number {
     bool toBool() const { return type == VT_FLOAT ? f != 0.0f : i != 0; }
 };
 
+// The value as a plain number when it is an int, a float, a boolean or null (type VT_NULL); false
+// for text, objects and lists.
+inline bool PlainOf(const CValue* v, Number& out) {
+    out.wide = 0;
+    switch (v->getType()) {
+    case VT_INT:
+        out.type = VT_INT;
+        out.i = static_cast<const CIntValue*>(v)->value;
+        return true;
+    case VT_FLOAT:
+        out.type = VT_FLOAT;
+        out.f = static_cast<const CFloatValue*>(v)->value;
+        return true;
+    case VT_BOOL:
+        out.type = VT_BOOL;
+        out.i = static_cast<const CBoolValue*>(v)->value ? 1 : 0;
+        return true;
+    case VT_NULL:
+        out.type = VT_NULL;
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace scripts

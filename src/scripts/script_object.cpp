@@ -295,6 +295,44 @@ std::string& CScriptObject::toString(std::string& text) const {
 
 void CScriptObject::onPropertySet(const std::string&, CValue*) {}
 
+// getProperty of an own property that holds a plain value, and setProperty of an int or float
+// into an own property of its type that tells no handler of the change.
+bool CScriptObject::invokePlain(int id, const CValue* const* args, std::size_t count, Number& result) {
+    if ((id != 1003 && id != 1004) || count != static_cast<std::size_t>(id - 1002) ||
+        args[0]->getType() != VT_STRING)
+        return false;
+    std::string buffer;
+    const PropertyTable::value_type* own =
+        ownByName(LowerKey(static_cast<const CStringValue*>(args[0])->value, buffer));
+    if (!own || !own->second.value)
+        return false;
+    CValue* stored = own->second.value;
+    if (id == 1003)
+        return PlainOf(stored, result);
+    const CValue* value = args[1];
+    ValueType type = value->getType();
+    if (stored->getType() != type)
+        return false;
+    if (type == VT_INT) {
+        auto* n = static_cast<CIntValue*>(stored);
+        std::int32_t v = static_cast<const CIntValue*>(value)->value;
+        if (n->value != v && own->second.notify && m_hasPropertyHandler)
+            return false;
+        n->value = v;
+    } else if (type == VT_FLOAT) {
+        auto* f = static_cast<CFloatValue*>(stored);
+        float v = static_cast<const CFloatValue*>(value)->value;
+        if (!(static_cast<double>(f->value) == static_cast<double>(v)) && own->second.notify &&
+            m_hasPropertyHandler)
+            return false;
+        f->value = v;
+    } else {
+        return false;
+    }
+    result.type = VT_NULL;
+    return true;
+}
+
 CValue* CScriptObject::invoke(int id, ValueList* args) {
     // A name argument that is a string is read in place.
     std::string text;

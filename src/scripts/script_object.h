@@ -4,6 +4,7 @@
 #include "core/our_object.h"
 #include "core/string_helpers.h"
 #include "scripts/interpreter_state.h"
+#include "scripts/number.h"
 #include "scripts/value.h"
 
 #include <cstdint>
@@ -96,6 +97,24 @@ public:
             return invoke(site.id, args);
         MethodCallSiteScope scope(&site);
         return invokeByName(name, args);
+    }
+    // Answers a call of method `id` when it can without making a value: the arguments are read
+    // in place, and the result is an int, a float, a boolean or null (type VT_NULL, also for a
+    // method that answers nothing). It runs no script code, throws nothing and lets go of no
+    // object or list, so a caller may skip what a call needs for those (its call frame, holding
+    // the object). False, with nothing done, leaves the call to invoke, which answers every call,
+    // errors included; this base answers none. A class that answers a method here answers it
+    // exactly as its invoke does, and a class that overrides invoke for a method its base
+    // answers here overrides this too.
+    virtual bool invokePlain(int id, const CValue* const* args, std::size_t count, Number& result);
+    // invokePlain for the method a call site names, when the site's memory answers for this
+    // object's class and the class leaves the names to this base (as invokeAt calls invoke). The
+    // site's memory is that of its own name: no other name is looked up into it.
+    bool invokePlainAt(const MethodCallSite& site, const CValue* const* args, std::size_t count,
+                       Number& result) {
+        return site.table == m_methodNames && site.table && m_namesByBase &&
+               site.generation == g_interpreter->methodTablesGeneration &&
+               invokePlain(site.id, args, count, result);
     }
     virtual std::string& toString(std::string& text) const;
     virtual void addRef() { ++m_refCount; }

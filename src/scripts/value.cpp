@@ -395,6 +395,11 @@ CValue* CStringValue::add(CValue* r) {
     return this;
 }
 
+CStringValue* CStringValue::addInt(std::int32_t r) {
+    AppendInt(value, r);
+    return this;
+}
+
 namespace {
 int CompareText(const std::string& a, CValue* r) {
     if (r->getType() == VT_STRING)

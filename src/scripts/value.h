@@ -160,6 +160,8 @@ public:
     bool toBool() const override;
     CValue* assign(const CValue& source) override;
     CValue* add(CValue* right) override;
+    // add of an int, with no int value made.
+    CStringValue* addInt(std::int32_t right);
     CValue* less(CValue* right) override;
     CValue* greater(CValue* right) override;
     CValue* lessEqual(CValue* right) override;

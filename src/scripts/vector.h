@@ -13,6 +13,7 @@ public:
     const char* GetClassName() const override { return "scripts::CVector"; }
     ~CVector() override;
     CValue* invoke(int id, ValueList* args) override;
+    bool invokePlain(int id, const CValue* const* args, std::size_t count, Number& result) override;
     std::string& toString(std::string& text) const override;
     void registerMethods() override;
 
@@ -30,6 +31,8 @@ public:
 private:
     // invoke for the methods it does not answer itself.
     [[gnu::noinline]] CValue* invokeOther(int id, ValueList* args);
+    // The add of invokePlain, which answers true: kept apart, so that get and size need no frame.
+    [[gnu::noinline]] bool addPlain(const CValue* value);
 
     // One element. Numbers, booleans and null are kept in place, so a vector of numbers is one
     // block of memory and storing or reading one allocates nothing; text, objects and lists are

@@ -3,6 +3,7 @@
 // into properties of every type, errors in arguments, and objects that script code lets go of
 // while their own method or property handler runs.
 #include "run_both_ways.h"
+#include "scripts/debugger.h"
 #include "scripts/script_object.h"
 #include "scripts/value_pool.h"
 
@@ -89,15 +90,50 @@ private:
     bool m_own = false;
 };
 
+// Answers "value" (its argument plus one, or 7) both plainly and through invoke, and "counts" with
+// how many calls each way answered.
+class CPlainCounter : public scripts::CScriptObject {
+public:
+    const char* GetClassName() const override { return "test::CPlainCounter"; }
+    void registerMethods() override {
+        registerMethod("value", 1);
+        registerMethod("counts", 2);
+        CScriptObject::registerMethods();
+    }
+    bool invokePlain(int id, const CValue* const* args, std::size_t count, scripts::Number& result) override {
+        if (id != 1 || count > 1 || (count == 1 && args[0]->getType() != scripts::VT_INT))
+            return CScriptObject::invokePlain(id, args, count, result);
+        ++m_plain;
+        result = scripts::Number::Int(count ? static_cast<const scripts::CIntValue*>(args[0])->value + 1 : 7);
+        return true;
+    }
+    CValue* invoke(int id, ValueList* args) override {
+        if (id == 2)
+            return g_valuePool->newString(std::to_string(m_plain) + " plain, " + std::to_string(m_general) +
+                                          " general");
+        if (id != 1)
+            return CScriptObject::invoke(id, args);
+        ++m_general;
+        return g_valuePool->newInt(args && !args->empty() ? (*args)[0]->toInt() + 1 : 7);
+    }
+
+private:
+    int m_plain = 0;
+    int m_general = 0;
+};
+
 class CCallbackWrapper : public scripts::CCommandWrapper {
 public:
     void registerCommands() override {
         scripts::g_commandRepository->addCommand(new scripts::CNativeCommand("newCallback", 1, 0, this));
         scripts::g_commandRepository->addCommand(new scripts::CNativeCommand("newSwitch", 2, 0, this));
+        scripts::g_commandRepository->addCommand(new scripts::CNativeCommand("newCounter", 3, 0, this));
     }
     CValue* execute(int id, ValueList*) override {
         if (id == 2)
             return g_valuePool->newObject(new CSwitchObject());
+        if (id == 3)
+            return g_valuePool->newObject(new CPlainCounter());
         return g_valuePool->newObject(new CCallbackObject());
     }
 };
@@ -434,6 +470,223 @@ string "own name"
 boolean true
 Unknown method test::CSwitchObject.missing|    init (test.vscr 5:14))"},
     });
+}
+
+// Calls of the containers' and properties' common methods, answered plainly where the object can,
+// give what the general call gives: every type of element and value, values that change type in
+// the middle of a loop, the errors the plain answer leaves to the general call, and objects held
+// only by the call's temporaries.
+const std::vector<test::Pinned> kPlainCalls = {
+    {R"(init() {
+    object v = create("CVector"); float f = 0.5; bool b = true; string s = "t"; object n = null; list l = {1};
+    v.add(1); v.add(f); v.add(b); v.add(s); v.add(n); v.add(l); v.add(v.size()); v.add(null); v.add(2.5);
+    for (int i = 0; i < v.size(); i++) show(v.get(i));
+    int k = 1; show(v.get(k)); show(v.get(f)); show(v.get(b)); show(v.get("3")); show(v.size(1));
+})",
+     R"(int 1
+float 0.5
+boolean true
+string "t"
+null null
+list [1]
+int 6
+null null
+float 2.5
+float 0.5
+int 1
+float 0.5
+string "t"
+Invalid parameter count for method scripts::CVector.size needed:0 found:1|    init (test.vscr 5:93))"},
+    {R"(init() {
+    object v = create("CVector"); int s = 0;
+    for (int i = 0; i < 8; i++) { if (i == 3) v.add("x"); else if (i == 5) v.add(null); else v.add(i); }
+    for (int i = 0; i < 10; i++) { show(v.get(i)); }
+})",
+     R"(int 0
+int 1
+int 2
+string "x"
+int 4
+null null
+int 6
+int 7
+Invalid index 8 used while getting from vector(8)|    init (test.vscr 4:46))"},
+    {R"(init() {
+    object m = create("CMap"); int i = 1; string k = "Key"; float f = 1.5; object o = create("CVector");
+    show(m.put(k, i)); show(m.put("key", f)); show(m.put("KEY", k)); show(m.put(k, i)); show(m.get("kEy"));
+    show(m.contains(k)); show(m.contains("other")); show(m.get("other")); show(m.size());
+    for (int j = 0; j < 4; j++) { show(m.put("k" + j % 2, j * f)); show(m.get("K" + j % 2)); }
+    show(m.put("o", o)); show(m.put("o", 3)); m.put("n", null); show(m.put("n", true)); show(m.get("n"));
+    show(m.put(i, "one")); show(m.get(1)); show(m.get(i)); show(m.contains(i)); show(m.size());
+    m.put("a");
+})",
+     R"(null null
+int 1
+float 1.5
+string "Key"
+int 1
+boolean true
+boolean false
+null null
+int 1
+null null
+float 0
+null null
+float 1.5
+float 0
+float 3
+float 1.5
+float 4.5
+null null
+object scripts::CVector{}
+null null
+boolean true
+null null
+string "one"
+string "one"
+boolean true
+int 6
+Invalid parameter count for method scripts::CMap.put needed:2 found:1|    init (test.vscr 8:10))"},
+    {R"(init() {
+    object m = create("CMap");
+    for (int i = 0; i < 6; i++) { if (i == 3) m.put("a", "text"); show(m.get("a")); show(m.put("a", i)); }
+    show(m.get());
+})",
+     R"(null null
+null null
+int 0
+int 0
+int 1
+int 1
+string "text"
+string "text"
+int 3
+int 3
+int 4
+int 4
+Invalid parameter count for method scripts::CMap.get needed:1 found:0|    init (test.vscr 4:15))"},
+    {R"(changed(name, v) { show(name + "=" + v); }
+init() {
+    object o = create("CScriptObject"); o.addProperty("count", 0); o.addProperty("t", "x"); o.addProperty("n", null);
+    for (int i = 0; i < 3; i++) o.setProperty("count", o.getProperty("count") + 1);
+    show(o.count); o.setProperty("count", 2.5); show(o.count); o.setProperty("COUNT", "7"); show(o.getProperty("Count"));
+    show(o.getProperty("t")); show(o.getProperty("n")); o.setProperty("n", 4); show(o.n);
+    o.addProperty("shared", 5, true); show(o.getProperty("shared"));
+    object c = newCallback(); c.setProperty("n", 0); c.setProperty("n", 3); c.setProperty("f", 0.0);
+    c.setProperty("f", 1.5); show(c.getProperty("n")); show(c.getProperty("f"));
+    float x = 2.5; for (int i = 0; i < 3; i++) { c.setProperty("f", x); c.setProperty("n", i); }
+    object w = create("C3DVector"); w.setProperty("x", 1.5); show(w.getProperty("x")); show(w.x);
+    show(o.setProperty("count", 1)); o.setProperty("missing", 1);
+})",
+     R"(int 3
+int 2
+int 7
+string "x"
+null null
+int 4
+int 5
+string "n=3"
+string "f=1.5"
+int 3
+float 1.5
+string "f=2.5"
+string "n=0"
+string "n=1"
+string "n=2"
+float 1.5
+float 1.5
+null null
+Can't set property. missing doesn't exists.|    init (test.vscr 12:51))"},
+    {R"(make() { return create("CVector"); }
+init() {
+    show(make().size()); show(create("CMap").put("a", 1)); object m = create("CMap");
+    for (int i = 0; i < 3; i++) { m.put("v" + i, make()); show(make().size() + i); }
+    show(m.size()); show(m.get("v1")); show(m.put("v1", 2));
+})",
+     R"(int 0
+null null
+int 0
+int 1
+int 2
+int 3
+object scripts::CVector{}
+object scripts::CVector{}
+<no error>)"},
+};
+
+// Keys made of a text and an int, and operands of other types in the same place.
+TEST(ObjectCallsTest, KeysMadeOfATextAndANumber) {
+    ExpectPinned({
+        {R"(init() {
+    object m = create("CMap"); list keys = {"k", 1, 2.5, "K", true, null};
+    for (int i = 0; i < 6; i++) { m.put(keys[i] + i, i); show(keys[i] + i); show(m.size()); }
+})",
+         R"(string "k0"
+int 1
+int 2
+int 2
+float 4.5
+int 3
+string "K3"
+int 4
+Operator + unsupported for types boolean and int|    init (test.vscr 3:40))"},
+        {R"(init() {
+    int big = 1234567; string t = "k"; show(t + big); show(t + -5); show(t); int i = 7; show("" + i + i); t = t + i;
+    show(t); string u = t + 1.5; show(u);
+})",
+         R"(string "k1234567"
+string "k-5"
+string "k"
+string "77"
+string "k7"
+string "k71.5"
+<no error>)"},
+    });
+}
+
+TEST(ObjectCallsTest, PlainAnswersOfContainersAndPropertiesAreThoseOfTheGeneralCall) {
+    ExpectPinned(kPlainCalls);
+}
+
+// Does nothing but is there: calls run on the form that keeps every variable in scopes.
+class CQuietDebugger : public scripts::CDebuggerInterface {
+public:
+    void onStatement(scripts::CExecutable*, scripts::CContext*) override {}
+};
+
+TEST(ObjectCallsTest, PlainAnswersWithTheDebuggerAttached) {
+    CQuietDebugger debugger;
+    for (const test::Pinned& p : kPlainCalls) {
+        test::Lines tree = test::RunBothWays(
+            p.program, false, [](test::Lines*) { scripts::RegisterCommandWrapper(new CCallbackWrapper()); });
+        test::Lines attached = test::RunBothWays(p.program, true, [&](test::Lines*) {
+            scripts::RegisterCommandWrapper(new CCallbackWrapper());
+            scripts::g_debugger = &debugger;
+        });
+        scripts::g_debugger = nullptr;
+        EXPECT_EQ(attached, tree) << p.program;
+    }
+}
+
+// The compiled form takes a plain answer once its call site knows the method; the tree always
+// calls invoke.
+TEST(ObjectCallsTest, CallSitesThatKnowTheirMethodTakeThePlainAnswer) {
+    const char* program = R"(init() {
+    object p = newCounter(); int i = 4;
+    for (int k = 0; k < 3; k++) { show(p.value()); show(p.value(i)); show(p.value(k + 1)); }
+    show(p.value("2")); show(p.counts());
+})";
+    auto setUp = [](test::Lines*) { scripts::RegisterCommandWrapper(new CCallbackWrapper()); };
+    test::Lines compiled = test::RunBothWays(program, true, setUp);
+    test::Lines tree = test::RunBothWays(program, false, setUp);
+    ASSERT_EQ(compiled.size(), 12u);
+    ASSERT_EQ(tree.size(), 12u);
+    EXPECT_EQ(compiled[9], "int 3");
+    EXPECT_EQ(compiled[10], "string \"6 plain, 4 general\"");
+    EXPECT_EQ(tree[10], "string \"0 plain, 10 general\"");
+    compiled.erase(compiled.begin() + 10);
+    tree.erase(tree.begin() + 10);
+    EXPECT_EQ(compiled, tree);
 }
 
 } // namespace
