@@ -114,6 +114,7 @@ enum class Op : std::uint8_t {
     ReturnZero,       // returns the int 0 (a bare return)
     Exit,             // ends the function with no result (break or continue outside a loop)
     End,              // the end of the body: the result is null
+    Resume,           // a debugger attached: the call goes on at this place of the code with hooks
 // The instructions for numbers come last.
 #define QAX_NUMBER_OP(name, op, left, right) name,
     QAX_NUMBER_INSTRUCTIONS(QAX_NUMBER_OP)
@@ -144,6 +145,9 @@ enum : std::uint8_t {
     // The test of TestJump and StepTest is local variable `b` < the int Number `nodeC`; for
     // StepTest that local is its counter.
     kBelowNumber = 32,
+    // TestJump shows the debugger its statement, `traceNode`, before it tests: the test of an
+    // if statement is the statement's first instruction.
+    kShowsStatement = 64,
 };
 
 // Where an operand of Binary and TestJump comes from: a register, the variable slot of the
@@ -296,6 +300,15 @@ public:
     bool isStale() const { return g_interpreter->scriptEdits != m_edits; }
 
     std::vector<Instruction> code;
+    // The code without the statement hooks (but those a for statement's step needs), which a call
+    // runs while no debugger is attached, and for each of its instructions the place in `code`
+    // where a call goes on when a debugger attaches: the instruction, or the hooks of the
+    // statements it begins. While `quickTurned`, every instruction of the quick code is Resume,
+    // and `quickOps` holds what they are.
+    std::vector<Instruction> quickCode;
+    std::vector<std::int32_t> quickToFull;
+    std::vector<Op> quickOps;
+    bool quickTurned = false;
     std::deque<CommandInfo> commands;
     std::deque<MethodInfo> methods;
     std::deque<PropertyInfo> properties;

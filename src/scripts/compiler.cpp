@@ -432,8 +432,16 @@ private:
 
     void ifStatement(CIf* s) {
         TraceRegion region(*this, s, false);
+        std::size_t hookAt = m_f.code.size();
         hook(s);
         std::size_t toElse = jumpUnless(s->getCondition(), Op::JumpIfFalse);
+        if (toElse == hookAt + 1 && m_f.code.size() == toElse + 1 && m_f.code[toElse].op == Op::TestJump) {
+            // A condition of one test shows the debugger the statement itself; nothing jumps
+            // past the hook yet.
+            m_f.code.erase(m_f.code.begin() + static_cast<std::ptrdiff_t>(hookAt));
+            toElse = hookAt;
+            m_f.code[toElse].flags |= kShowsStatement;
+        }
         statement(s->getThen());
         if (CExecutable* elsePart = s->getElse()) {
             std::size_t toEnd = m_f.code.size();
@@ -1073,6 +1081,45 @@ private:
     bool m_inMethodFrame = false;
 };
 
+// The function's code without statement hooks. The hook of a for statement's step stays: the
+// step instructions skip it by their place.
+void MakeQuickCode(CCompiledFunction& f) {
+    const std::vector<Instruction>& code = f.code;
+    std::vector<std::int32_t> fullToQuick(code.size() + 1);
+    std::int32_t firstHook = -1;
+    for (std::size_t i = 0; i < code.size(); ++i) {
+        fullToQuick[i] = static_cast<std::int32_t>(f.quickCode.size());
+        bool afterStep = i > 0 && (code[i - 1].op == Op::StepTest || code[i - 1].op == Op::StepBelow);
+        if (code[i].op == Op::Hook && !afterStep) {
+            if (firstHook < 0)
+                firstHook = static_cast<std::int32_t>(i);
+            continue;
+        }
+        f.quickCode.push_back(code[i]);
+        f.quickToFull.push_back(firstHook >= 0 ? firstHook : static_cast<std::int32_t>(i));
+        firstHook = -1;
+    }
+    fullToQuick[code.size()] = static_cast<std::int32_t>(f.quickCode.size());
+    for (Instruction& i : f.quickCode) {
+        switch (i.op) {
+        case Op::Jump:
+        case Op::JumpIfFalse:
+        case Op::JumpIfTrue:
+            i.x = fullToQuick[static_cast<std::size_t>(i.x)];
+            break;
+        case Op::TestJump:
+        case Op::StepTest:
+        case Op::StepBelow:
+        case Op::ShortCircuit:
+            i.y = fullToQuick[static_cast<std::size_t>(i.y)];
+            break;
+        default:
+            break;
+        }
+        f.quickOps.push_back(i.op);
+    }
+}
+
 } // namespace
 
 std::unique_ptr<CCompiledFunction> CompileFunction(const CScriptCommand& function, bool locals) {
@@ -1085,6 +1132,7 @@ std::unique_ptr<CCompiledFunction> CompileFunction(const CScriptCommand& functio
         try {
             CCompiler compiler(*compiled, locals, inScopes);
             compiler.body(function);
+            MakeQuickCode(*compiled);
             return compiled;
         } catch (const CannotCompile&) {
             return nullptr;

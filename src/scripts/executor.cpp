@@ -721,17 +721,18 @@ void Store(VariableEntry* e, CVariable* variable, CValue* value, CContext* conte
     PropertyEntry* entry = object->numberEntry(info.site, n.type);
     if (!entry)
         return false;
-    bool changed;
+    // A change is told when the property notifies and the object has a handler to tell.
+    bool tell = entry->notify && object->hasPropertyHandler();
     if (n.type == VT_FLOAT) {
         auto* f = static_cast<CFloatValue*>(entry->value);
-        changed = !(static_cast<double>(f->value) == static_cast<double>(n.f));
+        tell = tell && !(static_cast<double>(f->value) == static_cast<double>(n.f));
         f->value = n.f;
     } else {
         auto* i = static_cast<CIntValue*>(entry->value);
-        changed = i->value != n.i;
+        tell = tell && i->value != n.i;
         i->value = n.i;
     }
-    if (changed && entry->notify && object->hasPropertyHandler())
+    if (tell) [[unlikely]]
         NotifyProperty(object, info, *entry);
     return true;
 }
@@ -1157,6 +1158,38 @@ private:
     ExecutorFrame* m_frame;
 };
 
+// Gives the quick code its instructions back.
+[[gnu::noinline]] void RestoreQuickCode(CCompiledFunction& function) {
+    for (std::size_t i = 0; i < function.quickCode.size(); ++i)
+        function.quickCode[i].op = function.quickOps[i];
+    function.quickTurned = false;
+}
+
+// A call on its function's code without statement hooks, known as such while it runs.
+class QuickCallScope {
+public:
+    QuickCallScope() = default;
+    ~QuickCallScope() {
+        if (m_call.function)
+            g_interpreter->quickCalls = m_call.outer;
+    }
+    QuickCallScope(const QuickCallScope&) = delete;
+    QuickCallScope& operator=(const QuickCallScope&) = delete;
+
+    // The quick code to run. Code a debugger turned stays turned until a call begins with no
+    // debugger attached.
+    const Instruction* enter(CCompiledFunction& function) {
+        if (function.quickTurned) [[unlikely]]
+            RestoreQuickCode(function);
+        m_call = QuickCall{&function, g_interpreter->quickCalls};
+        g_interpreter->quickCalls = &m_call;
+        return function.quickCode.data();
+    }
+
+private:
+    QuickCall m_call{nullptr, nullptr};
+};
+
 // What the steps of a call work on.
 struct Machine {
     Register* regs;
@@ -1507,24 +1540,25 @@ void DeclareLocal(VariableEntry& e, const CDeclaration* d, CValue* value) {
 
 // The statement hook of a call that keeps locals, when a debugger was attached after the call
 // began: the debugger sees the locals in a scope and what it changes there comes back.
-[[gnu::noinline]] void LocalsHookStep(const Instruction& in, Machine& m, const FrameLocals& locals) {
+[[gnu::noinline]] void LocalsHookStep(CExecutable* statement, Machine& m, const FrameLocals& locals) {
     CNamespace view(m.context->getNamespace());
     view.markCallScope();
     std::vector<std::size_t> copied;
     locals.copyInto(view, &copied);
     CContext context(&view);
-    g_debugger->onStatement(static_cast<CExecutable*>(in.node), &context);
+    g_debugger->onStatement(statement, &context);
     for (std::size_t i : copied)
         if (VariableEntry* e = view.findHereEntry(*m.function.localKeys[i]))
             std::swap(e->value, m.slots.local(static_cast<std::uint16_t>(i)).value);
 }
 
-// The debugger sees statement `node` of the instruction.
-[[gnu::noinline]] void HookStep(const Instruction& in, Machine& m, const ExecutorFrame& frame) {
+// The debugger sees the statement.
+[[gnu::noinline]] void HookStep(const CBase* node, Machine& m, const ExecutorFrame& frame) {
+    auto* statement = const_cast<CExecutable*>(static_cast<const CExecutable*>(node));
     if (const FrameLocals* locals = frame.localsView.get())
-        LocalsHookStep(in, m, *locals);
+        LocalsHookStep(statement, m, *locals);
     else
-        g_debugger->onStatement(static_cast<CExecutable*>(in.node), m.context);
+        g_debugger->onStatement(statement, m.context);
 }
 
 [[gnu::noinline]] void DeclareListStep(const Instruction& in, Machine& m) {
@@ -1564,6 +1598,19 @@ void DeclareLocal(VariableEntry& e, const CDeclaration* d, CValue* value) {
 
 } // namespace
 
+void TurnToHookedCode() {
+    if (!g_interpreter)
+        return;
+    for (QuickCall* call = g_interpreter->quickCalls; call; call = call->outer) {
+        CCompiledFunction& function = *call->function;
+        if (function.quickTurned)
+            continue;
+        for (Instruction& i : function.quickCode)
+            i.op = Op::Resume;
+        function.quickTurned = true;
+    }
+}
+
 ControlRecord RunCompiled(CCompiledFunction& function, CContext* context, CValue** args, std::size_t count,
                           bool take) {
     FrameLease lease(function, context);
@@ -1592,7 +1639,9 @@ ControlRecord Execute(CCompiledFunction& function, CContext* context, FrameLease
                 slots.set(p.slot, e);
     Register* regs = lease.frame().registers.get();
     ScopeSlot* scopes = lease.frame().scopes.get();
-    const Instruction* code = function.code.data();
+    // Without a debugger the call runs the code without statement hooks, until one attaches.
+    QuickCallScope quick;
+    const Instruction* code = g_debugger ? function.code.data() : quick.enter(function);
     Machine m{regs, slots, context, function};
     // The method frames this call opens sit above the frames there are now.
     const std::size_t frameBase = g_interpreter->callStack.size();
@@ -1603,7 +1652,7 @@ ControlRecord Execute(CCompiledFunction& function, CContext* context, FrameLease
             switch (in.op) {
             case Op::Hook:
                 if (g_debugger) [[unlikely]]
-                    HookStep(in, m, lease.frame());
+                    HookStep(static_cast<const CExecutable*>(in.node), m, lease.frame());
                 break;
             case Op::Constant:
                 Load(regs[in.a], static_cast<CConstant*>(in.node)->getValue(), in.flags & kCopy);
@@ -1643,6 +1692,8 @@ ControlRecord Execute(CCompiledFunction& function, CContext* context, FrameLease
                 QAX_NUMBER_INSTRUCTIONS(QAX_NUMBER_CASE)
 #undef QAX_NUMBER_CASE
             case Op::TestJump: {
+                if ((in.flags & kShowsStatement) && g_debugger) [[unlikely]]
+                    HookStep(in.traceNode, m, lease.frame());
                 std::int32_t li;
                 std::int32_t ri;
                 bool b;
@@ -1947,7 +1998,7 @@ ControlRecord Execute(CCompiledFunction& function, CContext* context, FrameLease
             case Op::Return:
                 if (in.modeB == kFromVariable) {
                     if (g_debugger && in.node) [[unlikely]]
-                        HookStep(in, m, lease.frame());
+                        HookStep(static_cast<const CExecutable*>(in.node), m, lease.frame());
                     const CValue* v = slots.entry(in.b, static_cast<const CVariable*>(in.nodeB))->value;
                     ControlRecord record;
                     record.kind = ControlRecord::RETURN;
@@ -1987,6 +2038,10 @@ ControlRecord Execute(CCompiledFunction& function, CContext* context, FrameLease
             }
             case Op::End:
                 return ControlRecord();
+            case Op::Resume:
+                ip = function.code.data() + function.quickToFull[static_cast<std::size_t>(ip - code)];
+                code = function.code.data();
+                continue;
             default:
                 // Every instruction has its case above: the dispatch needs no range check.
                 __builtin_unreachable();

@@ -14,4 +14,8 @@ class CContext;
 ControlRecord RunCompiled(CCompiledFunction& function, CContext* context, CValue** args = nullptr,
                           std::size_t count = 0, bool take = false);
 
+// A debugger attached: the calls in progress on code without statement hooks go on in the code
+// with them from their next instruction on.
+void TurnToHookedCode();
+
 } // namespace scripts

@@ -46,6 +46,14 @@ struct CallEpoch {
     CallEpoch* outer;
 };
 
+class CCompiledFunction;
+
+// A call running its function's code without statement hooks.
+struct QuickCall {
+    CCompiledFunction* function;
+    QuickCall* outer;
+};
+
 // The rightmost statement that starts on a line, for the debugger's breakpoints.
 struct StatementMapEntry {
     int column = 0;
@@ -93,6 +101,9 @@ struct InterpreterState {
     // that is not a call's own (a script's, the global one), the only kind a call in progress
     // does not make itself that can change what its names mean, moves every one of them on.
     CallEpoch* callEpochs = nullptr;
+    // The calls in progress on their functions' code without statement hooks, innermost first.
+    // Resets: a pass ends with no call in progress.
+    QuickCall* quickCalls = nullptr;
     // The serial of the last script object made; property nodes compare it.
     // Resets: for the same reason, no property node outlives the pass whose objects it met.
     std::uint64_t lastObjectSerial = 0;

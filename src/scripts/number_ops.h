@@ -126,6 +126,24 @@ enum class NumberOutcome { Done, NotNumbers, DivisionByZero };
                                                          Number& out) {
     if (left.type == VT_INT && right.type == VT_INT)
         return IntBinary(op, left.i, right.i, out);
+    if (left.type == VT_FLOAT && right.type == VT_FLOAT) {
+        // Float arithmetic on two floats gives what double arithmetic on them gives rounded to a
+        // float: the double's 53 bits are more than twice the float's 24 and two, so the second
+        // rounding never changes the first. It spares the conversions.
+        switch (op) {
+        case OP_ADD:
+            out = Number::Float(left.f + right.f);
+            return NumberOutcome::Done;
+        case OP_SUB:
+            out = Number::Float(left.f - right.f);
+            return NumberOutcome::Done;
+        case OP_MUL:
+            out = Number::Float(left.f * right.f);
+            return NumberOutcome::Done;
+        default:
+            break;
+        }
+    }
     bool leftInt = left.type == VT_INT;
     if ((!leftInt && left.type != VT_FLOAT) || (right.type != VT_INT && right.type != VT_FLOAT))
         return NumberOutcome::NotNumbers;

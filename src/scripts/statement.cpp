@@ -2,6 +2,7 @@
 
 #include "scripts/call_stack.h"
 #include "scripts/debugger.h"
+#include "scripts/executor.h"
 #include "scripts/expression.h"
 #include "scripts/namespace.h"
 #include "scripts/script_exception.h"
@@ -11,7 +12,15 @@
 
 namespace scripts {
 
-CDebuggerInterface* g_debugger = nullptr;
+CDebuggerSlot g_debugger;
+
+CDebuggerSlot& CDebuggerSlot::operator=(CDebuggerInterface* debugger) {
+    bool attaching = debugger && !m_debugger;
+    m_debugger = debugger;
+    if (attaching)
+        TurnToHookedCode();
+    return *this;
+}
 void ClearStatementMap() {
     if (g_interpreter)
         g_interpreter->statementMap.clear();

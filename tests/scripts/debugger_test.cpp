@@ -34,13 +34,13 @@ protected:
 };
 
 TEST_F(DebuggerTest, HookRunsOncePerStatementExecution) {
-    runner.Load("f() { return 1; }\r\n"
+    runner.Load("f(v) { return v; }\r\n"
                 "init() {\r\n"
                 "  int a = 1;\r\n"
                 "  for (int i = 0; i < 3; i++) a++;\r\n"
-                "  if (a) { } else { }\r\n"
+                "  if (a > 1) { } else { }\r\n"
                 "  while (false) ;\r\n"
-                "  f();\r\n"
+                "  f(a);\r\n"
                 "}\r\n");
     scripts::g_debugger = &debugger;
     debugger.watch = true;
@@ -216,11 +216,12 @@ TEST(LateDebuggerTest, SeesAndChangesTheVariablesOfCallsInProgress) {
     test::ScriptRunner runner;
     auto* debugger = new CLateDebugger();
     scripts::RegisterCommandWrapper(debugger);
-    runner.Load("inner(y) { int z = y + 1; return z; }\r\n"
-                "outer(p) { int x = 2; attach(); int w = 1; w = x + 1; for (int k = 0; k < 2; k++) w--; w += "
-                "2; return inner(w); }\r\n"
-                "init() { return outer(0); }");
-    EXPECT_EQ(runner.Call("init"), "12");
+    runner.Load(
+        "inner(y) { int z = y + 1; if (z > 3) z = z * 2; return z; }\r\n"
+        "outer(p) { int x = 2; attach(); int w = 1; w = x + 1; for (int k = 0; k < 2; k++) w--; if (w > "
+        "0) w += 2; return inner(w); }\r\n"
+        "init() { return outer(0); }");
+    EXPECT_EQ(runner.Call("init"), "24");
     scripts::g_debugger = nullptr;
     EXPECT_EQ(debugger->seen, (std::vector<std::string>{
                                   "outer: p x | caller x unseen",
@@ -233,7 +234,10 @@ TEST(LateDebuggerTest, SeesAndChangesTheVariablesOfCallsInProgress) {
                                   "outer: k p w x | caller x unseen",
                                   "outer: p w x | caller x unseen",
                                   "outer: p w x | caller x unseen",
+                                  "outer: p w x | caller x unseen",
                                   "inner: y | caller x seen",
+                                  "inner: y z | caller x seen",
+                                  "inner: y z | caller x seen",
                                   "inner: y z | caller x seen",
                               }));
 }

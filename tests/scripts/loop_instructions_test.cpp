@@ -5,9 +5,14 @@
 #include "run_both_ways.h"
 #include "scripts/debugger.h"
 #include "scripts/expression.h"
+#include "scripts/number_ops.h"
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -99,6 +104,39 @@ TEST(LoopInstructionsTest, OperatorsOfNumbersGiveWhatTheTreeGivesForEveryOperand
     EXPECT_LT(errors, programs);
 }
 
+// Two floats are added, subtracted and multiplied in float arithmetic: the results must be those
+// of double arithmetic rounded to a float, bit for bit, for any floats at all.
+TEST(LoopInstructionsTest, FloatArithmeticOfTwoFloatsIsDoubleArithmeticRounded) {
+    std::mt19937 random(24);
+    std::vector<float> specials = {0.0f,        -0.0f,    1.0f,      -1.0f,    0.1f,
+                                   3.0e38f,     -3.0e38f, 1.0e-45f,  1.2e-38f, 16777216.0f,
+                                   16777217.0f, INFINITY, -INFINITY, NAN};
+    auto next = [&](std::size_t k) {
+        if (k % 4 == 0)
+            return specials[random() % specials.size()];
+        return std::bit_cast<float>(static_cast<std::uint32_t>(random()));
+    };
+    int mismatches = 0;
+    for (std::size_t k = 0; k < 200000; ++k) {
+        float a = next(k);
+        float b = next(k / 2);
+        const std::pair<int, double> cases[] = {{scripts::OP_ADD, static_cast<double>(a) + b},
+                                                {scripts::OP_SUB, static_cast<double>(a) - b},
+                                                {scripts::OP_MUL, static_cast<double>(a) * b}};
+        for (const auto& [op, exact] : cases) {
+            scripts::Number out;
+            ASSERT_EQ(scripts::NumberBinary(op, scripts::Number::Float(a), scripts::Number::Float(b), out),
+                      scripts::NumberOutcome::Done);
+            float expected = static_cast<float>(exact);
+            bool same = std::isnan(expected)
+                            ? std::isnan(out.f)
+                            : std::bit_cast<std::uint32_t>(out.f) == std::bit_cast<std::uint32_t>(expected);
+            mismatches += !same;
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
+}
+
 // The results themselves, for a few of the shapes the loops of scripts have most.
 TEST(LoopInstructionsTest, OperatorsOfNumbersWrapConvertAndFailInPlace) {
     const std::vector<test::Pinned> programs = {
@@ -185,8 +223,14 @@ public:
     }
     void registerCommands() override {
         scripts::g_commandRepository->addCommand(new scripts::CNativeCommand("attach", 1, 1, this));
+        scripts::g_commandRepository->addCommand(new scripts::CNativeCommand("detach", 2, 0, this));
     }
-    scripts::CValue* execute(int, scripts::ValueList* args) override {
+    scripts::CValue* execute(int id, scripts::ValueList* args) override {
+        if (id == 2) {
+            m_lines->push_back("detached");
+            scripts::g_debugger = nullptr;
+            return nullptr;
+        }
         m_watch = (*args)[0]->toString();
         scripts::g_debugger = this;
         return nullptr;
@@ -224,6 +268,31 @@ TEST(LoopInstructionsTest, ADebuggerAttachedInTheMiddleOfALoopSeesEveryStatement
          "show(s); }",
          "at(test.vscr 4:3) |at(test.vscr 2:27) |at(test.vscr 3:3) |at(test.vscr 4:3) |at(test.vscr 2:27) |"
          "at(test.vscr 6:1) |int 15|<no error>"},
+        // Attached in a deeper call: the loop around it sees its statements from the call's return on.
+        {"g() { attach(\"\"); return 1; }\n"
+         "init() { int s = 0; for (int i = 0; i < 2; i++) { s = s + g(); } show(s); }",
+         "at(test.vscr 1:19) |at(test.vscr 2:47) |at(test.vscr 2:51) |at(test.vscr 1:7) |at(test.vscr 1:19) |"
+         "at(test.vscr 2:47) |at(test.vscr 2:66) |int 2|<no error>"},
+        // Attached, detached and attached again within one call, with calls in between that begin
+        // with and without it.
+        {"f(n) { int s = 0; for (int i = 0; i < n; i++) { s = s + i; } return s; }\n"
+         "init() { int t = 0;\n"
+         "  for (int k = 0; k < 5; k++) {\n"
+         "    if (k == 1) attach(\"\"); if (k == 2) detach();\n"
+         "    t = t + f(2);\n"
+         "    if (k == 3) attach(\"\");\n"
+         "  }\n"
+         "  show(t); detach(); t = f(3); show(t); }",
+         // k 1: from the attach on, f's statements included; k 2 up to the detach; k 4 whole.
+         "at(test.vscr 4:29) |at(test.vscr 5:5) |at(test.vscr 1:12) |at(test.vscr 1:19) |at(test.vscr 1:28) |"
+         "at(test.vscr 1:49) |at(test.vscr 1:45) |at(test.vscr 1:49) |at(test.vscr 1:45) |at(test.vscr 1:62) "
+         "|"
+         "at(test.vscr 6:5) |at(test.vscr 3:29) |at(test.vscr 4:5) |at(test.vscr 4:29) |at(test.vscr 4:41) |"
+         "detached|at(test.vscr 3:29) |at(test.vscr 4:5) |at(test.vscr 4:29) |at(test.vscr 5:5) |"
+         "at(test.vscr 1:12) |at(test.vscr 1:19) |at(test.vscr 1:28) |at(test.vscr 1:49) |at(test.vscr 1:45) "
+         "|"
+         "at(test.vscr 1:49) |at(test.vscr 1:45) |at(test.vscr 1:62) |at(test.vscr 6:5) |at(test.vscr 3:29) |"
+         "at(test.vscr 8:3) |int 5|at(test.vscr 8:12) |detached|int 3|<no error>"},
     };
     test::ExpectPinned(programs, Joined,
                        [](Lines* lines) { scripts::RegisterCommandWrapper(new CAttachingDebugger(lines)); });
