@@ -364,16 +364,11 @@ CScriptException WithPosition(const CScriptException& e, const CBase* node) {
                                                  Register* regs, VariableSlots& slots, Number& out) {
     switch (mode) {
     case kFromVariable: {
-        const CValue* v = slots.entry(index, static_cast<const CVariable*>(node))->value;
-        if (v->getType() == VT_FLOAT) {
-            out = Number::Float(static_cast<const CFloatValue*>(v)->value);
-            return true;
-        }
-        if (v->getType() == VT_INT) {
-            out = Number::Int(static_cast<const CIntValue*>(v)->value);
-            return true;
-        }
-        return false;
+        const Number n = NumberOf(slots.entry(index, static_cast<const CVariable*>(node))->value);
+        if (n.type == VT_NULL)
+            return false;
+        out = n;
+        return true;
     }
     case kFromNumber:
         out = *static_cast<const Number*>(node);
@@ -470,15 +465,11 @@ template <Form kForm>
         const CValue* v = slots.local(static_cast<std::uint16_t>(index - kLocalSlot)).value;
         if (!v)
             return false;
-        if (v->getType() == VT_INT) {
-            out = Number::Int(static_cast<const CIntValue*>(v)->value);
-            return true;
-        }
-        if (v->getType() == VT_FLOAT) {
-            out = Number::Float(static_cast<const CFloatValue*>(v)->value);
-            return true;
-        }
-        return false;
+        const Number n = NumberOf(v);
+        if (n.type == VT_NULL)
+            return false;
+        out = n;
+        return true;
     }
 }
 
