@@ -14,9 +14,14 @@ namespace scripts {
 
 CCompiledFunction::CCompiledFunction(const CScriptCommand& function, std::uint64_t edits)
     : name(function.getName()), parameterNames(function.getParameters()),
-      parameterKeys(function.getParameterKeys()), m_edits(edits) {}
+      parameterKeys(function.getParameterKeys()), m_edits(edits) {
+    g_interpreter->compiledFunctions.insert(this);
+}
 
 CCompiledFunction::~CCompiledFunction() {
+    // A form may outlive the state it was made in, which then knows it no more.
+    if (g_interpreter)
+        g_interpreter->compiledFunctions.erase(this);
     while (ExecutorFrame* frame = m_spareFrames) {
         m_spareFrames = frame->nextSpare;
         delete frame;
@@ -1156,30 +1161,13 @@ private:
     function.quickTurned = false;
 }
 
-// A call on its function's code without statement hooks, known as such while it runs.
-class QuickCallScope {
-public:
-    QuickCallScope() = default;
-    ~QuickCallScope() {
-        if (m_call.function)
-            g_interpreter->quickCalls = m_call.outer;
-    }
-    QuickCallScope(const QuickCallScope&) = delete;
-    QuickCallScope& operator=(const QuickCallScope&) = delete;
-
-    // The quick code to run. Code a debugger turned stays turned until a call begins with no
-    // debugger attached.
-    const Instruction* enter(CCompiledFunction& function) {
-        if (function.quickTurned) [[unlikely]]
-            RestoreQuickCode(function);
-        m_call = QuickCall{&function, g_interpreter->quickCalls};
-        g_interpreter->quickCalls = &m_call;
-        return function.quickCode.data();
-    }
-
-private:
-    QuickCall m_call{nullptr, nullptr};
-};
+// The code a call runs while no debugger is attached. Code a debugger turned stays turned until
+// a call begins with no debugger attached.
+[[gnu::always_inline]] inline const Instruction* QuickCode(CCompiledFunction& function) {
+    if (function.quickTurned) [[unlikely]]
+        RestoreQuickCode(function);
+    return function.quickCode.data();
+}
 
 // What the steps of a call work on.
 struct Machine {
@@ -1592,13 +1580,14 @@ void DeclareLocal(VariableEntry& e, const CDeclaration* d, CValue* value) {
 void TurnToHookedCode() {
     if (!g_interpreter)
         return;
-    for (QuickCall* call = g_interpreter->quickCalls; call; call = call->outer) {
-        CCompiledFunction& function = *call->function;
-        if (function.quickTurned)
+    // Any form may have calls in progress; the others go back to their quick code when a call
+    // begins with no debugger attached.
+    for (CCompiledFunction* function : g_interpreter->compiledFunctions) {
+        if (function->quickTurned)
             continue;
-        for (Instruction& i : function.quickCode)
+        for (Instruction& i : function->quickCode)
             i.op = Op::Resume;
-        function.quickTurned = true;
+        function->quickTurned = true;
     }
 }
 
@@ -1624,15 +1613,15 @@ ControlRecord Execute(CCompiledFunction& function, CContext* context, FrameLease
     if (function.usesLocals)
         context->setLocals(lease.frame().localsView.get());
     // The parameters are the first variables of the call's scope.
-    if (CNamespace* ns = context->getNamespace(); ns && !function.parameterSlots.empty())
-        for (const CCompiledFunction::ParameterSlot& p : function.parameterSlots)
-            if (VariableEntry* e = ns->localEntryNamed(p.parameter, function.parameterKeys[p.parameter]))
-                slots.set(p.slot, e);
+    if (!function.parameterSlots.empty())
+        if (CNamespace* ns = context->getNamespace())
+            for (const CCompiledFunction::ParameterSlot& p : function.parameterSlots)
+                if (VariableEntry* e = ns->localEntryNamed(p.parameter, function.parameterKeys[p.parameter]))
+                    slots.set(p.slot, e);
     Register* regs = lease.frame().registers.get();
     ScopeSlot* scopes = lease.frame().scopes.get();
     // Without a debugger the call runs the code without statement hooks, until one attaches.
-    QuickCallScope quick;
-    const Instruction* code = g_debugger ? function.code.data() : quick.enter(function);
+    const Instruction* code = g_debugger ? function.code.data() : QuickCode(function);
     Machine m{regs, slots, context, function};
     // The method frames this call opens sit above the frames there are now.
     const std::size_t frameBase = g_interpreter->callStack.size();
@@ -2002,8 +1991,12 @@ ControlRecord Execute(CCompiledFunction& function, CContext* context, FrameLease
                 if (result) {
                     // The caller takes the register as it is; a value read in place becomes its own.
                     Register& r = regs[in.a];
-                    if (r.kind == Register::kNumber || r.kind == Register::kOwned) {
-                        *result = r;
+                    if (r.kind == Register::kNumber) {
+                        SetNumber(*result, HeldNumber(r));
+                        r.kind = Register::kEmpty;
+                    } else if (r.kind == Register::kOwned) {
+                        result->pointer = r.pointer;
+                        result->kind = Register::kOwned;
                         r.kind = Register::kEmpty;
                     } else {
                         Put(*result, Take(r));

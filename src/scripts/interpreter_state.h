@@ -17,6 +17,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace scripts {
@@ -47,12 +48,6 @@ struct CallEpoch {
 };
 
 class CCompiledFunction;
-
-// A call running its function's code without statement hooks.
-struct QuickCall {
-    CCompiledFunction* function;
-    QuickCall* outer;
-};
 
 // The rightmost statement that starts on a line, for the debugger's breakpoints.
 struct StatementMapEntry {
@@ -101,9 +96,11 @@ struct InterpreterState {
     // that is not a call's own (a script's, the global one), the only kind a call in progress
     // does not make itself that can change what its names mean, moves every one of them on.
     CallEpoch* callEpochs = nullptr;
-    // The calls in progress on their functions' code without statement hooks, innermost first.
-    // Resets: a pass ends with no call in progress.
-    QuickCall* quickCalls = nullptr;
+    // The compiled forms that exist: a debugger attaching turns every one of them to the code
+    // with statement hooks, and with them the calls in progress, without the calls keeping a
+    // list of their own.
+    // Resets: compiled forms live in functions of this pass only.
+    std::unordered_set<CCompiledFunction*> compiledFunctions;
     // The serial of the last script object made; property nodes compare it.
     // Resets: for the same reason, no property node outlives the pass whose objects it met.
     std::uint64_t lastObjectSerial = 0;
