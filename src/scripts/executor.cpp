@@ -8,6 +8,7 @@
 #include "scripts/script_command.h"
 
 #include <cassert>
+#include <iterator>
 #include <optional>
 
 namespace scripts {
@@ -1608,7 +1609,62 @@ ControlRecord RunCompiled(CCompiledFunction& function, CContext* context, CValue
 
 namespace {
 
+// The instructions in the order of Op, for the dispatch table below.
+#define QAX_GENERAL_INSTRUCTIONS(X)                                                                          \
+    X(Hook)                                                                                                  \
+    X(Constant)                                                                                              \
+    X(Variable)                                                                                              \
+    X(Binary) X(TestJump) X(StepTest) X(StepBelow) X(ShortCircuit) X(Logic) X(Comma) X(Unary) X(Increment)   \
+        X(AssignVar) X(CompoundVar) X(PropertyGet) X(PropertySet) X(ListCheck) X(IndexGet) X(IndexSet)       \
+            X(IndexGetLocals) X(IndexSetLocals) X(FindCommand) X(Command) X(MethodBegin) X(MethodCall)       \
+                X(CallMethod) X(Tree) X(Declare) X(DeclareList) X(DeclareLocal) X(DeclareLocalList)          \
+                    X(ClearLocals) X(Drop) X(Jump) X(JumpIfFalse) X(JumpIfTrue) X(EnterBlock) X(EnterFor)    \
+                        X(Leave) X(Return) X(ReturnZero) X(Exit) X(End) X(Resume)
+#define QAX_OP_OF(name, ...) Op::name,
+constexpr Op kOpOrder[] = {QAX_GENERAL_INSTRUCTIONS(QAX_OP_OF) QAX_NUMBER_INSTRUCTIONS(QAX_OP_OF)};
+#undef QAX_OP_OF
+constexpr bool ListedInOrder() {
+    for (std::size_t i = 0; i < std::size(kOpOrder); ++i)
+        if (kOpOrder[i] != static_cast<Op>(i))
+            return false;
+    return true;
+}
+static_assert(ListedInOrder(), "the list of instructions must follow Op");
+
+// Each instruction of Execute is one case: QAX_CASE(name) { ... } binds `in` to it, QAX_NEXT goes
+// on to the next instruction and QAX_DISPATCH to the one `ip` was set to. With GCC and clang every
+// case ends in a jump of its own through the table of the cases' labels, which the processor
+// predicts far better than the one jump of a switch; elsewhere the switch dispatches.
+#if defined(__GNUC__)
+#define QAX_THREADED_DISPATCH 1
+#define QAX_CASE(name)                                                                                       \
+    case Op::name:                                                                                           \
+        op_##name : if ([[maybe_unused]] const Instruction& in = *ip; false) __builtin_unreachable();        \
+        else
+#define QAX_DISPATCH goto* kDispatch[static_cast<std::size_t>(ip->op)]
+#define QAX_NEXT                                                                                             \
+    do {                                                                                                     \
+        ++ip;                                                                                                \
+        QAX_DISPATCH;                                                                                        \
+    } while (false)
+#else
+#define QAX_THREADED_DISPATCH 0
+#define QAX_CASE(name)                                                                                       \
+    case Op::name:                                                                                           \
+        if ([[maybe_unused]] const Instruction& in = *ip; false)                                             \
+            __builtin_unreachable();                                                                         \
+        else
+#define QAX_DISPATCH continue
+#define QAX_NEXT break
+#endif
+
 ControlRecord Execute(CCompiledFunction& function, CContext* context, FrameLease& lease, Register* result) {
+#if QAX_THREADED_DISPATCH
+#define QAX_LABEL_OF(name, ...) &&op_##name,
+    static const void* const kDispatch[] = {QAX_GENERAL_INSTRUCTIONS(QAX_LABEL_OF)
+                                                QAX_NUMBER_INSTRUCTIONS(QAX_LABEL_OF)};
+#undef QAX_LABEL_OF
+#endif
     VariableSlots slots(lease.frame(), context);
     if (function.usesLocals)
         context->setLocals(lease.frame().localsView.get());
@@ -1628,408 +1684,438 @@ ControlRecord Execute(CCompiledFunction& function, CContext* context, FrameLease
     const Instruction* ip = code;
     try {
         for (;;) {
-            const Instruction& in = *ip;
-            switch (in.op) {
-            case Op::Hook:
-                if (g_debugger) [[unlikely]]
-                    HookStep(static_cast<const CExecutable*>(in.node), m, lease.frame());
-                break;
-            case Op::Constant:
-                Load(regs[in.a], static_cast<CConstant*>(in.node)->getValue(), in.flags & kCopy);
-                break;
-            case Op::Variable:
-                Load(regs[in.a], slots.entry(in.slot, static_cast<CVariable*>(in.node))->value,
-                     in.flags & kCopy);
-                break;
-            case Op::Binary: {
-                // Ints and floats, read once, worked out by their types.
-                Number ln;
-                Number rn;
-                Number result;
-                if (NumberOperands(in, regs, slots, ln, rn) &&
-                    NumberBinary(in.x, ln, rn, result) == NumberOutcome::Done) [[likely]] {
-                    if (!(in.flags & kAssignToVariable)) {
-                        SetNumber(regs[in.a], result);
-                        break;
-                    }
-                    // The result stored into a writable variable of its type, in place.
-                    VariableEntry* e = slots.find(
-                        in.slot,
-                        static_cast<const CVariable*>(static_cast<CAssignment*>(in.node)->getLeft()));
-                    if (e && !e->readOnly && StoreInPlace(e->value, result))
-                        break;
+            switch (ip->op) {
+                QAX_CASE(Hook) {
+                    if (g_debugger) [[unlikely]]
+                        HookStep(static_cast<const CExecutable*>(in.node), m, lease.frame());
+                    QAX_NEXT;
                 }
-                // Anything else is worked out again the general way, which reads the same operands.
-                BinaryStep(in, m);
-                break;
-            }
+                QAX_CASE(Constant) {
+                    Load(regs[in.a], static_cast<CConstant*>(in.node)->getValue(), in.flags & kCopy);
+                    QAX_NEXT;
+                }
+                QAX_CASE(Variable) {
+                    Load(regs[in.a], slots.entry(in.slot, static_cast<CVariable*>(in.node))->value,
+                         in.flags & kCopy);
+                    QAX_NEXT;
+                }
+                QAX_CASE(Binary) {
+                    // Ints and floats, read once, worked out by their types.
+                    Number ln;
+                    Number rn;
+                    Number result;
+                    if (NumberOperands(in, regs, slots, ln, rn) &&
+                        NumberBinary(in.x, ln, rn, result) == NumberOutcome::Done) [[likely]] {
+                        if (!(in.flags & kAssignToVariable)) {
+                            SetNumber(regs[in.a], result);
+                            QAX_NEXT;
+                        }
+                        // The result stored into a writable variable of its type, in place.
+                        VariableEntry* e = slots.find(
+                            in.slot,
+                            static_cast<const CVariable*>(static_cast<CAssignment*>(in.node)->getLeft()));
+                        if (e && !e->readOnly && StoreInPlace(e->value, result))
+                            QAX_NEXT;
+                    }
+                    // Anything else is worked out again the general way, which reads the same operands.
+                    BinaryStep(in, m);
+                    QAX_NEXT;
+                }
 #define QAX_NUMBER_CASE(name, op, left, right)                                                               \
-    case Op::name:                                                                                           \
+    QAX_CASE(name) {                                                                                         \
         if (NumberInstruction<op, Form::left, Form::right>(in, regs, slots)) [[likely]]                      \
-            break;                                                                                           \
+            QAX_NEXT;                                                                                        \
         BinaryStep(in, m);                                                                                   \
-        break;
+        QAX_NEXT;                                                                                            \
+    }
                 QAX_NUMBER_INSTRUCTIONS(QAX_NUMBER_CASE)
 #undef QAX_NUMBER_CASE
-            case Op::TestJump: {
-                if ((in.flags & kShowsStatement) && g_debugger) [[unlikely]]
-                    HookStep(in.traceNode, m, lease.frame());
-                std::int32_t li;
-                std::int32_t ri;
-                bool b;
-                int compared;
-                const CValue* local;
-                if ((in.flags & kBelowNumber) && (local = slots.local(in.b - kLocalSlot).value) &&
-                    local->getType() == VT_INT) [[likely]] {
-                    // An int local against an int bound.
-                    b = static_cast<const CIntValue*>(local)->value < static_cast<const Number*>(in.nodeC)->i;
-                } else if (IntOperands(in, regs, slots, li, ri) &&
-                           (compared = IntComparison(in.x, li, ri)) >= 0) [[likely]] {
-                    b = compared == 1;
-                } else {
-                    b = TestStep(in, m);
-                }
-                if (b == ((in.flags & kJumpIfTrue) != 0)) {
-                    ip = code + in.y;
-                    continue;
-                }
-                break;
-            }
-            case Op::StepTest: {
-                // The step and the test as written follow, for anything but a writable int counter.
-                VariableEntry& e = slots.local(in.slot);
-                if (g_debugger || !e.value || e.readOnly || e.value->getType() != VT_INT) [[unlikely]]
-                    break;
-                auto* counter = static_cast<CIntValue*>(e.value);
-                counter->value =
-                    WrapInt(static_cast<std::int64_t>(counter->value) + (in.flags & kDecrement ? -1 : 1));
-                if (in.flags & kBelowNumber) {
-                    bool below = counter->value < static_cast<const Number*>(in.nodeC)->i;
-                    ip = below == ((in.flags & kJumpIfTrue) != 0) ? code + in.y : ip + 4;
-                    continue;
-                }
-                std::int32_t li;
-                std::int32_t ri;
-                int compared;
-                if (IntOperands(in, regs, slots, li, ri) && (compared = IntComparison(in.x, li, ri)) >= 0)
-                    [[likely]] {
-                    ip = (compared == 1) == ((in.flags & kJumpIfTrue) != 0) ? code + in.y : ip + 4;
-                    continue;
-                }
-                // The test the general way.
-                ip += 3;
-                continue;
-            }
-            case Op::StepBelow: {
-                // As StepTest, for the common for statement.
-                VariableEntry& e = slots.local(in.slot);
-                CValue* v = e.value;
-                if (g_debugger || !v || e.readOnly || v->getType() != VT_INT) [[unlikely]]
-                    break;
-                auto* counter = static_cast<CIntValue*>(v);
-                counter->value = WrapInt(static_cast<std::int64_t>(counter->value) + 1);
-                ip = counter->value < in.x ? code + in.y : ip + 4;
-                continue;
-            }
-            case Op::ShortCircuit: {
-                Register& r = regs[in.a];
-                bool b = ToBool(r);
-                if (in.x == OP_AND ? !b : b) {
-                    Clear(r);
-                    SetNumber(r, Number::Bool(b));
-                    ip = code + in.y;
-                    continue;
-                }
-                break;
-            }
-            case Op::Logic:
-                LogicStep(in, m);
-                break;
-            case Op::Comma:
-                Clear(regs[in.c]);
-                break;
-            case Op::Unary:
-                UnaryOperator(regs[in.a], in.x);
-                break;
-            case Op::Increment: {
-                // A counter of a writable int variable counts in place.
-                if (in.flags & kUnused) {
-                    VariableEntry* e = slots.find(in.slot, static_cast<const CVariable*>(in.nodeB));
-                    if (e && !e->readOnly && e->value->getType() == VT_INT) {
-                        auto* counter = static_cast<CIntValue*>(e->value);
-                        counter->value = WrapInt(static_cast<std::int64_t>(counter->value) + in.y);
-                        break;
+                QAX_CASE(TestJump) {
+                    if ((in.flags & kShowsStatement) && g_debugger) [[unlikely]]
+                        HookStep(in.traceNode, m, lease.frame());
+                    std::int32_t li;
+                    std::int32_t ri;
+                    bool b;
+                    int compared;
+                    const CValue* local;
+                    if ((in.flags & kBelowNumber) && (local = slots.local(in.b - kLocalSlot).value) &&
+                        local->getType() == VT_INT) [[likely]] {
+                        // An int local against an int bound.
+                        b = static_cast<const CIntValue*>(local)->value <
+                            static_cast<const Number*>(in.nodeC)->i;
+                    } else if (IntOperands(in, regs, slots, li, ri) &&
+                               (compared = IntComparison(in.x, li, ri)) >= 0) [[likely]] {
+                        b = compared == 1;
+                    } else {
+                        b = TestStep(in, m);
                     }
-                }
-                Increment(regs[in.a], static_cast<CSpecialUnaryOperator*>(in.node), slots, in.slot, context,
-                          in.flags & kUnused);
-                break;
-            }
-            case Op::AssignVar: {
-                Register& right = regs[in.b];
-                if (right.kind == Register::kNumber && (in.flags & kUnused)) {
-                    VariableEntry* e = slots.find(in.slot, static_cast<const CVariable*>(in.nodeB));
-                    if (e && !e->readOnly && StoreInPlace(e->value, right.number)) {
-                        right.kind = Register::kEmpty;
-                        break;
+                    if (b == ((in.flags & kJumpIfTrue) != 0)) {
+                        ip = code + in.y;
+                        QAX_DISPATCH;
                     }
+                    QAX_NEXT;
                 }
-                AssignVariable(regs[in.a], regs[in.b], static_cast<CAssignment*>(in.node), slots, in.slot,
-                               context, in.flags & kUnused);
-                break;
-            }
-            case Op::CompoundVar:
-                CompoundVariable(regs[in.a], regs[in.b], static_cast<CAssignment*>(in.node), slots, in.slot,
-                                 in.flags & kUnused);
-                break;
-            case Op::PropertyGet: {
-                // An object variable's own property is read in place.
-                if (in.modeB == kFromVariable) {
-                    const CValue* v = slots.entry(in.b, static_cast<const CVariable*>(in.nodeB))->value;
-                    if (CScriptObject* object = ObjectOfValue(v))
-                        if (const CValue* p = object->peekProperty(static_cast<PropertyInfo*>(in.node)->site))
-                            [[likely]] {
-                            Load(regs[in.a], p, in.flags & kCopy);
-                            break;
+                QAX_CASE(StepTest) {
+                    // The step and the test as written follow, for anything but a writable int counter.
+                    VariableEntry& e = slots.local(in.slot);
+                    if (g_debugger || !e.value || e.readOnly || e.value->getType() != VT_INT) [[unlikely]]
+                        QAX_NEXT;
+                    auto* counter = static_cast<CIntValue*>(e.value);
+                    counter->value =
+                        WrapInt(static_cast<std::int64_t>(counter->value) + (in.flags & kDecrement ? -1 : 1));
+                    if (in.flags & kBelowNumber) {
+                        bool below = counter->value < static_cast<const Number*>(in.nodeC)->i;
+                        ip = below == ((in.flags & kJumpIfTrue) != 0) ? code + in.y : ip + 4;
+                        QAX_DISPATCH;
+                    }
+                    std::int32_t li;
+                    std::int32_t ri;
+                    int compared;
+                    if (IntOperands(in, regs, slots, li, ri) && (compared = IntComparison(in.x, li, ri)) >= 0)
+                        [[likely]] {
+                        ip = (compared == 1) == ((in.flags & kJumpIfTrue) != 0) ? code + in.y : ip + 4;
+                        QAX_DISPATCH;
+                    }
+                    // The test the general way.
+                    ip += 3;
+                    QAX_DISPATCH;
+                }
+                QAX_CASE(StepBelow) {
+                    // As StepTest, for the common for statement.
+                    VariableEntry& e = slots.local(in.slot);
+                    CValue* v = e.value;
+                    if (g_debugger || !v || e.readOnly || v->getType() != VT_INT) [[unlikely]]
+                        QAX_NEXT;
+                    auto* counter = static_cast<CIntValue*>(v);
+                    counter->value = WrapInt(static_cast<std::int64_t>(counter->value) + 1);
+                    ip = counter->value < in.x ? code + in.y : ip + 4;
+                    QAX_DISPATCH;
+                }
+                QAX_CASE(ShortCircuit) {
+                    Register& r = regs[in.a];
+                    bool b = ToBool(r);
+                    if (in.x == OP_AND ? !b : b) {
+                        Clear(r);
+                        SetNumber(r, Number::Bool(b));
+                        ip = code + in.y;
+                        QAX_DISPATCH;
+                    }
+                    QAX_NEXT;
+                }
+                QAX_CASE(Logic) {
+                    LogicStep(in, m);
+                    QAX_NEXT;
+                }
+                QAX_CASE(Comma) {
+                    Clear(regs[in.c]);
+                    QAX_NEXT;
+                }
+                QAX_CASE(Unary) {
+                    UnaryOperator(regs[in.a], in.x);
+                    QAX_NEXT;
+                }
+                QAX_CASE(Increment) {
+                    // A counter of a writable int variable counts in place.
+                    if (in.flags & kUnused) {
+                        VariableEntry* e = slots.find(in.slot, static_cast<const CVariable*>(in.nodeB));
+                        if (e && !e->readOnly && e->value->getType() == VT_INT) {
+                            auto* counter = static_cast<CIntValue*>(e->value);
+                            counter->value = WrapInt(static_cast<std::int64_t>(counter->value) + in.y);
+                            QAX_NEXT;
                         }
+                    }
+                    Increment(regs[in.a], static_cast<CSpecialUnaryOperator*>(in.node), slots, in.slot,
+                              context, in.flags & kUnused);
+                    QAX_NEXT;
                 }
-                PropertyGetStep(in, m);
-                break;
-            }
-            case Op::PropertySet: {
-                // A number into an object variable's own number property of its type, in place.
-                Register& value = regs[in.b];
-                if (in.modeC == kFromVariable && value.kind == Register::kNumber) {
-                    const CValue* v = slots.entry(in.c, static_cast<const CVariable*>(in.nodeC))->value;
-                    CScriptObject* object = ObjectOfValue(v);
-                    Number n = HeldNumber(value);
-                    if (object && StoreNumberProperty(object, *static_cast<PropertyInfo*>(in.node), n))
+                QAX_CASE(AssignVar) {
+                    Register& right = regs[in.b];
+                    if (right.kind == Register::kNumber && (in.flags & kUnused)) {
+                        VariableEntry* e = slots.find(in.slot, static_cast<const CVariable*>(in.nodeB));
+                        if (e && !e->readOnly && StoreInPlace(e->value, right.number)) {
+                            right.kind = Register::kEmpty;
+                            QAX_NEXT;
+                        }
+                    }
+                    AssignVariable(regs[in.a], regs[in.b], static_cast<CAssignment*>(in.node), slots, in.slot,
+                                   context, in.flags & kUnused);
+                    QAX_NEXT;
+                }
+                QAX_CASE(CompoundVar) {
+                    CompoundVariable(regs[in.a], regs[in.b], static_cast<CAssignment*>(in.node), slots,
+                                     in.slot, in.flags & kUnused);
+                    QAX_NEXT;
+                }
+                QAX_CASE(PropertyGet) {
+                    // An object variable's own property is read in place.
+                    if (in.modeB == kFromVariable) {
+                        const CValue* v = slots.entry(in.b, static_cast<const CVariable*>(in.nodeB))->value;
+                        if (CScriptObject* object = ObjectOfValue(v))
+                            if (const CValue* p = object->peekProperty(
+                                    static_cast<PropertyInfo*>(in.node)->site)) [[likely]] {
+                                Load(regs[in.a], p, in.flags & kCopy);
+                                QAX_NEXT;
+                            }
+                    }
+                    PropertyGetStep(in, m);
+                    QAX_NEXT;
+                }
+                QAX_CASE(PropertySet) {
+                    // A number into an object variable's own number property of its type, in place.
+                    Register& value = regs[in.b];
+                    if (in.modeC == kFromVariable && value.kind == Register::kNumber) {
+                        const CValue* v = slots.entry(in.c, static_cast<const CVariable*>(in.nodeC))->value;
+                        CScriptObject* object = ObjectOfValue(v);
+                        Number n = HeldNumber(value);
+                        if (object && StoreNumberProperty(object, *static_cast<PropertyInfo*>(in.node), n))
+                            [[likely]] {
+                            value.kind = Register::kEmpty;
+                            if (!(in.flags & kUnused))
+                                SetNumber(regs[in.a], n);
+                            QAX_NEXT;
+                        }
+                    }
+                    PropertySetStep(in, m);
+                    QAX_NEXT;
+                }
+                QAX_CASE(ListCheck) {
+                    ListCheck(regs[in.b], static_cast<CListIndex*>(in.node));
+                    QAX_NEXT;
+                }
+                QAX_CASE(IndexGet) {
+                    if (in.modeB == kFromVariable) {
+                        // A list variable and an int index in bounds: the element is read in place.
+                        const CValue* lv = slots.entry(in.b, static_cast<const CVariable*>(in.nodeB))->value;
+                        CListWrapper* wrapper =
+                            lv->getType() == VT_LIST ? static_cast<const CListValue*>(lv)->get() : nullptr;
+                        std::int32_t i;
+                        if (wrapper && IntOperand(in.modeC, in.c, in.nodeC, regs, slots, i) && i >= 0 &&
+                            static_cast<std::size_t>(i) < wrapper->values->size()) [[likely]] {
+                            Load(regs[in.a], (*wrapper->values)[static_cast<std::size_t>(i)],
+                                 in.flags & kCopy);
+                            QAX_NEXT;
+                        }
+                    }
+                    IndexGetStep(in, m);
+                    QAX_NEXT;
+                }
+                QAX_CASE(IndexSet) {
+                    // A number into an element of its type of a list variable, at an int index in
+                    // bounds, in place.
+                    Register& value = regs[in.b];
+                    if (in.modeB == kFromVariable && value.kind == Register::kNumber) {
+                        const CValue* lv = slots.entry(in.c, static_cast<const CVariable*>(in.nodeB))->value;
+                        CListWrapper* wrapper =
+                            lv->getType() == VT_LIST ? static_cast<const CListValue*>(lv)->get() : nullptr;
+                        std::int32_t i;
+                        if (wrapper &&
+                            IntOperand(in.modeC, static_cast<std::uint16_t>(in.y), in.nodeC, regs, slots,
+                                       i) &&
+                            i >= 0 && static_cast<std::size_t>(i) < wrapper->values->size() &&
+                            StoreInPlace((*wrapper->values)[static_cast<std::size_t>(i)], value.number))
+                            [[likely]] {
+                            value.kind = Register::kEmpty;
+                            if (!(in.flags & kUnused))
+                                SetNumber(regs[in.a], HeldNumber(value));
+                            QAX_NEXT;
+                        }
+                    }
+                    IndexSetStep(in, m);
+                    QAX_NEXT;
+                }
+                QAX_CASE(IndexGetLocals) {
+                    // An int index within the bounds of a list: the element is read in place.
+                    const CValue* lv = slots.local(static_cast<std::uint16_t>(in.b - kLocalSlot)).value;
+                    const CValue* iv = slots.local(static_cast<std::uint16_t>(in.c - kLocalSlot)).value;
+                    if (lv && iv && lv->getType() == VT_LIST && iv->getType() == VT_INT) [[likely]] {
+                        auto i = static_cast<std::uint32_t>(static_cast<const CIntValue*>(iv)->value);
+                        if (CListWrapper* wrapper = static_cast<const CListValue*>(lv)->get();
+                            wrapper && i < wrapper->values->size()) [[likely]] {
+                            Load(regs[in.a], (*wrapper->values)[i], in.flags & kCopy);
+                            QAX_NEXT;
+                        }
+                    }
+                    IndexGetStep(in, m);
+                    QAX_NEXT;
+                }
+                QAX_CASE(IndexSetLocals) {
+                    // A number into an element of its type, at an int index within the bounds of a
+                    // list, in place.
+                    Register& value = regs[in.b];
+                    const CValue* lv = slots.local(static_cast<std::uint16_t>(in.c - kLocalSlot)).value;
+                    const CValue* iv = slots.local(static_cast<std::uint16_t>(in.y - kLocalSlot)).value;
+                    if (value.kind == Register::kNumber && lv && iv && lv->getType() == VT_LIST &&
+                        iv->getType() == VT_INT) [[likely]] {
+                        auto i = static_cast<std::uint32_t>(static_cast<const CIntValue*>(iv)->value);
+                        if (CListWrapper* wrapper = static_cast<const CListValue*>(lv)->get();
+                            wrapper && i < wrapper->values->size() &&
+                            StoreInPlace((*wrapper->values)[i], value.number)) [[likely]] {
+                            value.kind = Register::kEmpty;
+                            if (!(in.flags & kUnused))
+                                SetNumber(regs[in.a], HeldNumber(value));
+                            QAX_NEXT;
+                        }
+                    }
+                    IndexSetStep(in, m);
+                    QAX_NEXT;
+                }
+                QAX_CASE(FindCommand) {
+                    auto& info = *static_cast<CommandInfo*>(in.node);
+                    if (!g_commandRepository || info.generation != g_commandRepository->getGeneration())
+                        [[unlikely]]
+                        RefindCommand(info);
+                    QAX_NEXT;
+                }
+                QAX_CASE(Command) {
+                    auto& info = *static_cast<CommandInfo*>(in.node);
+                    if (CCompiledFunction* callee = DirectForm(info, static_cast<std::size_t>(in.x)))
                         [[likely]] {
-                        value.kind = Register::kEmpty;
-                        if (!(in.flags & kUnused))
-                            SetNumber(regs[in.a], n);
-                        break;
+                        // The result register is the first argument's, or empty when there is none.
+                        CallScript(regs[in.a], regs + in.b, static_cast<std::size_t>(in.x), *callee,
+                                   *info.script, in, m);
+                        QAX_NEXT;
                     }
+                    CommandStep(in, m);
+                    QAX_NEXT;
                 }
-                PropertySetStep(in, m);
-                break;
-            }
-            case Op::ListCheck:
-                ListCheck(regs[in.b], static_cast<CListIndex*>(in.node));
-                break;
-            case Op::IndexGet: {
-                if (in.modeB == kFromVariable) {
-                    // A list variable and an int index in bounds: the element is read in place.
-                    const CValue* lv = slots.entry(in.b, static_cast<const CVariable*>(in.nodeB))->value;
-                    CListWrapper* wrapper =
-                        lv->getType() == VT_LIST ? static_cast<const CListValue*>(lv)->get() : nullptr;
-                    std::int32_t i;
-                    if (wrapper && IntOperand(in.modeC, in.c, in.nodeC, regs, slots, i) && i >= 0 &&
-                        static_cast<std::size_t>(i) < wrapper->values->size()) [[likely]] {
-                        Load(regs[in.a], (*wrapper->values)[static_cast<std::size_t>(i)], in.flags & kCopy);
-                        break;
-                    }
+                QAX_CASE(MethodBegin) {
+                    MethodBeginStep(in, m);
+                    QAX_NEXT;
                 }
-                IndexGetStep(in, m);
-                break;
-            }
-            case Op::IndexSet: {
-                // A number into an element of its type of a list variable, at an int index in
-                // bounds, in place.
-                Register& value = regs[in.b];
-                if (in.modeB == kFromVariable && value.kind == Register::kNumber) {
-                    const CValue* lv = slots.entry(in.c, static_cast<const CVariable*>(in.nodeB))->value;
-                    CListWrapper* wrapper =
-                        lv->getType() == VT_LIST ? static_cast<const CListValue*>(lv)->get() : nullptr;
-                    std::int32_t i;
-                    if (wrapper &&
-                        IntOperand(in.modeC, static_cast<std::uint16_t>(in.y), in.nodeC, regs, slots, i) &&
-                        i >= 0 && static_cast<std::size_t>(i) < wrapper->values->size() &&
-                        StoreInPlace((*wrapper->values)[static_cast<std::size_t>(i)], value.number))
-                        [[likely]] {
-                        value.kind = Register::kEmpty;
-                        if (!(in.flags & kUnused))
-                            SetNumber(regs[in.a], HeldNumber(value));
-                        break;
-                    }
+                QAX_CASE(MethodCall) {
+                    MethodCallStep(in, m);
+                    QAX_NEXT;
                 }
-                IndexSetStep(in, m);
-                break;
-            }
-            case Op::IndexGetLocals: {
-                // An int index within the bounds of a list: the element is read in place.
-                const CValue* lv = slots.local(static_cast<std::uint16_t>(in.b - kLocalSlot)).value;
-                const CValue* iv = slots.local(static_cast<std::uint16_t>(in.c - kLocalSlot)).value;
-                if (lv && iv && lv->getType() == VT_LIST && iv->getType() == VT_INT) [[likely]] {
-                    auto i = static_cast<std::uint32_t>(static_cast<const CIntValue*>(iv)->value);
-                    if (CListWrapper* wrapper = static_cast<const CListValue*>(lv)->get();
-                        wrapper && i < wrapper->values->size()) [[likely]] {
-                        Load(regs[in.a], (*wrapper->values)[i], in.flags & kCopy);
-                        break;
-                    }
+                QAX_CASE(CallMethod) {
+                    if (!PlainDirectCall(in, m, *static_cast<MethodInfo*>(in.node))) [[unlikely]]
+                        CallMethodStep(in, m);
+                    QAX_NEXT;
                 }
-                IndexGetStep(in, m);
-                break;
-            }
-            case Op::IndexSetLocals: {
-                // A number into an element of its type, at an int index within the bounds of a
-                // list, in place.
-                Register& value = regs[in.b];
-                const CValue* lv = slots.local(static_cast<std::uint16_t>(in.c - kLocalSlot)).value;
-                const CValue* iv = slots.local(static_cast<std::uint16_t>(in.y - kLocalSlot)).value;
-                if (value.kind == Register::kNumber && lv && iv && lv->getType() == VT_LIST &&
-                    iv->getType() == VT_INT) [[likely]] {
-                    auto i = static_cast<std::uint32_t>(static_cast<const CIntValue*>(iv)->value);
-                    if (CListWrapper* wrapper = static_cast<const CListValue*>(lv)->get();
-                        wrapper && i < wrapper->values->size() &&
-                        StoreInPlace((*wrapper->values)[i], value.number)) [[likely]] {
-                        value.kind = Register::kEmpty;
-                        if (!(in.flags & kUnused))
-                            SetNumber(regs[in.a], HeldNumber(value));
-                        break;
-                    }
+                QAX_CASE(Tree) {
+                    TreeStep(in, m);
+                    QAX_NEXT;
                 }
-                IndexSetStep(in, m);
-                break;
-            }
-            case Op::FindCommand: {
-                auto& info = *static_cast<CommandInfo*>(in.node);
-                if (!g_commandRepository || info.generation != g_commandRepository->getGeneration())
-                    [[unlikely]]
-                    RefindCommand(info);
-                break;
-            }
-            case Op::Command: {
-                auto& info = *static_cast<CommandInfo*>(in.node);
-                if (CCompiledFunction* callee = DirectForm(info, static_cast<std::size_t>(in.x))) [[likely]] {
-                    // The result register is the first argument's, or empty when there is none.
-                    CallScript(regs[in.a], regs + in.b, static_cast<std::size_t>(in.x), *callee, *info.script,
-                               in, m);
-                    break;
+                QAX_CASE(Declare) {
+                    DeclareStep(in, m);
+                    QAX_NEXT;
                 }
-                CommandStep(in, m);
-                break;
-            }
-            case Op::MethodBegin:
-                MethodBeginStep(in, m);
-                break;
-            case Op::MethodCall:
-                MethodCallStep(in, m);
-                break;
-            case Op::CallMethod:
-                if (!PlainDirectCall(in, m, *static_cast<MethodInfo*>(in.node))) [[unlikely]]
-                    CallMethodStep(in, m);
-                break;
-            case Op::Tree:
-                TreeStep(in, m);
-                break;
-            case Op::Declare:
-                DeclareStep(in, m);
-                break;
-            case Op::DeclareList:
-                DeclareListStep(in, m);
-                break;
-            case Op::DeclareLocal:
-                DeclareLocalStep(in, m);
-                break;
-            case Op::DeclareLocalList:
-                DeclareLocalListStep(in, m);
-                break;
-            case Op::ClearLocals:
-                ClearLocalsStep(in, m);
-                break;
-            case Op::Drop:
-                Clear(regs[in.a]);
-                break;
-            case Op::Jump:
-                ip = code + in.x;
-                continue;
-            case Op::JumpIfFalse: {
-                Register& r = regs[in.a];
-                bool b = r.kind == Register::kNumber ? r.number.toBool() : ToBool(r);
-                Clear(r);
-                if (!b) {
+                QAX_CASE(DeclareList) {
+                    DeclareListStep(in, m);
+                    QAX_NEXT;
+                }
+                QAX_CASE(DeclareLocal) {
+                    DeclareLocalStep(in, m);
+                    QAX_NEXT;
+                }
+                QAX_CASE(DeclareLocalList) {
+                    DeclareLocalListStep(in, m);
+                    QAX_NEXT;
+                }
+                QAX_CASE(ClearLocals) {
+                    ClearLocalsStep(in, m);
+                    QAX_NEXT;
+                }
+                QAX_CASE(Drop) {
+                    Clear(regs[in.a]);
+                    QAX_NEXT;
+                }
+                QAX_CASE(Jump) {
                     ip = code + in.x;
-                    continue;
+                    QAX_DISPATCH;
                 }
-                break;
-            }
-            case Op::JumpIfTrue: {
-                Register& r = regs[in.a];
-                bool b = r.kind == Register::kNumber ? r.number.toBool() : ToBool(r);
-                Clear(r);
-                if (b) {
-                    ip = code + in.x;
-                    continue;
+                QAX_CASE(JumpIfFalse) {
+                    Register& r = regs[in.a];
+                    bool b = r.kind == Register::kNumber ? r.number.toBool() : ToBool(r);
+                    Clear(r);
+                    if (!b) {
+                        ip = code + in.x;
+                        QAX_DISPATCH;
+                    }
+                    QAX_NEXT;
                 }
-                break;
-            }
-            case Op::EnterBlock:
-                EnterBlock(scopes[in.x], context);
-                break;
-            case Op::EnterFor:
-                EnterFor(scopes[in.x], context);
-                slots.changed();
-                break;
-            case Op::Leave:
-                Leave(scopes[in.x], context);
-                slots.changed();
-                break;
-            case Op::Return:
-                if (in.modeB == kFromVariable) {
-                    if (g_debugger && in.node) [[unlikely]]
-                        HookStep(static_cast<const CExecutable*>(in.node), m, lease.frame());
-                    const CValue* v = slots.entry(in.b, static_cast<const CVariable*>(in.nodeB))->value;
+                QAX_CASE(JumpIfTrue) {
+                    Register& r = regs[in.a];
+                    bool b = r.kind == Register::kNumber ? r.number.toBool() : ToBool(r);
+                    Clear(r);
+                    if (b) {
+                        ip = code + in.x;
+                        QAX_DISPATCH;
+                    }
+                    QAX_NEXT;
+                }
+                QAX_CASE(EnterBlock) {
+                    EnterBlock(scopes[in.x], context);
+                    QAX_NEXT;
+                }
+                QAX_CASE(EnterFor) {
+                    EnterFor(scopes[in.x], context);
+                    slots.changed();
+                    QAX_NEXT;
+                }
+                QAX_CASE(Leave) {
+                    Leave(scopes[in.x], context);
+                    slots.changed();
+                    QAX_NEXT;
+                }
+                QAX_CASE(Return) {
+                    if (in.modeB == kFromVariable) {
+                        if (g_debugger && in.node) [[unlikely]]
+                            HookStep(static_cast<const CExecutable*>(in.node), m, lease.frame());
+                        const CValue* v = slots.entry(in.b, static_cast<const CVariable*>(in.nodeB))->value;
+                        ControlRecord record;
+                        record.kind = ControlRecord::RETURN;
+                        if (result)
+                            Load(*result, v, true);
+                        else
+                            record.value = g_valuePool->clone(v);
+                        return record;
+                    }
+                    if (result) {
+                        // The caller takes the register as it is; a value read in place becomes its own.
+                        Register& r = regs[in.a];
+                        if (r.kind == Register::kNumber) {
+                            SetNumber(*result, HeldNumber(r));
+                            r.kind = Register::kEmpty;
+                        } else if (r.kind == Register::kOwned) {
+                            result->pointer = r.pointer;
+                            result->kind = Register::kOwned;
+                            r.kind = Register::kEmpty;
+                        } else {
+                            Put(*result, Take(r));
+                        }
+                        ControlRecord record;
+                        record.kind = ControlRecord::RETURN;
+                        return record;
+                    }
+                    return ReturnStep(regs[in.a]);
+                }
+                QAX_CASE(ReturnZero) {
                     ControlRecord record;
                     record.kind = ControlRecord::RETURN;
                     if (result)
-                        Load(*result, v, true);
+                        SetNumber(*result, Number::Int(0));
                     else
-                        record.value = g_valuePool->clone(v);
+                        record.value = g_valuePool->newInt(0);
                     return record;
                 }
-                if (result) {
-                    // The caller takes the register as it is; a value read in place becomes its own.
-                    Register& r = regs[in.a];
-                    if (r.kind == Register::kNumber) {
-                        SetNumber(*result, HeldNumber(r));
-                        r.kind = Register::kEmpty;
-                    } else if (r.kind == Register::kOwned) {
-                        result->pointer = r.pointer;
-                        result->kind = Register::kOwned;
-                        r.kind = Register::kEmpty;
-                    } else {
-                        Put(*result, Take(r));
-                    }
+                QAX_CASE(Exit) {
                     ControlRecord record;
-                    record.kind = ControlRecord::RETURN;
+                    record.kind = ControlRecord::BREAK;
                     return record;
                 }
-                return ReturnStep(regs[in.a]);
-            case Op::ReturnZero: {
-                ControlRecord record;
-                record.kind = ControlRecord::RETURN;
-                if (result)
-                    SetNumber(*result, Number::Int(0));
-                else
-                    record.value = g_valuePool->newInt(0);
-                return record;
-            }
-            case Op::Exit: {
-                ControlRecord record;
-                record.kind = ControlRecord::BREAK;
-                return record;
-            }
-            case Op::End:
-                return ControlRecord();
-            case Op::Resume:
-                ip = function.code.data() + function.quickToFull[static_cast<std::size_t>(ip - code)];
-                code = function.code.data();
-                continue;
+                QAX_CASE(End) {
+                    return ControlRecord();
+                }
+                QAX_CASE(Resume) {
+                    ip = function.code.data() + function.quickToFull[static_cast<std::size_t>(ip - code)];
+                    code = function.code.data();
+                    QAX_DISPATCH;
+                }
             default:
                 // Every instruction has its case above: the dispatch needs no range check.
                 __builtin_unreachable();
             }
+            // Only the switch comes here, after a case that went on to the next instruction.
             ++ip;
         }
     } catch (CScriptException& e) {
@@ -2045,6 +2131,11 @@ ControlRecord Execute(CCompiledFunction& function, CContext* context, FrameLease
         throw;
     }
 }
+
+#undef QAX_CASE
+#undef QAX_DISPATCH
+#undef QAX_NEXT
+#undef QAX_THREADED_DISPATCH
 
 } // namespace
 
