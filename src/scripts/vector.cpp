@@ -3,7 +3,44 @@
 #include "scripts/script_exception.h"
 #include "scripts/value_pool.h"
 
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <new>
+
 namespace scripts {
+
+namespace {
+
+struct FreeBlock {
+    void operator()(void* block) const { std::free(block); }
+};
+
+} // namespace
+
+void CVector::grow() {
+    constexpr std::size_t kFirst = 8;
+    constexpr std::size_t kMost = std::numeric_limits<std::size_t>::max() / sizeof(Element) / 2;
+    if (m_capacity > kMost)
+        throw std::bad_alloc();
+    std::size_t capacity = m_capacity ? m_capacity * 2 : kFirst;
+    void* block = std::realloc(m_data, capacity * sizeof(Element));
+    if (!block)
+        throw std::bad_alloc();
+    m_data = static_cast<Element*>(block);
+    m_capacity = capacity;
+}
+
+void CVector::openGap(std::size_t index) {
+    std::memmove(m_data + index + 1, m_data + index, (m_size - index) * sizeof(Element));
+    ++m_size;
+}
+
+void CVector::closeGap(std::size_t index) {
+    std::memmove(m_data + index, m_data + index + 1, (m_size - index - 1) * sizeof(Element));
+    --m_size;
+}
 
 CVector::Element CVector::Take(CValue* value) {
     Element e;
@@ -81,18 +118,18 @@ CVector::~CVector() {
 }
 
 void CVector::indexFailed(int index, const char* format) const {
-    throw CScriptException(FormatText(format, index, static_cast<int>(m_elements.size())));
+    throw CScriptException(FormatText(format, index, static_cast<int>(m_size)));
 }
 
 CValue* CVector::get(int index) const {
     checkIndex(index, "Invalid index %d used while getting from vector(%d)");
-    const Element& e = m_elements[index];
+    const Element& e = m_data[index];
     return e.type == VT_INT ? g_valuePool->newInt(e.i) : Copy(e);
 }
 
 CValue* CVector::set(int index, CValue* value) {
     checkIndex(index, "Invalid index %d used while setting to vector(%d)");
-    Element& e = m_elements[index];
+    Element& e = m_data[index];
     CValue* old = Give(e);
     e = Take(value);
     return old;
@@ -100,21 +137,28 @@ CValue* CVector::set(int index, CValue* value) {
 
 CValue* CVector::removeAt(int index) {
     checkIndex(index, "Invalid index %d used for removing from vector(%d)");
-    CValue* old = Give(m_elements[index]);
-    m_elements.erase(m_elements.begin() + index);
+    CValue* old = Give(m_data[index]);
+    closeGap(static_cast<std::size_t>(index));
     return old;
 }
 
 void CVector::insert(int index, CValue* value) {
     checkIndex(index, "Invalid index %d used for inserting to vector(%d)", true);
-    m_elements.insert(m_elements.begin() + index, Take(value));
+    reserveOneMore();
+    openGap(static_cast<std::size_t>(index));
+    m_data[index] = Take(value);
+}
+
+void CVector::pushBack(CValue* value) {
+    reserveOneMore();
+    append(Take(value));
 }
 
 int CVector::find(CValue* value) const {
-    for (std::size_t i = 0; i < m_elements.size(); ++i) {
+    for (std::size_t i = 0; i < m_size; ++i) {
         // The comparison works on a copy so the stored element stays as it is (bool == changes
         // its left operand).
-        ValueHolder left(Copy(m_elements[i]));
+        ValueHolder left(Copy(m_data[i]));
         CValue* result = left->equal(value);
         ValueHolder owned(result != left.get() && result != value ? result : nullptr);
         if (result->toBool())
@@ -131,8 +175,8 @@ bool CVector::removeValue(CValue* value) {
     int i = find(value);
     if (i < 0)
         return false;
-    Element old = m_elements[i];
-    m_elements.erase(m_elements.begin() + i);
+    Element old = m_data[i];
+    closeGap(static_cast<std::size_t>(i));
     Drop(old);
     return true;
 }
@@ -140,10 +184,13 @@ bool CVector::removeValue(CValue* value) {
 void CVector::clear() {
     // The elements go back after the vector is emptied, so a value whose release reaches this
     // vector again finds it consistent.
-    std::vector<Element> old;
-    old.swap(m_elements);
-    for (const Element& e : old)
-        Drop(e);
+    std::unique_ptr<Element, FreeBlock> old(m_data);
+    std::size_t count = m_size;
+    m_data = nullptr;
+    m_size = 0;
+    m_capacity = 0;
+    for (std::size_t i = 0; i < count; ++i)
+        Drop(old.get()[i]);
 }
 
 void CVector::registerMethods() {
@@ -172,11 +219,12 @@ CValue* CVector::invoke(int id, ValueList* args) {
     }
     case 2003:
         checkParamCount(1, args, id);
-        m_elements.push_back(CopyOf((*args)[0]));
+        reserveOneMore();
+        append(CopyOf((*args)[0]));
         return nullptr;
     case 2006:
         checkParamCount(0, args, id);
-        return g_valuePool->newInt(static_cast<std::int32_t>(m_elements.size()));
+        return g_valuePool->newInt(static_cast<std::int32_t>(m_size));
     default:
         return invokeOther(id, args);
     }
@@ -190,9 +238,9 @@ bool CVector::invokePlain(int id, const CValue* const* args, std::size_t count, 
         if (count != 1 || args[0]->getType() != VT_INT)
             return false;
         std::int32_t index = static_cast<const CIntValue*>(args[0])->value;
-        if (index < 0 || static_cast<std::size_t>(index) >= m_elements.size())
+        if (index < 0 || static_cast<std::size_t>(index) >= m_size)
             return false;
-        const Element& e = m_elements[static_cast<std::size_t>(index)];
+        const Element& e = m_data[static_cast<std::size_t>(index)];
         result.type = e.type;
         switch (e.type) {
         case VT_INT:
@@ -219,7 +267,7 @@ bool CVector::invokePlain(int id, const CValue* const* args, std::size_t count, 
         if (count != 0)
             return false;
         result.type = VT_INT;
-        result.i = static_cast<std::int32_t>(m_elements.size());
+        result.i = static_cast<std::int32_t>(m_size);
         return true;
     default:
         return CScriptObject::invokePlain(id, args, count, result);
@@ -227,7 +275,8 @@ bool CVector::invokePlain(int id, const CValue* const* args, std::size_t count, 
 }
 
 bool CVector::addPlain(const CValue* value) {
-    m_elements.push_back(CopyOf(value));
+    reserveOneMore();
+    append(CopyOf(value));
     return true;
 }
 
@@ -245,7 +294,7 @@ CValue* CVector::invokeOther(int id, ValueList* args) {
         return removeAt((*args)[0]->toInt());
     case 2005:
         checkParamCount(0, args, id);
-        return g_valuePool->newBool(m_elements.empty());
+        return g_valuePool->newBool(m_size == 0);
     // clear and insert answer nothing, as add does.
     case 2007:
         checkParamCount(0, args, id);
@@ -276,10 +325,10 @@ std::string& CVector::toString(std::string& text) const {
         text += "...}";
         return text;
     }
-    for (std::size_t i = 0; i < m_elements.size(); ++i) {
+    for (std::size_t i = 0; i < m_size; ++i) {
         if (i)
             text += ',';
-        const Element& e = m_elements[i];
+        const Element& e = m_data[i];
         switch (e.type) {
         case VT_INT:
             CIntValue(e.i).appendSourceText(text);

@@ -2,8 +2,9 @@
 // A script vector: a growable sequence of values.
 #include "scripts/script_object.h"
 
+#include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <type_traits>
 
 namespace scripts {
 
@@ -17,13 +18,13 @@ public:
     std::string& toString(std::string& text) const override;
     void registerMethods() override;
 
-    std::size_t size() const { return m_elements.size(); }
-    bool isEmpty() const { return m_elements.empty(); }
+    std::size_t size() const { return m_size; }
+    bool isEmpty() const { return m_size == 0; }
     CValue* get(int index) const;
     CValue* set(int index, CValue* value);
     CValue* removeAt(int index);
     void insert(int index, CValue* value);
-    void pushBack(CValue* value) { m_elements.push_back(Take(value)); }
+    void pushBack(CValue* value);
     bool contains(CValue* value) const;
     bool removeValue(CValue* value);
     void clear();
@@ -64,13 +65,33 @@ private:
     // Throws the message of the format, with the index and the count, when the index is not
     // that of an element (for an insertion: not up to the count).
     void checkIndex(int index, const char* format, bool forInsert = false) const {
-        std::size_t limit = m_elements.size() + (forInsert ? 1 : 0);
+        std::size_t limit = m_size + (forInsert ? 1 : 0);
         if (index < 0 || static_cast<std::size_t>(index) >= limit)
             indexFailed(index, format);
     }
     [[noreturn]] void indexFailed(int index, const char* format) const;
 
-    std::vector<Element> m_elements;
+    // The elements are one block of m_capacity, the first m_size in use. It grows by doubling
+    // through realloc, which extends the block in place where the memory after it is free (as
+    // it mostly is for a vector filled by adds) instead of copying it into fresh pages and
+    // giving the old ones back. Elements are moved as bytes: none knows its own address.
+    static_assert(std::is_trivially_copyable_v<Element>, "elements are moved as bytes");
+    // Room for one more element: throws std::bad_alloc, with the vector unchanged, when there
+    // is none to be had.
+    void reserveOneMore() {
+        if (m_size == m_capacity) [[unlikely]]
+            grow();
+    }
+    void grow();
+    // Appends an element; there is room for it.
+    void append(const Element& e) { m_data[m_size++] = e; }
+    // Moves the elements from index on one place up or down.
+    void openGap(std::size_t index);
+    void closeGap(std::size_t index);
+
+    Element* m_data = nullptr;
+    std::size_t m_size = 0;
+    std::size_t m_capacity = 0;
 };
 
 } // namespace scripts
