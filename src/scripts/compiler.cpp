@@ -1101,6 +1101,9 @@ void MakeQuickCode(CCompiledFunction& f) {
     }
     fullToQuick[code.size()] = static_cast<std::int32_t>(f.quickCode.size());
     for (Instruction& i : f.quickCode) {
+        // No debugger sees the statements of quick code: one attaching turns it to the code with
+        // hooks before its next instruction.
+        i.flags &= static_cast<std::uint8_t>(~kShowsStatement);
         switch (i.op) {
         case Op::Jump:
         case Op::JumpIfFalse:

@@ -1261,9 +1261,9 @@ QAX_LOOP_INLINE void CallScript(Register& out, Register* args, std::size_t count
     FinishInFrame([&]() __attribute__((always_inline))->CValue * {
         CContext context(script.getScriptNamespace());
         FrameLease lease(callee, &context);
-        VariableEntry* locals = lease.frame().locals.get();
-        for (std::size_t i = 0; i < count; ++i)
-            SetParameter(locals[i], args[i]);
+        VariableEntry* parameter = lease.frame().locals.get();
+        for (Register *argument = args, *end = args + count; argument != end; ++argument, ++parameter)
+            SetParameter(*parameter, *argument);
         // The arguments' registers are empty now: the result may go into the first.
         if (Execute(callee, &context, lease, &out).kind != ControlRecord::RETURN && !(in.flags & kUnused))
             Put(out, g_valuePool->newNull());
@@ -1614,7 +1614,8 @@ namespace {
     X(Hook)                                                                                                  \
     X(Constant)                                                                                              \
     X(Variable)                                                                                              \
-    X(Binary) X(TestJump) X(StepTest) X(StepBelow) X(ShortCircuit) X(Logic) X(Comma) X(Unary) X(Increment)   \
+    X(Binary)                                                                                                \
+    X(TestJump) X(StepTest) X(StepBelow) X(ShortCircuit) X(Logic) X(Comma) X(Unary) X(Increment)             \
         X(AssignVar) X(CompoundVar) X(PropertyGet) X(PropertySet) X(ListCheck) X(IndexGet) X(IndexSet)       \
             X(IndexGetLocals) X(IndexSetLocals) X(FindCommand) X(Command) X(MethodBegin) X(MethodCall)       \
                 X(CallMethod) X(Tree) X(Declare) X(DeclareList) X(DeclareLocal) X(DeclareLocalList)          \
