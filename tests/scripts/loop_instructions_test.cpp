@@ -273,6 +273,13 @@ TEST(LoopInstructionsTest, ADebuggerAttachedInTheMiddleOfALoopSeesEveryStatement
          "init() { int s = 0; for (int i = 0; i < 2; i++) { s = s + g(); } show(s); }",
          "at(test.vscr 1:19) |at(test.vscr 2:47) |at(test.vscr 2:51) |at(test.vscr 1:7) |at(test.vscr 1:19) |"
          "at(test.vscr 2:47) |at(test.vscr 2:66) |int 2|<no error>"},
+        // Attached in a deeper call: the if statements after it show themselves, in the caller and
+        // in a later call of a function that was not running when the debugger attached.
+        {"h(n) { if (n < 2) return n; return 0; }\n"
+         "g() { attach(\"\"); return 1; }\n"
+         "init() { int s = g(); if (s < 2) show(h(s)); }",
+         "at(test.vscr 2:19) |at(test.vscr 3:23) |at(test.vscr 3:34) |at(test.vscr 1:8) |at(test.vscr 1:19) |"
+         "int 1|<no error>"},
         // Attached, detached and attached again within one call, with calls in between that begin
         // with and without it.
         {"f(n) { int s = 0; for (int i = 0; i < n; i++) { s = s + i; } return s; }\n"
