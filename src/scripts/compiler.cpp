@@ -1119,6 +1119,11 @@ void MakeQuickCode(CCompiledFunction& f) {
         default:
             break;
         }
+        // The common test of an if or a while statement, with nothing to show.
+        if (i.op == Op::TestJump && (i.flags & kBelowNumber) && !(i.flags & kJumpIfTrue)) {
+            i.op = Op::TestBelow;
+            i.slot = static_cast<std::uint16_t>(i.b - kLocalSlot);
+        }
         f.quickOps.push_back(i.op);
     }
 }

@@ -1610,17 +1610,15 @@ ControlRecord RunCompiled(CCompiledFunction& function, CContext* context, CValue
 namespace {
 
 // The instructions in the order of Op, for the dispatch table below.
+// clang-format off
 #define QAX_GENERAL_INSTRUCTIONS(X)                                                                          \
-    X(Hook)                                                                                                  \
-    X(Constant)                                                                                              \
-    X(Variable)                                                                                              \
-    X(Binary)                                                                                                \
-    X(TestJump) X(StepTest) X(StepBelow) X(ShortCircuit) X(Logic) X(Comma) X(Unary) X(Increment)             \
-        X(AssignVar) X(CompoundVar) X(PropertyGet) X(PropertySet) X(ListCheck) X(IndexGet) X(IndexSet)       \
-            X(IndexGetLocals) X(IndexSetLocals) X(FindCommand) X(Command) X(MethodBegin) X(MethodCall)       \
-                X(CallMethod) X(Tree) X(Declare) X(DeclareList) X(DeclareLocal) X(DeclareLocalList)          \
-                    X(ClearLocals) X(Drop) X(Jump) X(JumpIfFalse) X(JumpIfTrue) X(EnterBlock) X(EnterFor)    \
-                        X(Leave) X(Return) X(ReturnZero) X(Exit) X(End) X(Resume)
+    X(Hook) X(Constant) X(Variable) X(Binary) X(TestJump) X(StepTest) X(StepBelow) X(TestBelow)             \
+    X(ShortCircuit) X(Logic) X(Comma) X(Unary) X(Increment) X(AssignVar) X(CompoundVar) X(PropertyGet)      \
+    X(PropertySet) X(ListCheck) X(IndexGet) X(IndexSet) X(IndexGetLocals) X(IndexSetLocals) X(FindCommand)  \
+    X(Command) X(MethodBegin) X(MethodCall) X(CallMethod) X(Tree) X(Declare) X(DeclareList)                 \
+    X(DeclareLocal) X(DeclareLocalList) X(ClearLocals) X(Drop) X(Jump) X(JumpIfFalse) X(JumpIfTrue)         \
+    X(EnterBlock) X(EnterFor) X(Leave) X(Return) X(ReturnZero) X(Exit) X(End) X(Resume)
+// clang-format on
 #define QAX_OP_OF(name, ...) Op::name,
 constexpr Op kOpOrder[] = {QAX_GENERAL_INSTRUCTIONS(QAX_OP_OF) QAX_NUMBER_INSTRUCTIONS(QAX_OP_OF)};
 #undef QAX_OP_OF
@@ -1791,6 +1789,21 @@ ControlRecord Execute(CCompiledFunction& function, CContext* context, FrameLease
                     counter->value = WrapInt(static_cast<std::int64_t>(counter->value) + 1);
                     ip = counter->value < in.x ? code + in.y : ip + 4;
                     QAX_DISPATCH;
+                }
+                QAX_CASE(TestBelow) {
+                    // An int local against an int bound; anything else is tested the general way.
+                    const CValue* local = slots.local(in.slot).value;
+                    bool below;
+                    if (local && local->getType() == VT_INT) [[likely]]
+                        below = static_cast<const CIntValue*>(local)->value <
+                                static_cast<const Number*>(in.nodeC)->i;
+                    else
+                        below = TestStep(in, m);
+                    if (!below) {
+                        ip = code + in.y;
+                        QAX_DISPATCH;
+                    }
+                    QAX_NEXT;
                 }
                 QAX_CASE(ShortCircuit) {
                     Register& r = regs[in.a];

@@ -1393,6 +1393,36 @@ Division by zero|    init (test.vscr 2:43))"},
 init() { object v = create("CVector"); v.add(twice(1, 2)); v.add(twice(v.size(), missingName)); })",
          R"(Undeclared variable missingName(test.vscr 2:93) |    init (test.vscr 2:71)
     init (test.vscr 2:65))"},
+        // The test of a local against an int bound, with the local of every type and changing type.
+        {R"(below(v) { if (v < 2) return "below"; return "not"; }
+count(v) { int k = 0; while (v < 3) { v = v + 1.5; k++; } return k; }
+init() {
+    show(below(1)); show(below(5)); show(below(1.5)); show(below(2.5)); show(below(-2147483648));
+    show(count(0)); show(count(2.5)); show(count(7)); show(below(null));
+})",
+         R"(string "below"
+string "not"
+string "below"
+string "not"
+string "below"
+int 2
+int 1
+int 0
+Operator < unsupported for types null and int|    below (test.vscr 1:12)
+    init (test.vscr 5:65))"},
+        {R"(below(v) { if (v < 2) return "below"; return "not"; }
+init() { show(below(true)); })",
+         R"(Operator < unsupported for types boolean and int|    below (test.vscr 1:12)
+    init (test.vscr 2:20))"},
+        {R"(below(v) { if (v < 2) return "below"; return "not"; }
+init() { show(below("1")); })",
+         R"(string "below"
+<no error>)"},
+        {R"(below(v) { if (v < 2) return "below"; return "not"; }
+init() { show(below(1)); show(below(create("CVector"))); })",
+         R"(string "below"
+Operator < unsupported for types object and int|    below (test.vscr 1:12)
+    init (test.vscr 2:36))"},
         {R"(none(n) { if (n > 0) return n; }
 init() { show(none(1)); show(none(0)); none(0); show(none(2) + 1); show(none(0) + 1); })",
          R"(int 1
