@@ -1630,10 +1630,11 @@ constexpr bool ListedInOrder() {
 }
 static_assert(ListedInOrder(), "the list of instructions must follow Op");
 
-// Each instruction of Execute is one case: QAX_CASE(name) { ... } binds `in` to it, QAX_NEXT goes
-// on to the next instruction and QAX_DISPATCH to the one `ip` was set to. With GCC and clang every
-// case ends in a jump of its own through the table of the cases' labels, which the processor
-// predicts far better than the one jump of a switch; elsewhere the switch dispatches.
+// Each instruction of Execute is one case: QAX_CASE(name) { ... } binds `in` to it (the block is
+// the else branch of an if whose init-statement declares `in`), QAX_NEXT goes on to the next
+// instruction and QAX_DISPATCH to the one `ip` was set to. With GCC and clang every case ends in a
+// jump of its own through the table of the cases' labels, which the processor predicts far better
+// than the one jump of a switch; elsewhere the switch dispatches.
 #if defined(__GNUC__)
 #define QAX_THREADED_DISPATCH 1
 #define QAX_CASE(name)                                                                                       \
