@@ -165,9 +165,12 @@ CValue* ValueIn(const Register& r) {
     r.kind = Register::kEmpty;
 }
 
+// Field by field, as HeldNumber reads them: a number often comes from a few stores just made
+// (an operator's result), which one copy of the whole would have to wait for.
 void SetNumber(Register& r, const Number& n) {
     r.kind = Register::kNumber;
-    r.number = n;
+    r.number.type = n.type;
+    r.number.i = n.i;
 }
 
 // The number a register holds, copied field by field as SetNumber writes them: one load of the
