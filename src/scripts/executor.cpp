@@ -457,6 +457,20 @@ QAX_LOOP_INLINE bool NumberOperands(const Instruction& in, Register* regs, Varia
     return true;
 }
 
+// The number an operator worked out into register a, or stored in place into the writable
+// variable of its type of a statement that assigns it; false, with nothing changed, when it
+// cannot be stored so.
+[[gnu::always_inline]] inline bool PutNumberResult(const Instruction& in, Register* regs,
+                                                   VariableSlots& slots, const Number& result) {
+    if (!(in.flags & kAssignToVariable)) {
+        SetNumber(regs[in.a], result);
+        return true;
+    }
+    VariableEntry* e =
+        slots.find(in.slot, static_cast<const CVariable*>(static_cast<CAssignment*>(in.node)->getLeft()));
+    return e && !e->readOnly && StoreInPlace(e->value, result);
+}
+
 // An operand of an instruction for numbers, when it is an int or a float.
 template <Form kForm>
 [[gnu::always_inline]] inline bool NumberFrom(std::uint16_t index, const void* node, const Register* regs,
@@ -494,13 +508,7 @@ QAX_LOOP_INLINE bool NumberInstruction(const Instruction& in, Register* regs, Va
         !NumberFrom<kRight>(in.c, in.nodeC, regs, slots, r) ||
         NumberBinary(kOperator, l, r, result) != NumberOutcome::Done) [[unlikely]]
         return false;
-    if (!(in.flags & kAssignToVariable)) {
-        SetNumber(regs[in.a], result);
-        return true;
-    }
-    VariableEntry* e =
-        slots.find(in.slot, static_cast<const CVariable*>(static_cast<CAssignment*>(in.node)->getLeft()));
-    return e && !e->readOnly && StoreInPlace(e->value, result);
+    return PutNumberResult(in, regs, slots, result);
 }
 
 // The operator of Binary or TestJump on its operands into `out`.
@@ -1708,18 +1716,9 @@ ControlRecord Execute(CCompiledFunction& function, CContext* context, FrameLease
                     Number rn;
                     Number result;
                     if (NumberOperands(in, regs, slots, ln, rn) &&
-                        NumberBinary(in.x, ln, rn, result) == NumberOutcome::Done) [[likely]] {
-                        if (!(in.flags & kAssignToVariable)) {
-                            SetNumber(regs[in.a], result);
-                            QAX_NEXT;
-                        }
-                        // The result stored into a writable variable of its type, in place.
-                        VariableEntry* e = slots.find(
-                            in.slot,
-                            static_cast<const CVariable*>(static_cast<CAssignment*>(in.node)->getLeft()));
-                        if (e && !e->readOnly && StoreInPlace(e->value, result))
-                            QAX_NEXT;
-                    }
+                        NumberBinary(in.x, ln, rn, result) == NumberOutcome::Done &&
+                        PutNumberResult(in, regs, slots, result)) [[likely]]
+                        QAX_NEXT;
                     // Anything else is worked out again the general way, which reads the same operands.
                     BinaryStep(in, m);
                     QAX_NEXT;
