@@ -219,8 +219,7 @@ CValue* CVector::invoke(int id, ValueList* args) {
     }
     case 2003:
         checkParamCount(1, args, id);
-        reserveOneMore();
-        append(CopyOf((*args)[0]));
+        addPlain((*args)[0]);
         return nullptr;
     case 2006:
         checkParamCount(0, args, id);

@@ -32,7 +32,8 @@ public:
 private:
     // invoke for the methods it does not answer itself.
     [[gnu::noinline]] CValue* invokeOther(int id, ValueList* args);
-    // The add of invokePlain, which answers true: kept apart, so that get and size need no frame.
+    // add (a copy of any value), which answers true: kept apart, so that invokePlain's get and size
+    // need no frame.
     [[gnu::noinline]] bool addPlain(const CValue* value);
 
     // One element. Numbers, booleans and null are kept in place, so a vector of numbers is one
