@@ -112,7 +112,7 @@ public:
     // The entry of the name, or none when no scope declares it.
     [[gnu::always_inline]] VariableEntry* find(std::uint16_t slot, const CVariable* node) {
         if (slot >= kLocalSlot) {
-            VariableEntry& e = m_locals[slot - kLocalSlot];
+            VariableEntry& e = localOfSlot(slot);
             if (e.value) [[likely]]
                 return &e;
             // Not declared (yet, or any more): the name as the scopes outside hold it.
@@ -138,6 +138,8 @@ public:
     void changed() { ++m_epoch.epoch; }
 
     VariableEntry& local(std::uint16_t index) { return m_locals[index]; }
+    // The local of a slot from kLocalSlot on, with the offset folded into the address.
+    VariableEntry& localOfSlot(std::uint16_t slot) { return m_locals[std::size_t{slot} - kLocalSlot]; }
 
 private:
     VariableSlot* m_slots;
@@ -185,13 +187,14 @@ void SetNumber(Register& r, const Number& n) {
 // Ints, floats and booleans live in registers as plain numbers; other values are read in place
 // or copied, as the reader asks.
 [[gnu::always_inline]] inline void Load(Register& r, const CValue* v, bool copy) {
-    switch (v->getType()) {
-    case VT_INT:
-        SetNumber(r, Number::Int(static_cast<const CIntValue*>(v)->value));
+    ValueType type = v->getType();
+    if (IsNumberType(type)) [[likely]] {
+        r.kind = Register::kNumber;
+        r.number.type = type;
+        r.number.i = NumberBits(v, type);
         return;
-    case VT_FLOAT:
-        SetNumber(r, Number::Float(static_cast<const CFloatValue*>(v)->value));
-        return;
+    }
+    switch (type) {
     case VT_BOOL:
         SetNumber(r, Number::Bool(static_cast<const CBoolValue*>(v)->value));
         return;
@@ -448,10 +451,8 @@ QAX_LOOP_INLINE bool NumberOperands(const Instruction& in, Register* regs, Varia
 [[gnu::always_inline]] inline bool StoreInPlace(CValue* v, const Number& n) {
     if (v->getType() != n.type)
         return false;
-    if (n.type == VT_INT)
-        static_cast<CIntValue*>(v)->value = n.i;
-    else if (n.type == VT_FLOAT)
-        static_cast<CFloatValue*>(v)->value = n.f;
+    if (IsNumberType(n.type)) [[likely]]
+        PutNumberBits(v, n.type, n.i);
     else
         static_cast<CBoolValue*>(v)->value = n.i != 0;
     return true;
@@ -485,7 +486,7 @@ template <Form kForm>
         return r.kind == Register::kNumber && out.type != VT_BOOL;
     } else {
         // A local not declared here stands for a name outside: Binary looks it up.
-        const CValue* v = slots.local(static_cast<std::uint16_t>(index - kLocalSlot)).value;
+        const CValue* v = slots.localOfSlot(index).value;
         if (!v)
             return false;
         const Number n = NumberOf(v);
@@ -1433,8 +1434,7 @@ QAX_LOOP_INLINE bool PlainDirectCall(const Instruction& in, Machine& m, MethodIn
     CScriptObject* object;
     if (fromVariable) {
         VariableEntry* e = m.slots.entry(in.c, static_cast<const CVariable*>(in.nodeC));
-        heldByLocal =
-            in.c >= kLocalSlot && e == &m.slots.local(static_cast<std::uint16_t>(in.c - kLocalSlot));
+        heldByLocal = in.c >= kLocalSlot && e == &m.slots.localOfSlot(in.c);
         if (e->value->getType() == VT_OBJECT) [[likely]] {
             object = static_cast<const CObjectValue*>(e->value)->get();
         } else {
@@ -1742,7 +1742,7 @@ ControlRecord Execute(CCompiledFunction& function, CContext* context, ExecutorFr
                     bool b;
                     int compared;
                     const CValue* local;
-                    if ((in.flags & kBelowNumber) && (local = slots.local(in.b - kLocalSlot).value) &&
+                    if ((in.flags & kBelowNumber) && (local = slots.localOfSlot(in.b).value) &&
                         local->getType() == VT_INT) [[likely]] {
                         // An int local against an int bound.
                         b = static_cast<const CIntValue*>(local)->value <
@@ -1944,8 +1944,8 @@ ControlRecord Execute(CCompiledFunction& function, CContext* context, ExecutorFr
                 }
                 QAX_CASE(IndexGetLocals) {
                     // An int index within the bounds of a list: the element is read in place.
-                    const CValue* lv = slots.local(static_cast<std::uint16_t>(in.b - kLocalSlot)).value;
-                    const CValue* iv = slots.local(static_cast<std::uint16_t>(in.c - kLocalSlot)).value;
+                    const CValue* lv = slots.localOfSlot(in.b).value;
+                    const CValue* iv = slots.localOfSlot(in.c).value;
                     if (lv && iv && lv->getType() == VT_LIST && iv->getType() == VT_INT) [[likely]] {
                         auto i = static_cast<std::uint32_t>(static_cast<const CIntValue*>(iv)->value);
                         if (CListWrapper* wrapper = static_cast<const CListValue*>(lv)->get();
@@ -1961,8 +1961,8 @@ ControlRecord Execute(CCompiledFunction& function, CContext* context, ExecutorFr
                     // A number into an element of its type, at an int index within the bounds of a
                     // list, in place.
                     Register& value = regs[in.b];
-                    const CValue* lv = slots.local(static_cast<std::uint16_t>(in.c - kLocalSlot)).value;
-                    const CValue* iv = slots.local(static_cast<std::uint16_t>(in.y - kLocalSlot)).value;
+                    const CValue* lv = slots.localOfSlot(in.c).value;
+                    const CValue* iv = slots.localOfSlot(static_cast<std::uint16_t>(in.y)).value;
                     if (value.kind == Register::kNumber && lv && iv && lv->getType() == VT_LIST &&
                         iv->getType() == VT_INT) [[likely]] {
                         auto i = static_cast<std::uint32_t>(static_cast<const CIntValue*>(iv)->value);

@@ -7,7 +7,9 @@
 #include "scripts/value.h"
 #include "scripts/value_pool.h"
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 namespace scripts {
 
@@ -105,6 +107,19 @@ inline int BaseOperator(int op) {
 
 enum class NumberOutcome { Done, NotNumbers, DivisionByZero };
 
+// An operator's float result, its bits held in a general register: the results of all operators
+// then meet in one where the instruction stores them. Left to itself the compiler keeps them in
+// a stack slot there, and the next instruction has to wait for the value to come back from it.
+[[gnu::always_inline]] inline Number FloatResult(float v) {
+    Number n;
+    n.type = VT_FLOAT;
+    n.i = std::bit_cast<std::int32_t>(v);
+#if defined(__GNUC__)
+    asm("" : "+r"(n.i));
+#endif
+    return n;
+}
+
 // A binary operator on two numbers. NotNumbers: the operator is not one of plain numbers for
 // these operand types (booleans included), so the value operations decide.
 [[gnu::always_inline]] inline NumberOutcome IntBinary(int op, std::int32_t l, std::int32_t r, Number& out) {
@@ -132,13 +147,13 @@ enum class NumberOutcome { Done, NotNumbers, DivisionByZero };
         // rounding never changes the first. It spares the conversions.
         switch (op) {
         case OP_ADD:
-            out = Number::Float(left.f + right.f);
+            out = FloatResult(left.f + right.f);
             return NumberOutcome::Done;
         case OP_SUB:
-            out = Number::Float(left.f - right.f);
+            out = FloatResult(left.f - right.f);
             return NumberOutcome::Done;
         case OP_MUL:
-            out = Number::Float(left.f * right.f);
+            out = FloatResult(left.f * right.f);
             return NumberOutcome::Done;
         default:
             break;
@@ -153,18 +168,18 @@ enum class NumberOutcome { Done, NotNumbers, DivisionByZero };
     double r = static_cast<double>(rf);
     switch (op) {
     case OP_ADD:
-        out = Number::Float(static_cast<float>(l + r));
+        out = FloatResult(static_cast<float>(l + r));
         return NumberOutcome::Done;
     case OP_SUB:
-        out = Number::Float(static_cast<float>(l - r));
+        out = FloatResult(static_cast<float>(l - r));
         return NumberOutcome::Done;
     case OP_MUL:
-        out = Number::Float(static_cast<float>(l * r));
+        out = FloatResult(static_cast<float>(l * r));
         return NumberOutcome::Done;
     case OP_DIV:
         if (rf == 0.0f)
             return NumberOutcome::DivisionByZero;
-        out = Number::Float(static_cast<float>(l / r));
+        out = FloatResult(static_cast<float>(l / r));
         return NumberOutcome::Done;
     default:
         break;
@@ -196,19 +211,42 @@ enum class NumberOutcome { Done, NotNumbers, DivisionByZero };
     }
 }
 
+// Whether the value is an int or a float.
+inline bool IsNumberType(ValueType type) {
+    return type == VT_INT || type == VT_FLOAT;
+}
+
+// The four bytes of an int or float value, as a Number's `i` holds either: both kinds keep them at
+// one place, so this is one load whichever it is.
+[[gnu::always_inline]] inline std::int32_t NumberBits(const CValue* v, ValueType type) {
+    std::int32_t bits;
+    if (type == VT_INT)
+        bits = static_cast<const CIntValue*>(v)->value;
+    else
+        std::memcpy(&bits, &static_cast<const CFloatValue*>(v)->value, sizeof bits);
+    return bits;
+}
+
+// Stores the four bytes of a number into an int or float value of its type, as NumberBits reads
+// them.
+[[gnu::always_inline]] inline void PutNumberBits(CValue* v, ValueType type, std::int32_t bits) {
+    if (type == VT_INT)
+        static_cast<CIntValue*>(v)->value = bits;
+    else
+        std::memcpy(&static_cast<CFloatValue*>(v)->value, &bits, sizeof bits);
+}
+
 // The number an int or float value holds; other values hold none (type null).
-inline Number NumberOf(const CValue* v) {
-    switch (v->getType()) {
-    case VT_INT:
-        return Number::Int(static_cast<const CIntValue*>(v)->value);
-    case VT_FLOAT:
-        return Number::Float(static_cast<const CFloatValue*>(v)->value);
-    default: {
-        Number none = Number::Int(0);
-        none.type = VT_NULL;
-        return none;
+[[gnu::always_inline]] inline Number NumberOf(const CValue* v) {
+    Number n;
+    n.type = v->getType();
+    if (IsNumberType(n.type)) [[likely]] {
+        n.i = NumberBits(v, n.type);
+    } else {
+        n.type = VT_NULL;
+        n.i = 0;
     }
-    }
+    return n;
 }
 
 // The value of a number, as the value operations would have made it.
