@@ -336,6 +336,7 @@ public:
         std::uint16_t parameter;
     };
     std::vector<ParameterSlot> parameterSlots;
+    bool findsParameters = false;
     // The function's name, as call frames name the caller, and its parameters' names.
     const std::string& name;
     const std::vector<std::string>& parameterNames;

@@ -1143,6 +1143,7 @@ std::unique_ptr<CCompiledFunction> CompileFunction(const CScriptCommand& functio
             CCompiler compiler(*compiled, locals, inScopes);
             compiler.body(function);
             MakeQuickCode(*compiled);
+            compiled->findsParameters = !compiled->parameterSlots.empty();
             compiled->parametersOnly =
                 compiled->scopeCount == 0 &&
                 compiled->localKeys.size() == (compiled->usesLocals ? compiled->parameterNames.size() : 0);

@@ -1643,9 +1643,9 @@ static_assert(ListedInOrder(), "the list of instructions must follow Op");
 
 // Each instruction of Execute is one case: QAX_CASE(name) { ... } binds `in` to it (the block is
 // the else branch of an if whose init-statement declares `in`), QAX_NEXT goes on to the next
-// instruction and QAX_DISPATCH to the one `ip` was set to. With GCC and clang every case ends in a
-// jump of its own through the table of the cases' labels, which the processor predicts far better
-// than the one jump of a switch; elsewhere the switch dispatches.
+// instruction and QAX_DISPATCH to the one `ip` was set to; QAX_ENTER goes to the first. With GCC and
+// clang every case ends in a jump of its own through the table of the cases' labels, which the
+// processor predicts far better than the one jump of a switch; elsewhere the switch dispatches.
 #if defined(__GNUC__)
 #define QAX_THREADED_DISPATCH 1
 #define QAX_CASE(name)                                                                                       \
@@ -1658,6 +1658,7 @@ static_assert(ListedInOrder(), "the list of instructions must follow Op");
         ++ip;                                                                                                \
         QAX_DISPATCH;                                                                                        \
     } while (false)
+#define QAX_ENTER QAX_DISPATCH
 #else
 #define QAX_THREADED_DISPATCH 0
 #define QAX_CASE(name)                                                                                       \
@@ -1667,6 +1668,7 @@ static_assert(ListedInOrder(), "the list of instructions must follow Op");
         else
 #define QAX_DISPATCH continue
 #define QAX_NEXT break
+#define QAX_ENTER
 #endif
 
 ControlRecord Execute(CCompiledFunction& function, CContext* context, ExecutorFrame& frame,
@@ -1682,7 +1684,7 @@ ControlRecord Execute(CCompiledFunction& function, CContext* context, ExecutorFr
     // locals); in any other the parameters are the first variables of the call's scope.
     assert(!function.usesLocals ||
            (function.parameterSlots.empty() && context->getLocals() == frame.localsView.get()));
-    if (!function.parameterSlots.empty())
+    if (function.findsParameters)
         if (CNamespace* ns = context->getNamespace())
             for (const CCompiledFunction::ParameterSlot& p : function.parameterSlots)
                 if (VariableEntry* e = ns->localEntryNamed(p.parameter, function.parameterKeys[p.parameter]))
@@ -1696,6 +1698,7 @@ ControlRecord Execute(CCompiledFunction& function, CContext* context, ExecutorFr
     const std::size_t frameBase = g_interpreter->callDepth;
     const Instruction* ip = code;
     try {
+        QAX_ENTER;
         for (;;) {
             switch (ip->op) {
                 QAX_CASE(Hook) {
@@ -2157,6 +2160,7 @@ ControlRecord Execute(CCompiledFunction& function, CContext* context, ExecutorFr
 #undef QAX_CASE
 #undef QAX_DISPATCH
 #undef QAX_NEXT
+#undef QAX_ENTER
 #undef QAX_THREADED_DISPATCH
 
 } // namespace
