@@ -1125,6 +1125,11 @@ void MakeQuickCode(CCompiledFunction& f) {
             i.op = Op::TestBelow;
             i.slot = static_cast<std::uint16_t>(i.b - kLocalSlot);
         }
+        // The return of a local, with nothing to show.
+        if (i.op == Op::Return && i.modeB == kFromVariable && i.b >= kLocalSlot) {
+            i.op = Op::ReturnLocal;
+            i.slot = static_cast<std::uint16_t>(i.b - kLocalSlot);
+        }
         f.quickOps.push_back(i.op);
     }
     f.entry = g_debugger ? f.code.data() : f.quickCode.data();

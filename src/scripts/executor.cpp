@@ -1550,6 +1550,20 @@ void DeclareLocal(VariableEntry& e, const CDeclaration* d, CValue* value) {
     m.slots.changed();
 }
 
+// The result of `return x;`: the caller's register gets the variable's value, or a copy of it
+// goes back in the record.
+[[gnu::always_inline]] inline ControlRecord ReturnVariable(const Instruction& in, VariableSlots& slots,
+                                                           Register* result) {
+    const CValue* v = slots.entry(in.b, static_cast<const CVariable*>(in.nodeB))->value;
+    ControlRecord record;
+    record.kind = ControlRecord::RETURN;
+    if (result)
+        Load(*result, v, true);
+    else
+        record.value = g_valuePool->clone(v);
+    return record;
+}
+
 [[gnu::noinline]] ControlRecord ReturnStep(Register& r) {
     ControlRecord record;
     record.kind = ControlRecord::RETURN;
@@ -1628,7 +1642,7 @@ namespace {
     X(PropertySet) X(ListCheck) X(IndexGet) X(IndexSet) X(IndexGetLocals) X(IndexSetLocals) X(FindCommand)  \
     X(Command) X(MethodBegin) X(MethodCall) X(CallMethod) X(Tree) X(Declare) X(DeclareList)                 \
     X(DeclareLocal) X(DeclareLocalList) X(ClearLocals) X(Drop) X(Jump) X(JumpIfFalse) X(JumpIfTrue)         \
-    X(EnterBlock) X(EnterFor) X(Leave) X(Return) X(ReturnZero) X(Exit) X(End) X(Resume)
+    X(EnterBlock) X(EnterFor) X(Leave) X(Return) X(ReturnLocal) X(ReturnZero) X(Exit) X(End) X(Resume)
 // clang-format on
 #define QAX_OP_OF(name, ...) Op::name,
 constexpr Op kOpOrder[] = {QAX_GENERAL_INSTRUCTIONS(QAX_OP_OF) QAX_NUMBER_INSTRUCTIONS(QAX_OP_OF)};
@@ -2086,14 +2100,7 @@ ControlRecord Execute(CCompiledFunction& function, CContext* context, ExecutorFr
                     if (in.modeB == kFromVariable) {
                         if (g_debugger && in.node) [[unlikely]]
                             HookStep(static_cast<const CExecutable*>(in.node), m, frame);
-                        const CValue* v = slots.entry(in.b, static_cast<const CVariable*>(in.nodeB))->value;
-                        ControlRecord record;
-                        record.kind = ControlRecord::RETURN;
-                        if (result)
-                            Load(*result, v, true);
-                        else
-                            record.value = g_valuePool->clone(v);
-                        return record;
+                        return ReturnVariable(in, slots, result);
                     }
                     if (result) {
                         // The caller takes the register as it is; a value read in place becomes its own.
@@ -2113,6 +2120,16 @@ ControlRecord Execute(CCompiledFunction& function, CContext* context, ExecutorFr
                         return record;
                     }
                     return ReturnStep(regs[in.a]);
+                }
+                QAX_CASE(ReturnLocal) {
+                    // A local that holds a value goes to the caller's register.
+                    if (const CValue* v = slots.local(in.slot).value; v && result) [[likely]] {
+                        Load(*result, v, true);
+                        ControlRecord record;
+                        record.kind = ControlRecord::RETURN;
+                        return record;
+                    }
+                    return ReturnVariable(in, slots, result);
                 }
                 QAX_CASE(ReturnZero) {
                     ControlRecord record;
