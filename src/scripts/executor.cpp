@@ -1018,7 +1018,7 @@ private:
         CheckCallDepth(info.node);
     }
     // The compiled form runs in a context of its own call, always given.
-    PushCallFrame(caller, info.node, context->getNamespace(), context->getLocals());
+    PushCallFrame(caller, info.node, context);
     return object;
 }
 
@@ -1257,7 +1257,7 @@ QAX_LOOP_INLINE void CallScript(Register& out, Register* args, std::size_t count
                                 const CScriptCommand& script, const Instruction& in, Machine& m) {
     auto* node = static_cast<CommandInfo*>(in.node)->node;
     CheckCallDepth(node);
-    PushCallFrame(m.function.name, node, m.context->getNamespace(), m.context->getLocals());
+    PushCallFrame(m.function.name, node, m.context);
     FinishInFrame([&]() __attribute__((always_inline))->CValue * {
         CContext context(script.getScriptNamespace());
         FrameLease lease(callee, &context);
