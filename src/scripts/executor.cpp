@@ -1669,6 +1669,16 @@ static_assert(ListedInOrder(), "the list of instructions must follow Op");
 #define QAX_NEXT break
 #endif
 
+// At the start of an instruction that reads a global no other instruction reads at its start:
+// nothing read from memory before is taken as known from here on. Without it the compiler loads
+// the global ahead at the dispatch of every other instruction, to have it at hand in case the
+// next one is this one.
+#if defined(__GNUC__)
+#define QAX_FRESH_READS asm volatile("" ::: "memory")
+#else
+#define QAX_FRESH_READS
+#endif
+
 ControlRecord Execute(CCompiledFunction& function, CContext* context, FrameLease& lease, Register* result) {
 #if QAX_THREADED_DISPATCH
 #define QAX_LABEL_OF(name, ...) &&op_##name,
@@ -1984,6 +1994,7 @@ ControlRecord Execute(CCompiledFunction& function, CContext* context, FrameLease
                     QAX_NEXT;
                 }
                 QAX_CASE(Command) {
+                    QAX_FRESH_READS;
                     auto& info = *static_cast<CommandInfo*>(in.node);
                     if (CCompiledFunction* callee = DirectForm(info, static_cast<std::size_t>(in.x)))
                         [[likely]] {
@@ -2150,6 +2161,7 @@ ControlRecord Execute(CCompiledFunction& function, CContext* context, FrameLease
 }
 
 #undef QAX_CASE
+#undef QAX_FRESH_READS
 #undef QAX_DISPATCH
 #undef QAX_NEXT
 #undef QAX_THREADED_DISPATCH
