@@ -472,7 +472,9 @@ QAX_LOOP_INLINE bool NumberOperands(const Instruction& in, Register* regs, Varia
     return e && !e->readOnly && StoreInPlace(e->value, result);
 }
 
-// An operand of an instruction for numbers, when it is an int or a float.
+// An operand of an instruction for numbers, when it is a plain number; false when there is none
+// to read here. A boolean, or a local's value that is no number (a Number of type null), the
+// operator finds not to be numbers of its own.
 template <Form kForm>
 [[gnu::always_inline]] inline bool NumberFrom(std::uint16_t index, const void* node, const Register* regs,
                                               VariableSlots& slots, Number& out) {
@@ -482,17 +484,14 @@ template <Form kForm>
         return true;
     } else if constexpr (kForm == Form::Register) {
         const Register& r = regs[index];
-        out = r.number;
-        return r.kind == Register::kNumber && out.type != VT_BOOL;
+        out = HeldNumber(r);
+        return r.kind == Register::kNumber;
     } else {
         // A local not declared here stands for a name outside: Binary looks it up.
         const CValue* v = slots.localOfSlot(index).value;
         if (!v)
             return false;
-        const Number n = NumberOf(v);
-        if (n.type == VT_NULL)
-            return false;
-        out = n;
+        out = NumberOf(v);
         return true;
     }
 }
