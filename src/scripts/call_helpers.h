@@ -87,7 +87,7 @@ template <class Call> [[gnu::always_inline]] inline CValue* FinishInFrame(const 
         PopCallFrame();
         throw;
     }
-    PopCallFrame();
+    PopOwnCallFrame();
     return result;
 }
 

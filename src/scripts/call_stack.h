@@ -2,6 +2,7 @@
 // The calls in progress, most recent last, and the trace text made from them.
 #include "scripts/interpreter_state.h"
 
+#include <cassert>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,13 @@ inline void PushCallFrame(const std::string& name, CExpression* expression, CNam
     InterpreterState& state = *g_interpreter;
     state.callStack.push_back(CallFrame{expression, &name, ns, locals});
     ++state.callDepth;
+}
+// Ends the frame the caller pushed itself.
+[[gnu::always_inline]] inline void PopOwnCallFrame() {
+    InterpreterState& state = *g_interpreter;
+    assert(!state.callStack.empty());
+    state.callStack.pop_back();
+    --state.callDepth;
 }
 inline void PopCallFrame() {
     InterpreterState& state = *g_interpreter;

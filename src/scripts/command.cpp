@@ -28,9 +28,14 @@ void CNativeCommand::argumentsFailed(const ValueList* args) const {
                                       m_name.c_str(), m_argCount, static_cast<int>(args->size())));
 }
 
-CCommandRepository::CCommandRepository() : m_generation(++g_interpreter->lastRepositoryGeneration) {}
+CCommandRepository::CCommandRepository() : m_generation(++g_interpreter->lastRepositoryGeneration) {
+    // The call sites that run script functions directly look for their commands again.
+    ++g_interpreter->directCalls;
+}
 
 CCommandRepository::~CCommandRepository() {
+    if (g_interpreter)
+        ++g_interpreter->directCalls;
     for (auto& [key, command] : m_commands)
         delete command;
     m_commands.clear();

@@ -191,10 +191,11 @@ struct CommandInfo {
     std::uint64_t generation = 0;
     CCommandInterface* command = nullptr;
     CScriptCommand* script = nullptr;
-    // The compiled form of the script function the call runs directly, as found while the
-    // statements stood as `directEdits` counts them; none when the call goes the general way.
+    // The compiled form of the script function the call runs directly, found while
+    // InterpreterState::directCalls stood at `directCalls`; none when the call goes the general
+    // way. The count is kept only with a form found: while it stands the call runs that form.
     CCompiledFunction* direct = nullptr;
-    std::uint64_t directEdits = 0;
+    std::uint64_t directCalls = 0;
     // The call finds the command itself, after its arguments, instead of a FindCommand in front
     // of them: the arguments cannot change what it finds, and an error in them gives way to a
     // command not found, as that would come first.
@@ -305,12 +306,14 @@ public:
     // The code without the statement hooks (but those a for statement's step needs), which a call
     // runs while no debugger is attached, and for each of its instructions the place in `code`
     // where a call goes on when a debugger attaches: the instruction, or the hooks of the
-    // statements it begins. While `quickTurned`, every instruction of the quick code is Resume,
-    // and `quickOps` holds what they are.
+    // statements it begins. While `quickTurned` (a debugger is attached), every instruction of the
+    // quick code is Resume, and `quickOps` holds what they are.
     std::vector<Instruction> quickCode;
     std::vector<std::int32_t> quickToFull;
     std::vector<Op> quickOps;
     bool quickTurned = false;
+    // Where a call begins: the quick code while no debugger is attached, else the code with hooks.
+    const Instruction* entry = nullptr;
     std::deque<CommandInfo> commands;
     std::deque<MethodInfo> methods;
     std::deque<PropertyInfo> properties;
@@ -318,6 +321,9 @@ public:
     std::size_t registerCount = 0;
     // Whether the parameters are locals: a call then makes no scope of its own.
     bool usesLocals = false;
+    // Whether the function opens no scopes and has no locals but its parameters: the end of a
+    // call has only the parameters to see to.
+    bool parametersOnly = false;
     // The name of each local (parameters first, in their order), as the scopes would hold it.
     std::vector<const PreparedName*> localKeys;
     std::size_t scopeCount = 0;

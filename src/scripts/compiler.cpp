@@ -1,6 +1,7 @@
 #include "scripts/compiler.h"
 
 #include "scripts/call_helpers.h"
+#include "scripts/debugger.h"
 #include "scripts/expression.h"
 #include "scripts/script_command.h"
 #include "scripts/statement.h"
@@ -1126,6 +1127,7 @@ void MakeQuickCode(CCompiledFunction& f) {
         }
         f.quickOps.push_back(i.op);
     }
+    f.entry = g_debugger ? f.code.data() : f.quickCode.data();
 }
 
 } // namespace
@@ -1141,6 +1143,9 @@ std::unique_ptr<CCompiledFunction> CompileFunction(const CScriptCommand& functio
             CCompiler compiler(*compiled, locals, inScopes);
             compiler.body(function);
             MakeQuickCode(*compiled);
+            compiled->parametersOnly =
+                compiled->scopeCount == 0 &&
+                compiled->localKeys.size() == (compiled->usesLocals ? compiled->parameterNames.size() : 0);
             return compiled;
         } catch (const CannotCompile&) {
             return nullptr;

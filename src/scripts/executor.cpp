@@ -870,6 +870,7 @@ CValue** Element(const Register& list, const Register& index, CListIndex* node) 
         info.command = g_commandRepository->findCommand(info.node->getName());
         info.script = dynamic_cast<CScriptCommand*>(info.command);
         info.direct = nullptr;
+        info.directCalls = 0;
         info.generation = g_commandRepository->getGeneration();
     } catch (CScriptException& e) {
         e.FillTrace(info.node);
@@ -1114,14 +1115,16 @@ void Leave(ScopeSlot& slot, CContext* context) {
 
 // Ends what a call still has open, innermost scope first.
 void Unwind(ExecutorFrame& frame, const CCompiledFunction& function, CContext* context) {
-    for (std::size_t i = function.scopeCount; i > 0; --i)
-        Leave(frame.scopes[i - 1], context);
-    // Inner blocks' locals first, the parameters last, as the scopes would go. A parameter's
-    // number stays with the frame for the next call.
     VariableEntry* locals = frame.locals.get();
-    for (std::size_t i = function.localKeys.size(); i-- > frame.parameterCount;)
-        if (CValue* v = std::exchange(locals[i].value, nullptr))
-            ReleaseValue(v);
+    if (!function.parametersOnly) {
+        for (std::size_t i = function.scopeCount; i > 0; --i)
+            Leave(frame.scopes[i - 1], context);
+        // Inner blocks' locals first, the parameters last, as the scopes would go.
+        for (std::size_t i = function.localKeys.size(); i-- > frame.parameterCount;)
+            if (CValue* v = std::exchange(locals[i].value, nullptr))
+                ReleaseValue(v);
+    }
+    // A parameter's number stays with the frame for the next call.
     for (std::size_t i = frame.parameterCount; i-- > 0;)
         if (CValue* v = locals[i].value; v && !StaysWithFrame(v)) [[unlikely]] {
             locals[i].value = nullptr;
@@ -1165,21 +1168,6 @@ private:
     CContext* m_context;
     ExecutorFrame* m_frame;
 };
-
-// Gives the quick code its instructions back.
-[[gnu::noinline]] void RestoreQuickCode(CCompiledFunction& function) {
-    for (std::size_t i = 0; i < function.quickCode.size(); ++i)
-        function.quickCode[i].op = function.quickOps[i];
-    function.quickTurned = false;
-}
-
-// The code a call runs while no debugger is attached. Code a debugger turned stays turned until
-// a call begins with no debugger attached.
-[[gnu::always_inline]] inline const Instruction* QuickCode(CCompiledFunction& function) {
-    if (function.quickTurned) [[unlikely]]
-        RestoreQuickCode(function);
-    return function.quickCode.data();
-}
 
 // What the steps of a call work on.
 struct Machine {
@@ -1258,7 +1246,7 @@ struct Machine {
     IndexSet(m.regs[in.a], m.regs[in.b], list, index, node, in.flags & kUnused);
 }
 
-ControlRecord Execute(CCompiledFunction& function, CContext* context, FrameLease& lease, Register* result);
+ControlRecord Execute(CCompiledFunction& function, CContext* context, ExecutorFrame& frame, Register* result);
 
 // A compiled call of a script function that keeps its parameters in locals: the arguments go
 // from the caller's registers into the callee's locals and the result comes back in `out`,
@@ -1272,20 +1260,16 @@ QAX_LOOP_INLINE void CallScript(Register& out, Register* args, std::size_t count
     FinishInFrame([&]() __attribute__((always_inline))->CValue * {
         CContext context(script.getScriptNamespace());
         FrameLease lease(callee, &context);
-        VariableEntry* parameter = lease.frame().locals.get();
+        ExecutorFrame& frame = lease.frame();
+        context.setLocals(frame.localsView.get());
+        VariableEntry* parameter = frame.locals.get();
         for (Register *argument = args, *end = args + count; argument != end; ++argument, ++parameter)
             SetParameter(*parameter, *argument);
         // The arguments' registers are empty now: the result may go into the first.
-        if (Execute(callee, &context, lease, &out).kind != ControlRecord::RETURN && !(in.flags & kUnused))
+        if (Execute(callee, &context, frame, &out).kind != ControlRecord::RETURN && !(in.flags & kUnused))
             Put(out, g_valuePool->newNull());
         return nullptr;
     });
-}
-
-[[gnu::noinline]] CCompiledFunction* FindDirectForm(CommandInfo& info, std::size_t count) {
-    info.direct = info.script ? info.script->directForm(count) : nullptr;
-    info.directEdits = g_interpreter->scriptEdits;
-    return info.direct;
 }
 
 // Whether the repository changed since the call found its command.
@@ -1293,15 +1277,15 @@ QAX_LOOP_INLINE void CallScript(Register& out, Register* args, std::size_t count
     return !g_commandRepository || info.generation != g_commandRepository->getGeneration();
 }
 
-// The compiled form the call may run directly (see CScriptCommand::directForm), or none. A call
-// that finds its command itself finds it first.
-[[gnu::always_inline]] inline CCompiledFunction* DirectForm(CommandInfo& info, std::size_t count) {
-    const InterpreterState& state = *g_interpreter;
-    if (info.findsAtCall && CommandStale(info)) [[unlikely]]
+// The compiled form the call may run directly (see CScriptCommand::directForm), or none; asked
+// again only when something that could change the answer happened since the form was found
+// (see InterpreterState::directCalls). A call that finds its command itself finds it first.
+[[gnu::noinline]] CCompiledFunction* FindDirectForm(CommandInfo& info, std::size_t count) {
+    if (info.findsAtCall && CommandStale(info))
         RefindCommand(info);
-    if (info.direct && info.directEdits == state.scriptEdits && !g_debugger && state.compiledForms) [[likely]]
-        return info.direct;
-    return FindDirectForm(info, count);
+    info.direct = info.script ? info.script->directForm(count) : nullptr;
+    info.directCalls = info.direct ? g_interpreter->directCalls : 0;
+    return info.direct;
 }
 
 // The error of a call's command not found, when the error of the instruction `at` comes from the
@@ -1582,7 +1566,7 @@ void DeclareLocal(VariableEntry& e, const CDeclaration* d, CValue* value) {
         else
             e->FillTrace(at.traceNode);
     }
-    while (g_interpreter->callStack.size() > frameBase)
+    while (g_interpreter->callDepth > frameBase)
         PopCallFrame();
 }
 
@@ -1591,9 +1575,9 @@ void DeclareLocal(VariableEntry& e, const CDeclaration* d, CValue* value) {
 void TurnToHookedCode() {
     if (!g_interpreter)
         return;
-    // Any form may have calls in progress; the others go back to their quick code when a call
-    // begins with no debugger attached.
+    // Any form may have calls in progress.
     for (CCompiledFunction* function : g_interpreter->compiledFunctions) {
+        function->entry = function->code.data();
         if (function->quickTurned)
             continue;
         for (Instruction& i : function->quickCode)
@@ -1602,10 +1586,26 @@ void TurnToHookedCode() {
     }
 }
 
+void TurnToQuickCode() {
+    if (!g_interpreter)
+        return;
+    // A call in progress on the quick code goes on there; one that went over to the code with
+    // hooks stays there, where the hooks see no debugger.
+    for (CCompiledFunction* function : g_interpreter->compiledFunctions) {
+        function->entry = function->quickCode.data();
+        if (!function->quickTurned)
+            continue;
+        for (std::size_t i = 0; i < function->quickCode.size(); ++i)
+            function->quickCode[i].op = function->quickOps[i];
+        function->quickTurned = false;
+    }
+}
+
 ControlRecord RunCompiled(CCompiledFunction& function, CContext* context, CValue** args, std::size_t count,
                           bool take) {
     FrameLease lease(function, context);
     if (function.usesLocals) {
+        context->setLocals(lease.frame().localsView.get());
         // The arguments go straight into the parameters' locals.
         VariableEntry* locals = lease.frame().locals.get();
         for (std::size_t i = 0; i < count; ++i) {
@@ -1614,7 +1614,7 @@ ControlRecord RunCompiled(CCompiledFunction& function, CContext* context, CValue
             SetParameter(locals[i], v ? v : g_valuePool->newNull());
         }
     }
-    return Execute(function, context, lease, nullptr);
+    return Execute(function, context, lease.frame(), nullptr);
 }
 
 namespace {
@@ -1678,36 +1678,38 @@ static_assert(ListedInOrder(), "the list of instructions must follow Op");
 #define QAX_FRESH_READS
 #endif
 
-ControlRecord Execute(CCompiledFunction& function, CContext* context, FrameLease& lease, Register* result) {
+ControlRecord Execute(CCompiledFunction& function, CContext* context, ExecutorFrame& frame,
+                      Register* result) {
 #if QAX_THREADED_DISPATCH
 #define QAX_LABEL_OF(name, ...) &&op_##name,
     static const void* const kDispatch[] = {QAX_GENERAL_INSTRUCTIONS(QAX_LABEL_OF)
                                                 QAX_NUMBER_INSTRUCTIONS(QAX_LABEL_OF)};
 #undef QAX_LABEL_OF
 #endif
-    VariableSlots slots(lease.frame(), context);
-    if (function.usesLocals)
-        context->setLocals(lease.frame().localsView.get());
-    // The parameters are the first variables of the call's scope.
+    VariableSlots slots(frame, context);
+    // A call whose parameters are locals has no scope of its own (and its context shows its
+    // locals); in any other the parameters are the first variables of the call's scope.
+    assert(!function.usesLocals ||
+           (function.parameterSlots.empty() && context->getLocals() == frame.localsView.get()));
     if (!function.parameterSlots.empty())
         if (CNamespace* ns = context->getNamespace())
             for (const CCompiledFunction::ParameterSlot& p : function.parameterSlots)
                 if (VariableEntry* e = ns->localEntryNamed(p.parameter, function.parameterKeys[p.parameter]))
                     slots.set(p.slot, e);
-    Register* regs = lease.frame().registers.get();
-    ScopeSlot* scopes = lease.frame().scopes.get();
+    Register* regs = frame.registers.get();
+    ScopeSlot* scopes = frame.scopes.get();
     // Without a debugger the call runs the code without statement hooks, until one attaches.
-    const Instruction* code = g_debugger ? function.code.data() : QuickCode(function);
+    const Instruction* code = function.entry;
     Machine m{regs, slots, context, function};
     // The method frames this call opens sit above the frames there are now.
-    const std::size_t frameBase = g_interpreter->callStack.size();
+    const std::size_t frameBase = g_interpreter->callDepth;
     const Instruction* ip = code;
     try {
         for (;;) {
             switch (ip->op) {
                 QAX_CASE(Hook) {
                     if (g_debugger) [[unlikely]]
-                        HookStep(static_cast<const CExecutable*>(in.node), m, lease.frame());
+                        HookStep(static_cast<const CExecutable*>(in.node), m, frame);
                     QAX_NEXT;
                 }
                 QAX_CASE(Constant) {
@@ -1743,7 +1745,7 @@ ControlRecord Execute(CCompiledFunction& function, CContext* context, FrameLease
 #undef QAX_NUMBER_CASE
                 QAX_CASE(TestJump) {
                     if ((in.flags & kShowsStatement) && g_debugger) [[unlikely]]
-                        HookStep(in.traceNode, m, lease.frame());
+                        HookStep(in.traceNode, m, frame);
                     std::int32_t li;
                     std::int32_t ri;
                     bool b;
@@ -1995,14 +1997,17 @@ ControlRecord Execute(CCompiledFunction& function, CContext* context, FrameLease
                 QAX_CASE(Command) {
                     QAX_FRESH_READS;
                     auto& info = *static_cast<CommandInfo*>(in.node);
-                    if (CCompiledFunction* callee = DirectForm(info, static_cast<std::size_t>(in.x)))
-                        [[likely]] {
-                        // The result register is the first argument's, or empty when there is none.
-                        CallScript(regs[in.a], regs + in.b, static_cast<std::size_t>(in.x), *callee,
-                                   *info.script, in, m);
-                        QAX_NEXT;
+                    CCompiledFunction* callee = info.direct;
+                    if (info.directCalls != g_interpreter->directCalls) [[unlikely]] {
+                        callee = FindDirectForm(info, static_cast<std::size_t>(in.x));
+                        if (!callee) {
+                            CommandStep(in, m);
+                            QAX_NEXT;
+                        }
                     }
-                    CommandStep(in, m);
+                    // The result register is the first argument's, or empty when there is none.
+                    CallScript(regs[in.a], regs + in.b, static_cast<std::size_t>(in.x), *callee, *info.script,
+                               in, m);
                     QAX_NEXT;
                 }
                 QAX_CASE(MethodBegin) {
@@ -2087,7 +2092,7 @@ ControlRecord Execute(CCompiledFunction& function, CContext* context, FrameLease
                 QAX_CASE(Return) {
                     if (in.modeB == kFromVariable) {
                         if (g_debugger && in.node) [[unlikely]]
-                            HookStep(static_cast<const CExecutable*>(in.node), m, lease.frame());
+                            HookStep(static_cast<const CExecutable*>(in.node), m, frame);
                         const CValue* v = slots.entry(in.b, static_cast<const CVariable*>(in.nodeB))->value;
                         ControlRecord record;
                         record.kind = ControlRecord::RETURN;
@@ -2148,13 +2153,13 @@ ControlRecord Execute(CCompiledFunction& function, CContext* context, FrameLease
     } catch (CScriptException& e) {
         std::optional<CScriptException> notFound = CommandNotFoundFirst(*ip, function);
         UnwindError(notFound ? &*notFound : &e, *ip, frameBase);
-        ClearRegisters(lease.frame(), function);
+        ClearRegisters(frame, function);
         if (notFound)
             throw *notFound;
         throw;
     } catch (...) {
         UnwindError(nullptr, *ip, frameBase);
-        ClearRegisters(lease.frame(), function);
+        ClearRegisters(frame, function);
         throw;
     }
 }

@@ -17,5 +17,8 @@ ControlRecord RunCompiled(CCompiledFunction& function, CContext* context, CValue
 // A debugger attached: the calls in progress on code without statement hooks go on in the code
 // with them from their next instruction on.
 void TurnToHookedCode();
+// The debugger went: calls begin in the code without statement hooks again, and those in
+// progress on it go on there.
+void TurnToQuickCode();
 
 } // namespace scripts

@@ -62,6 +62,11 @@ struct InterpreterState {
     InterpreterState(const InterpreterState&) = delete;
     InterpreterState& operator=(const InterpreterState&) = delete;
 
+    void setCompiledForms(bool on) {
+        compiledForms = on;
+        ++directCalls;
+    }
+
     // The calls in progress, most recent last.
     // Resets: a pass ends with no call in progress.
     std::vector<CallFrame> callStack;
@@ -70,13 +75,19 @@ struct InterpreterState {
     // Resets: zero whenever no call runs.
     std::size_t callDepth = 0;
     // Whether script functions run on their compiled forms; with it off the statement tree runs
-    // them, which lets the two be compared.
+    // them, which lets the two be compared. Set through setCompiledForms.
     // Resets: on, as every pass starts.
     bool compiledForms = true;
     // Counts changes of statement lists and statement children after parsing: a compiled form
     // made before a change is stale.
     // Resets: compiled forms live in functions of this pass only.
     std::uint64_t scriptEdits = 0;
+    // Moves on with everything that can change whether a call site may run the compiled form it
+    // found directly: the statements change, compiled forms are switched on or off, a debugger
+    // attaches or goes, a command repository is made or deleted. A call site that found its form
+    // at the count that stands runs it without asking again.
+    // Resets: the call sites that keep a count live in functions of this pass only.
+    std::uint64_t directCalls = 1;
 
     // Free lists of the memory of scopes' variable maps.
     // Resets: the blocks go back to the heap with the state; scopes that outlive it free theirs

@@ -16,9 +16,14 @@ CDebuggerSlot g_debugger;
 
 CDebuggerSlot& CDebuggerSlot::operator=(CDebuggerInterface* debugger) {
     bool attaching = debugger && !m_debugger;
+    bool leaving = !debugger && m_debugger;
+    if (g_interpreter && (attaching || leaving))
+        ++g_interpreter->directCalls;
     m_debugger = debugger;
     if (attaching)
         TurnToHookedCode();
+    else if (leaving)
+        TurnToQuickCode();
     return *this;
 }
 void ClearStatementMap() {
@@ -29,8 +34,10 @@ void ClearStatementMap() {
 namespace {
 // Compiled forms made before the change no longer stand for the statements.
 void NoteScriptEdit() {
-    if (g_interpreter)
+    if (g_interpreter) {
         ++g_interpreter->scriptEdits;
+        ++g_interpreter->directCalls;
+    }
 }
 } // namespace
 

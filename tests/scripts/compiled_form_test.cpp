@@ -5,6 +5,8 @@
 // program runs both ways and the printed lines and errors compare.
 #include "run_both_ways.h"
 #include "scripts/call_stack.h"
+#include "scripts/compiled_function.h"
+#include "scripts/debugger.h"
 #include "scripts/script_command.h"
 
 #include <gtest/gtest.h>
@@ -363,6 +365,57 @@ TEST(CompiledFormTest, ChangedStatementsRunFromTheNextCallOn) {
                        body->statements().front());
     runner.Call("show");
     EXPECT_EQ(runner.lines, (Lines{"1", "1", "2", "0", "1", "2"}));
+}
+
+class CQuietDebugger : public scripts::CDebuggerInterface {
+public:
+    void onStatement(scripts::CExecutable*, scripts::CContext*) override { ++statements; }
+    int statements = 0;
+};
+
+// Whether every compiled form begins its calls on the code without statement hooks, with that
+// code as it was made.
+bool AllOnQuickCode() {
+    for (scripts::CCompiledFunction* f : scripts::g_interpreter->compiledFunctions) {
+        if (f->entry != f->quickCode.data() || f->quickTurned)
+            return false;
+        for (std::size_t i = 0; i < f->quickCode.size(); ++i)
+            if (f->quickCode[i].op != f->quickOps[i])
+                return false;
+    }
+    return true;
+}
+bool AllOnHookedCode() {
+    for (scripts::CCompiledFunction* f : scripts::g_interpreter->compiledFunctions)
+        if (f->entry != f->code.data())
+            return false;
+    return true;
+}
+
+// While a debugger is attached calls begin on the code with statement hooks, forms made meanwhile
+// too; once it goes they begin on the code without them again, which is as it was made.
+TEST(CompiledFormTest, CallsBeginOnTheCodeWithHooksOnlyWhileADebuggerIsAttached) {
+    test::ScriptRunner runner;
+    runner.Load("fib(n) { if (n < 2) return n; return fib(n - 1) + fib(n - 2); }\n"
+                "twice(n) { return 2 * n; }\n"
+                "init() { print(fib(10)); }\n"
+                "later() { print(twice(fib(5))); }");
+    runner.Call("init");
+    ASSERT_FALSE(scripts::g_interpreter->compiledFunctions.empty());
+    EXPECT_TRUE(AllOnQuickCode());
+    CQuietDebugger debugger;
+    scripts::g_debugger = &debugger;
+    EXPECT_TRUE(AllOnHookedCode());
+    runner.Call("later");
+    EXPECT_TRUE(AllOnHookedCode());
+    int seen = debugger.statements;
+    EXPECT_GT(seen, 0);
+    scripts::g_debugger = nullptr;
+    EXPECT_TRUE(AllOnQuickCode());
+    runner.Call("later");
+    runner.Call("init");
+    EXPECT_EQ(debugger.statements, seen);
+    EXPECT_EQ(runner.lines, (Lines{"55", "10", "10", "55"}));
 }
 
 } // namespace

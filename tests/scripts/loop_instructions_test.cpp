@@ -300,6 +300,15 @@ TEST(LoopInstructionsTest, ADebuggerAttachedInTheMiddleOfALoopSeesEveryStatement
          "|"
          "at(test.vscr 1:49) |at(test.vscr 1:45) |at(test.vscr 1:62) |at(test.vscr 6:5) |at(test.vscr 3:29) |"
          "at(test.vscr 8:3) |int 5|at(test.vscr 8:12) |detached|int 3|<no error>"},
+        // Attached and detached in the middle of a recursion: the calls below the attach show
+        // their statements up to the detach, and those in progress go on without showing more.
+        {"r(n) { if (n == 2) attach(\"\"); if (n == 1) detach(); if (n < 1) return 0; return r(n - 1) + n; "
+         "}\n"
+         "init() { show(r(3)); show(r(2)); }",
+         "at(test.vscr 1:32) |at(test.vscr 1:54) |at(test.vscr 1:75) |at(test.vscr 1:8) |at(test.vscr 1:32) |"
+         "at(test.vscr 1:44) |detached|int 6|"
+         "at(test.vscr 1:32) |at(test.vscr 1:54) |at(test.vscr 1:75) |at(test.vscr 1:8) |at(test.vscr 1:32) |"
+         "at(test.vscr 1:44) |detached|int 3|<no error>"},
     };
     test::ExpectPinned(programs, Joined,
                        [](Lines* lines) { scripts::RegisterCommandWrapper(new CAttachingDebugger(lines)); });

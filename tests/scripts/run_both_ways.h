@@ -17,7 +17,7 @@ using Lines = std::vector<std::string>;
 
 // On: script functions run on their compiled forms; off: the statement tree runs everything.
 inline void UseFastForms(bool on) {
-    scripts::g_interpreter->compiledForms = on;
+    scripts::g_interpreter->setCompiledForms(on);
 }
 
 // "show" prints a value as its type name and source text ("int 3", "string \"3\""), so that
