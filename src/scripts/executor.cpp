@@ -472,7 +472,9 @@ QAX_LOOP_INLINE bool NumberOperands(const Instruction& in, Register* regs, Varia
     return e && !e->readOnly && StoreInPlace(e->value, result);
 }
 
-// An operand of an instruction for numbers, when it is an int or a float.
+// An operand of an instruction for numbers, when it is a plain number; false when there is none
+// to read here. A boolean, or a local's value that is no number (a Number of type null), the
+// operator finds not to be numbers of its own.
 template <Form kForm>
 [[gnu::always_inline]] inline bool NumberFrom(std::uint16_t index, const void* node, const Register* regs,
                                               VariableSlots& slots, Number& out) {
@@ -482,17 +484,14 @@ template <Form kForm>
         return true;
     } else if constexpr (kForm == Form::Register) {
         const Register& r = regs[index];
-        out = r.number;
-        return r.kind == Register::kNumber && out.type != VT_BOOL;
+        out = HeldNumber(r);
+        return r.kind == Register::kNumber;
     } else {
         // A local not declared here stands for a name outside: Binary looks it up.
         const CValue* v = slots.localOfSlot(index).value;
         if (!v)
             return false;
-        const Number n = NumberOf(v);
-        if (n.type == VT_NULL)
-            return false;
-        out = n;
+        out = NumberOf(v);
         return true;
     }
 }
@@ -1685,6 +1684,16 @@ static_assert(ListedInOrder(), "the list of instructions must follow Op");
 #define QAX_ENTER
 #endif
 
+// At the start of an instruction that reads a global no other instruction reads at its start:
+// nothing read from memory before is taken as known from here on. Without it the compiler loads
+// the global ahead at the dispatch of every other instruction, to have it at hand in case the
+// next one is this one.
+#if defined(__GNUC__)
+#define QAX_FRESH_READS asm volatile("" ::: "memory")
+#else
+#define QAX_FRESH_READS
+#endif
+
 ControlRecord Execute(CCompiledFunction& function, CContext* context, ExecutorFrame& frame,
                       Register* result) {
 #if QAX_THREADED_DISPATCH
@@ -2003,6 +2012,7 @@ ControlRecord Execute(CCompiledFunction& function, CContext* context, ExecutorFr
                     QAX_NEXT;
                 }
                 QAX_CASE(Command) {
+                    QAX_FRESH_READS;
                     auto& info = *static_cast<CommandInfo*>(in.node);
                     CCompiledFunction* callee = info.direct;
                     if (info.directCalls != g_interpreter->directCalls) [[unlikely]] {
@@ -2175,6 +2185,7 @@ ControlRecord Execute(CCompiledFunction& function, CContext* context, ExecutorFr
 }
 
 #undef QAX_CASE
+#undef QAX_FRESH_READS
 #undef QAX_DISPATCH
 #undef QAX_NEXT
 #undef QAX_ENTER

@@ -84,7 +84,7 @@ TEST(LoopInstructionsTest, OperatorsOfNumbersGiveWhatTheTreeGivesForEveryOperand
         for (const std::string& e : expressions) {
             bool constantLeft = e[0] != 'a' && e[0] != 'i';
             bool constantRight = e.back() != 'b' && e.back() != ')';
-            std::vector<const char*> lasts = {"0", "\"x\""};
+            std::vector<const char*> lasts = {"0", "\"x\"", "true"};
             if (!constantLeft && !constantRight)
                 lasts = {"0", "0.0", "true", "\"x\"", "null"};
             for (const char* last : lasts) {
