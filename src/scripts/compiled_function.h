@@ -47,24 +47,29 @@ class CProperty;
 class CScriptCommand;
 
 // The arithmetic operators of ints and floats, and the pairs of operand forms, that get an
-// instruction of their own: AddLocalNumber is Binary for a + with local `b` on the left and the
-// int or float Number `nodeC` on the right; MulRegisterLocal has register `b` on the left and
-// local `c` on the right. Such an instruction reads and works out its operands with no dispatch
-// on their forms or on the operator; anything else (an operand that is not an int or float, a
-// local not declared yet, a division by zero, a result its variable does not take in place) it
-// leaves to Binary, which reads the same operands again.
+// instruction of their own: AddLocalInt is Binary for a + with local `b` on the left and the int
+// Number `nodeC` on the right; MulRegisterLocal has register `b` on the left and local `c` on the
+// right. Such an instruction reads and works out its operands with no dispatch on their forms or
+// on the operator, nor on the type of a constant; anything else (an operand that is not an int or
+// float, a local not declared yet, a division by zero, a result its variable does not take in
+// place) it leaves to Binary, which reads the same operands again. A division by the constant 0
+// or -1 stays Binary.
 #define QAX_NUMBER_OPERATORS(X, forms)                                                                       \
     forms(X, Add, OP_ADD) forms(X, Sub, OP_SUB) forms(X, Mul, OP_MUL) forms(X, Div, OP_DIV)                  \
         forms(X, Mod, OP_MOD)
 #define QAX_OPERAND_FORMS(X, name, op)                                                                       \
-    X(name##LocalNumber, op, Local, Number)                                                                  \
-    X(name##RegisterNumber, op, Register, Number)                                                            \
+    X(name##LocalInt, op, Local, Int)                                                                        \
+    X(name##LocalFloat, op, Local, Float)                                                                    \
+    X(name##RegisterInt, op, Register, Int)                                                                  \
+    X(name##RegisterFloat, op, Register, Float)                                                              \
     X(name##LocalLocal, op, Local, Local)                                                                    \
     X(name##LocalRegister, op, Local, Register)                                                              \
     X(name##RegisterLocal, op, Register, Local)                                                              \
     X(name##RegisterRegister, op, Register, Register)                                                        \
-    X(name##NumberLocal, op, Number, Local)                                                                  \
-    X(name##NumberRegister, op, Number, Register)
+    X(name##IntLocal, op, Int, Local)                                                                        \
+    X(name##FloatLocal, op, Float, Local)                                                                    \
+    X(name##IntRegister, op, Int, Register)                                                                  \
+    X(name##FloatRegister, op, Float, Register)
 // Calls X(name, operator, left form, right form) for each of those instructions.
 #define QAX_NUMBER_INSTRUCTIONS(X) QAX_NUMBER_OPERATORS(X, QAX_OPERAND_FORMS)
 
@@ -126,11 +131,12 @@ enum class Op : std::uint8_t {
 
 // Whether the instruction is Binary or one of its instructions for numbers.
 inline bool IsBinary(Op op) {
-    return op == Op::Binary || op >= Op::AddLocalNumber;
+    return op == Op::Binary || op >= Op::AddLocalInt;
 }
 
-// Where an operand of an instruction for numbers comes from.
-enum class Form : std::uint8_t { Local, Number, Register };
+// Where an operand of an instruction for numbers comes from: a local, a register, or an int or
+// float constant (the Number of `nodeB` or `nodeC`).
+enum class Form : std::uint8_t { Local, Register, Int, Float };
 
 // Instruction flags.
 enum : std::uint8_t {

@@ -784,8 +784,14 @@ private:
         case kFromVariable:
             return index >= kLocalSlot ? std::optional(Form::Local) : std::nullopt;
         case kFromNumber:
-            return static_cast<const Number*>(node)->type != VT_BOOL ? std::optional(Form::Number)
-                                                                     : std::nullopt;
+            switch (static_cast<const Number*>(node)->type) {
+            case VT_INT:
+                return Form::Int;
+            case VT_FLOAT:
+                return Form::Float;
+            default:
+                return std::nullopt;
+            }
         default:
             return std::nullopt;
         }
@@ -797,6 +803,12 @@ private:
         std::optional<Form> right = formOf(i.modeC, i.c, i.nodeC);
         if (!left || !right)
             return;
+        // The instructions divide by an int constant as by one that is neither 0 nor -1.
+        if ((i.x == OP_DIV || i.x == OP_MOD) && *right == Form::Int) {
+            std::int32_t divisor = static_cast<const Number*>(i.nodeC)->i;
+            if (divisor == 0 || divisor == -1)
+                return;
+        }
 #define QAX_PICK(name, oper, leftForm, rightForm)                                                            \
     if (i.x == oper && *left == Form::leftForm && *right == Form::rightForm) {                               \
         i.op = Op::name;                                                                                     \

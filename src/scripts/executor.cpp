@@ -478,9 +478,10 @@ QAX_LOOP_INLINE bool NumberOperands(const Instruction& in, Register* regs, Varia
 template <Form kForm>
 [[gnu::always_inline]] inline bool NumberFrom(std::uint16_t index, const void* node, const Register* regs,
                                               VariableSlots& slots, Number& out) {
-    if constexpr (kForm == Form::Number) {
-        // The compiler gives this form to int and float constants only.
-        out = *static_cast<const Number*>(node);
+    if constexpr (kForm == Form::Int || kForm == Form::Float) {
+        // The compiler gives these forms to constants of their type.
+        out.type = kForm == Form::Int ? VT_INT : VT_FLOAT;
+        out.i = static_cast<const Number*>(node)->i;
         return true;
     } else if constexpr (kForm == Form::Register) {
         const Register& r = regs[index];
@@ -505,8 +506,13 @@ QAX_LOOP_INLINE bool NumberInstruction(const Instruction& in, Register* regs, Va
     Number r;
     Number result;
     if (!NumberFrom<kLeft>(in.b, in.nodeB, regs, slots, l) ||
-        !NumberFrom<kRight>(in.c, in.nodeC, regs, slots, r) ||
-        NumberBinary(kOperator, l, r, result) != NumberOutcome::Done) [[unlikely]]
+        !NumberFrom<kRight>(in.c, in.nodeC, regs, slots, r)) [[unlikely]]
+        return false;
+    // The compiler gives these forms no int divisor 0 or -1: the quotient needs no test of them.
+    if constexpr (kRight == Form::Int && (kOperator == OP_DIV || kOperator == OP_MOD))
+        if (r.i == 0 || r.i == -1)
+            __builtin_unreachable();
+    if (NumberBinary(kOperator, l, r, result) != NumberOutcome::Done) [[unlikely]]
         return false;
     return PutNumberResult(in, regs, slots, result);
 }
