@@ -62,8 +62,11 @@ struct InterpreterState {
     InterpreterState(const InterpreterState&) = delete;
     InterpreterState& operator=(const InterpreterState&) = delete;
 
+    // Whether script functions run on their compiled forms; with it off the statement tree runs
+    // them, which lets the two be compared.
+    bool compiledForms() const { return m_compiledForms; }
     void setCompiledForms(bool on) {
-        compiledForms = on;
+        m_compiledForms = on;
         ++directCalls;
     }
 
@@ -74,10 +77,6 @@ struct InterpreterState {
     // checks it.
     // Resets: zero whenever no call runs.
     std::size_t callDepth = 0;
-    // Whether script functions run on their compiled forms; with it off the statement tree runs
-    // them, which lets the two be compared. Set through setCompiledForms.
-    // Resets: on, as every pass starts.
-    bool compiledForms = true;
     // Counts changes of statement lists and statement children after parsing: a compiled form
     // made before a change is stale.
     // Resets: compiled forms live in functions of this pass only.
@@ -148,6 +147,10 @@ struct InterpreterState {
     // The names of the scripts loaded without error.
     // Resets: the next pass loads its scripts again.
     std::set<std::string> loadedScripts;
+
+private:
+    // Resets: on, as every pass starts.
+    bool m_compiledForms = true;
 };
 
 // The state of the interpreter that runs; none while no interpreter is set up.

@@ -30,7 +30,7 @@ void CScriptCommand::addParameter(const std::string& name) {
 
 CCompiledFunction* CScriptCommand::compiledForm() {
     InterpreterState& state = *g_interpreter;
-    if (!state.compiledForms)
+    if (!state.compiledForms())
         return nullptr;
     if (!m_compiled || m_compiled->isStale()) {
         if (m_compiled)

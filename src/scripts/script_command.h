@@ -38,7 +38,7 @@ public:
     CCompiledFunction* directForm(std::size_t count) const {
         CCompiledFunction* f = m_compiled.get();
         if (f && f->usesLocals && count == m_parameters.size() && !g_debugger && !f->isStale() &&
-            g_interpreter->compiledForms)
+            g_interpreter->compiledForms())
             return f;
         return nullptr;
     }
