@@ -97,10 +97,7 @@ template <class Call> [[gnu::always_inline]] inline CValue* FinishInFrame(const 
 template <class Call>
 CValue* CallInFrame(const std::string& caller, CExpression* node, CContext* context, bool resultUnused,
                     const Call& call) {
-    if (context)
-        PushCallFrame(caller, node, context->getNamespace(), context->getLocals());
-    else
-        PushCallFrame(caller, node, nullptr);
+    PushCallFrame(caller, node, context);
     CValue* result = FinishInFrame(call);
     return result || resultUnused ? result : g_valuePool->newNull();
 }

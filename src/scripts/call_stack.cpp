@@ -2,6 +2,7 @@
 
 #include "core/string_helpers.h"
 #include "scripts/expression.h"
+#include "scripts/namespace.h"
 #include "scripts/script_command.h"
 #include "scripts/script_exception.h"
 #include "scripts/statement.h"
@@ -15,6 +16,13 @@ const char* FunctionName(const CExecutable* statement) {
     return "<unknown>";
 }
 } // namespace
+
+CNamespace* CallFrame::ns() const {
+    return context ? context->getNamespace() : nullptr;
+}
+const CLocalsView* CallFrame::locals() const {
+    return context ? context->getLocals() : nullptr;
+}
 
 std::string CallStackText(const CBase* node) {
     std::string text;

@@ -9,6 +9,7 @@
 namespace scripts {
 
 class CBase;
+class CContext;
 class CExpression;
 class CLocalsView;
 class CNamespace;
@@ -17,21 +18,22 @@ struct CallFrame {
     CExpression* expression = nullptr;
     // The caller's name: the calling function's own, which outlives the call.
     const std::string* caller = nullptr;
-    // The caller's scope, and the variables it keeps in registers (CCallerScope shows both).
-    CNamespace* ns = nullptr;
-    const CLocalsView* locals = nullptr;
+    // The caller's context, if any, which outlives the call and stands still while it runs.
+    const CContext* context = nullptr;
     const std::string& name() const { return *caller; }
+    // The caller's scope, and the variables it keeps in registers (CCallerScope shows both).
+    CNamespace* ns() const;
+    const CLocalsView* locals() const;
 };
 
 // Script calls nest at most this deep: a runaway recursion ends in a script error instead of
 // overflowing the thread's stack.
 constexpr std::size_t kMaxCallDepth = 1000;
 
-// `name` must outlive the frame.
-inline void PushCallFrame(const std::string& name, CExpression* expression, CNamespace* ns,
-                          const CLocalsView* locals = nullptr) {
+// `name` and `context` must outlive the frame.
+inline void PushCallFrame(const std::string& name, CExpression* expression, const CContext* context) {
     InterpreterState& state = *g_interpreter;
-    state.callStack.push_back(CallFrame{expression, &name, ns, locals});
+    state.callStack.push_back(CallFrame{expression, &name, context});
     ++state.callDepth;
 }
 // Ends the frame the caller pushed itself.

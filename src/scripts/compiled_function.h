@@ -118,6 +118,7 @@ enum class Op : std::uint8_t {
     Leave,            // scope slot x ends
     Return,           // returns a, or variable `nodeB` when `modeB` says so (the debugger
                       // seeing statement `node` first when there is one)
+    ReturnLocal,      // quick code's Return of variable `nodeB` in local `slot`
     ReturnZero,       // returns the int 0 (a bare return)
     Exit,             // ends the function with no result (break or continue outside a loop)
     End,              // the end of the body: the result is null
@@ -342,6 +343,7 @@ public:
         std::uint16_t parameter;
     };
     std::vector<ParameterSlot> parameterSlots;
+    bool findsParameters = false;
     // The function's name, as call frames name the caller, and its parameters' names.
     const std::string& name;
     const std::vector<std::string>& parameterNames;

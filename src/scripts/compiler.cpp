@@ -1137,6 +1137,11 @@ void MakeQuickCode(CCompiledFunction& f) {
             i.op = Op::TestBelow;
             i.slot = static_cast<std::uint16_t>(i.b - kLocalSlot);
         }
+        // The return of a local, with nothing to show.
+        if (i.op == Op::Return && i.modeB == kFromVariable && i.b >= kLocalSlot) {
+            i.op = Op::ReturnLocal;
+            i.slot = static_cast<std::uint16_t>(i.b - kLocalSlot);
+        }
         f.quickOps.push_back(i.op);
     }
     f.entry = g_debugger ? f.code.data() : f.quickCode.data();
@@ -1155,6 +1160,7 @@ std::unique_ptr<CCompiledFunction> CompileFunction(const CScriptCommand& functio
             CCompiler compiler(*compiled, locals, inScopes);
             compiler.body(function);
             MakeQuickCode(*compiled);
+            compiled->findsParameters = !compiled->parameterSlots.empty();
             compiled->parametersOnly =
                 compiled->scopeCount == 0 &&
                 compiled->localKeys.size() == (compiled->usesLocals ? compiled->parameterNames.size() : 0);

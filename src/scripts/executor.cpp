@@ -1023,7 +1023,7 @@ private:
         CheckCallDepth(info.node);
     }
     // The compiled form runs in a context of its own call, always given.
-    PushCallFrame(caller, info.node, context->getNamespace(), context->getLocals());
+    PushCallFrame(caller, info.node, context);
     return object;
 }
 
@@ -1262,7 +1262,7 @@ QAX_LOOP_INLINE void CallScript(Register& out, Register* args, std::size_t count
                                 const CScriptCommand& script, const Instruction& in, Machine& m) {
     auto* node = static_cast<CommandInfo*>(in.node)->node;
     CheckCallDepth(node);
-    PushCallFrame(m.function.name, node, m.context->getNamespace(), m.context->getLocals());
+    PushCallFrame(m.function.name, node, m.context);
     FinishInFrame([&]() __attribute__((always_inline))->CValue * {
         CContext context(script.getScriptNamespace());
         FrameLease lease(callee, &context);
@@ -1555,6 +1555,20 @@ void DeclareLocal(VariableEntry& e, const CDeclaration* d, CValue* value) {
     m.slots.changed();
 }
 
+// The result of `return x;`: the caller's register gets the variable's value, or a copy of it
+// goes back in the record.
+[[gnu::always_inline]] inline ControlRecord ReturnVariable(const Instruction& in, VariableSlots& slots,
+                                                           Register* result) {
+    const CValue* v = slots.entry(in.b, static_cast<const CVariable*>(in.nodeB))->value;
+    ControlRecord record;
+    record.kind = ControlRecord::RETURN;
+    if (result)
+        Load(*result, v, true);
+    else
+        record.value = g_valuePool->clone(v);
+    return record;
+}
+
 [[gnu::noinline]] ControlRecord ReturnStep(Register& r) {
     ControlRecord record;
     record.kind = ControlRecord::RETURN;
@@ -1633,7 +1647,7 @@ namespace {
     X(PropertySet) X(ListCheck) X(IndexGet) X(IndexSet) X(IndexGetLocals) X(IndexSetLocals) X(FindCommand)  \
     X(Command) X(MethodBegin) X(MethodCall) X(CallMethod) X(Tree) X(Declare) X(DeclareList)                 \
     X(DeclareLocal) X(DeclareLocalList) X(ClearLocals) X(Drop) X(Jump) X(JumpIfFalse) X(JumpIfTrue)         \
-    X(EnterBlock) X(EnterFor) X(Leave) X(Return) X(ReturnZero) X(Exit) X(End) X(Resume)
+    X(EnterBlock) X(EnterFor) X(Leave) X(Return) X(ReturnLocal) X(ReturnZero) X(Exit) X(End) X(Resume)
 // clang-format on
 #define QAX_OP_OF(name, ...) Op::name,
 constexpr Op kOpOrder[] = {QAX_GENERAL_INSTRUCTIONS(QAX_OP_OF) QAX_NUMBER_INSTRUCTIONS(QAX_OP_OF)};
@@ -1648,9 +1662,9 @@ static_assert(ListedInOrder(), "the list of instructions must follow Op");
 
 // Each instruction of Execute is one case: QAX_CASE(name) { ... } binds `in` to it (the block is
 // the else branch of an if whose init-statement declares `in`), QAX_NEXT goes on to the next
-// instruction and QAX_DISPATCH to the one `ip` was set to. With GCC and clang every case ends in a
-// jump of its own through the table of the cases' labels, which the processor predicts far better
-// than the one jump of a switch; elsewhere the switch dispatches.
+// instruction and QAX_DISPATCH to the one `ip` was set to; QAX_ENTER goes to the first. With GCC and
+// clang every case ends in a jump of its own through the table of the cases' labels, which the
+// processor predicts far better than the one jump of a switch; elsewhere the switch dispatches.
 #if defined(__GNUC__)
 #define QAX_THREADED_DISPATCH 1
 #define QAX_CASE(name)                                                                                       \
@@ -1663,6 +1677,7 @@ static_assert(ListedInOrder(), "the list of instructions must follow Op");
         ++ip;                                                                                                \
         QAX_DISPATCH;                                                                                        \
     } while (false)
+#define QAX_ENTER QAX_DISPATCH
 #else
 #define QAX_THREADED_DISPATCH 0
 #define QAX_CASE(name)                                                                                       \
@@ -1672,6 +1687,7 @@ static_assert(ListedInOrder(), "the list of instructions must follow Op");
         else
 #define QAX_DISPATCH continue
 #define QAX_NEXT break
+#define QAX_ENTER
 #endif
 
 // At the start of an instruction that reads a global no other instruction reads at its start:
@@ -1697,7 +1713,7 @@ ControlRecord Execute(CCompiledFunction& function, CContext* context, ExecutorFr
     // locals); in any other the parameters are the first variables of the call's scope.
     assert(!function.usesLocals ||
            (function.parameterSlots.empty() && context->getLocals() == frame.localsView.get()));
-    if (!function.parameterSlots.empty())
+    if (function.findsParameters)
         if (CNamespace* ns = context->getNamespace())
             for (const CCompiledFunction::ParameterSlot& p : function.parameterSlots)
                 if (VariableEntry* e = ns->localEntryNamed(p.parameter, function.parameterKeys[p.parameter]))
@@ -1711,6 +1727,7 @@ ControlRecord Execute(CCompiledFunction& function, CContext* context, ExecutorFr
     const std::size_t frameBase = g_interpreter->callDepth;
     const Instruction* ip = code;
     try {
+        QAX_ENTER;
         for (;;) {
             switch (ip->op) {
                 QAX_CASE(Hook) {
@@ -2099,14 +2116,7 @@ ControlRecord Execute(CCompiledFunction& function, CContext* context, ExecutorFr
                     if (in.modeB == kFromVariable) {
                         if (g_debugger && in.node) [[unlikely]]
                             HookStep(static_cast<const CExecutable*>(in.node), m, frame);
-                        const CValue* v = slots.entry(in.b, static_cast<const CVariable*>(in.nodeB))->value;
-                        ControlRecord record;
-                        record.kind = ControlRecord::RETURN;
-                        if (result)
-                            Load(*result, v, true);
-                        else
-                            record.value = g_valuePool->clone(v);
-                        return record;
+                        return ReturnVariable(in, slots, result);
                     }
                     if (result) {
                         // The caller takes the register as it is; a value read in place becomes its own.
@@ -2126,6 +2136,16 @@ ControlRecord Execute(CCompiledFunction& function, CContext* context, ExecutorFr
                         return record;
                     }
                     return ReturnStep(regs[in.a]);
+                }
+                QAX_CASE(ReturnLocal) {
+                    // A local that holds a value goes to the caller's register.
+                    if (const CValue* v = slots.local(in.slot).value; v && result) [[likely]] {
+                        Load(*result, v, true);
+                        ControlRecord record;
+                        record.kind = ControlRecord::RETURN;
+                        return record;
+                    }
+                    return ReturnVariable(in, slots, result);
                 }
                 QAX_CASE(ReturnZero) {
                     ControlRecord record;
@@ -2174,6 +2194,7 @@ ControlRecord Execute(CCompiledFunction& function, CContext* context, ExecutorFr
 #undef QAX_FRESH_READS
 #undef QAX_DISPATCH
 #undef QAX_NEXT
+#undef QAX_ENTER
 #undef QAX_THREADED_DISPATCH
 
 } // namespace

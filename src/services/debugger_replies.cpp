@@ -50,7 +50,7 @@ CNamespace* FrameNamespace(int k, std::optional<scripts::CCallerScope>& view) {
     if (k < 1 || static_cast<std::size_t>(k) > frames.size())
         return nullptr;
     const scripts::CallFrame& frame = frames[frames.size() - static_cast<std::size_t>(k)];
-    return view.emplace(frame.ns, frame.locals).get();
+    return view.emplace(frame.ns(), frame.locals()).get();
 }
 
 CNamespace* GlobalNamespace() {

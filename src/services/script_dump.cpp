@@ -217,7 +217,7 @@ void DumpAllVariables(const std::string& fileName, bool checkCycles) {
     for (auto it = frames.rbegin(); it != frames.rend(); ++it) {
         const std::string position = it->expression ? it->expression->getPositionText() : std::string();
         WriteHeading(context, FormatText("\nFunction %s %s\n", it->name().c_str(), position.c_str()));
-        scripts::CCallerScope scope(it->ns, it->locals);
+        scripts::CCallerScope scope(it->ns(), it->locals());
         DumpNamespace(context, scope.get(), true);
     }
     output.Close();

@@ -429,7 +429,7 @@ public:
         scripts::g_commandRepository->addCommand(new scripts::CNativeCommand("shadow", 1, 0, this));
     }
     scripts::CValue* execute(int, scripts::ValueList*) override {
-        scripts::CNamespace* ns = scripts::g_interpreter->callStack.back().ns;
+        scripts::CNamespace* ns = scripts::g_interpreter->callStack.back().ns();
         while (ns->getParent() && ns->getParent()->getParent())
             ns = ns->getParent();
         ns->declareVariable("x", false, scripts::g_valuePool->newInt(2));

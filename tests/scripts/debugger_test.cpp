@@ -1,5 +1,7 @@
 // The debugger hook, the statement map and the frame data the debugger reads.
+#include "run_both_ways.h"
 #include "script_runner.h"
+#include "scripts/call_stack.h"
 #include "scripts/debugger.h"
 #include "scripts/expression.h"
 #include "scripts/script_command.h"
@@ -109,7 +111,7 @@ public:
                 declared.push_back(*e->name);
         callers = scripts::g_interpreter->callStack.front().name() + " " +
                   scripts::g_interpreter->callStack.back().name();
-        callerSeesX = scripts::g_interpreter->callStack.back().ns->hasVariable("x");
+        callerSeesX = scripts::g_interpreter->callStack.back().ns()->hasVariable("x");
     }
     std::set<std::string> names;
     std::vector<std::string> declared;
@@ -129,6 +131,46 @@ TEST_F(DebuggerTest, ACallsFrameShowsItsVariablesAsDeclared) {
     EXPECT_EQ(frames.declared, (std::vector<std::string>{"Count", "E", "Local"}));
     EXPECT_EQ(frames.callers, "init outer");
     EXPECT_TRUE(frames.callerSeesX);
+}
+
+// What the debugger reads of the caller's frame in every statement of the innermost call: the
+// variables of the blocks and loops the caller called from, and at each return the trace.
+class CCallerDebugger : public scripts::CDebuggerInterface {
+public:
+    void onStatement(scripts::CExecutable* statement, scripts::CContext*) override {
+        const auto& frames = scripts::g_interpreter->callStack;
+        if (frames.empty() || statement->getOwner()->getName() != "inner")
+            return;
+        scripts::CCallerScope scope(frames.back().ns(), frames.back().locals());
+        std::unique_ptr<std::set<std::string>> all(scope.get()->getVariableNames());
+        std::string line;
+        for (const std::string& name : *all)
+            line += name + " ";
+        seen.push_back(line + "| " + scripts::CallStackText(nullptr));
+    }
+    std::vector<std::string> seen;
+};
+
+TEST(DebuggerFramesTest, ACallersFrameShowsTheScopesItCalledFrom) {
+    for (bool compiled : {true, false}) {
+        SCOPED_TRACE(compiled);
+        test::ScriptRunner runner;
+        test::UseFastForms(compiled);
+        runner.Load(
+            "inner(n) { return n; }\r\n"
+            "outer() { int a = 1; for (int k = 0; k < 2; k++) { if (k == 1) { int b = 5; inner(b); } }"
+            " { int c = 3; inner(c); } return inner(a); }\r\n"
+            "init() { return outer(); }");
+        CCallerDebugger frames;
+        scripts::g_debugger = &frames;
+        EXPECT_EQ(runner.Call("init"), "1");
+        scripts::g_debugger = nullptr;
+        EXPECT_EQ(frames.seen, (std::vector<std::string>{
+                                   "a b k |     outer (test.vscr 2:82) \n    init (test.vscr 3:22) \n",
+                                   "a c |     outer (test.vscr 2:109) \n    init (test.vscr 3:22) \n",
+                                   "a |     outer (test.vscr 2:128) \n    init (test.vscr 3:22) \n",
+                               }));
+    }
 }
 
 TEST_F(DebuggerTest, ListVariablesShareTheirList) {
@@ -202,7 +244,7 @@ public:
         for (const std::string& name : *all)
             line += " " + name;
         const scripts::CallFrame& caller = scripts::g_interpreter->callStack.back();
-        scripts::CCallerScope scope(caller.ns, caller.locals);
+        scripts::CCallerScope scope(caller.ns(), caller.locals());
         line += std::string(" | caller x ") + (scope.get()->hasVariable("x") ? "seen" : "unseen");
         seen.push_back(line);
         // The watch changes the caller's x before it is read.

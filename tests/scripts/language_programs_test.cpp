@@ -1052,6 +1052,34 @@ many(a, b, c, d, e, f, g, h, i) { return i; })",
     });
 }
 
+// `return x;` of a parameter or a block's variable gives its value of any type, to a call from
+// compiled code and to one from the tree; before its declaration the name is the one outside.
+TEST(LanguageProgramsTest, ReturnsOfLocalsGiveTheirValueOrTheNameOutside) {
+    ExpectPinned({
+        {R"(id(x) { return x; }
+list source = {1, "a"};
+list atLoad = id(source);
+init() { show(id(1)); show(id(2.5)); show(id(true)); show(id("t")); show(id(atLoad)); show(id(null));
+object v = create("CVector"); v.add(3); show(id(v).size()); show(atLoad); })",
+         R"(int 1
+float 2.5
+boolean true
+string "t"
+list [1,"a"]
+null null
+int 1
+list [1,"a"]
+<no error>)"},
+        {R"(int y = 5;
+f(n) { for (int k = 0; k < 2; k++) { if (k == n) return y; int y = k + 10; if (n < 0) return y; } return y; }
+int atLoad = f(1);
+init() { show(atLoad); show(f(0)); show(f(1)); show(f(5)); show(f(-1)); })",
+         R"(int 5 x4
+int 10
+<no error>)"},
+    });
+}
+
 // A thousand calls in progress fit and the next one fails, whatever the functions take and wherever
 // they call; calls of methods and built-ins count too.
 TEST(LanguageProgramsTest, RecursionUpToTheCallLimit) {
