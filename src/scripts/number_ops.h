@@ -240,8 +240,11 @@ inline bool IsNumberType(ValueType type) {
 [[gnu::always_inline]] inline Number NumberOf(const CValue* v) {
     Number n;
     n.type = v->getType();
-    if (IsNumberType(n.type)) [[likely]] {
-        n.i = NumberBits(v, n.type);
+    // A test of each type, so that an operator's test of the type that follows is known from it.
+    if (n.type == VT_INT) {
+        n.i = static_cast<const CIntValue*>(v)->value;
+    } else if (n.type == VT_FLOAT) {
+        n.i = NumberBits(v, VT_FLOAT);
     } else {
         n.type = VT_NULL;
         n.i = 0;
