@@ -157,6 +157,9 @@ enum : std::uint8_t {
     // TestJump shows the debugger its statement, `traceNode`, before it tests: the test of an
     // if statement is the statement's first instruction.
     kShowsStatement = 64,
+    // The instruction for numbers is a compound assignment's (CAssignment `node`), stored as
+    // kAssignToVariable says: what it cannot work out and store in place goes CompoundVar's way.
+    kCompound = 128,
 };
 
 // Where an operand of Binary and TestJump comes from: a register, the variable slot of the

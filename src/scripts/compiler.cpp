@@ -3,6 +3,7 @@
 #include "scripts/call_helpers.h"
 #include "scripts/debugger.h"
 #include "scripts/expression.h"
+#include "scripts/number_ops.h"
 #include "scripts/script_command.h"
 #include "scripts/statement.h"
 
@@ -894,6 +895,38 @@ private:
         return i;
     }
 
+    // `v op= e` on a local, in a statement that uses no result, as the instruction for numbers of
+    // the operator with the local on the left: it reads the local after the right operand, as the
+    // compound assignment does, and stores a result of the local's type in place. Anything else it
+    // leaves to CompoundVar's way. False, with nothing emitted, where the operator and the right
+    // operand have no such instruction.
+    bool compoundOfNumbers(CAssignment* a, CVariable* v, std::uint16_t r) {
+        std::uint16_t k = slot(v);
+        if (k < kLocalSlot)
+            return false;
+        CExpression* right = a->getRight();
+        Instruction i = instruction(Op::Binary);
+        i.a = r;
+        i.x = BaseOperator(a->getOperator());
+        i.node = a;
+        i.slot = k;
+        i.modeB = kFromVariable;
+        i.b = k;
+        i.nodeB = v;
+        bool inRegister = !direct(right, i.nodeC, i.modeC, i.c);
+        if (inRegister)
+            i.c = r;
+        forNumbers(i);
+        if (i.op == Op::Binary)
+            return false;
+        if (inRegister)
+            expression(right, r, Mode::kRead);
+        i.flags = kAssignToVariable | kUnused | kCompound;
+        m_f.code.push_back(i);
+        m_top = r + 1u;
+        return true;
+    }
+
     void assignment(CAssignment* a, std::uint16_t r, std::uint8_t unused) {
         CExpression* target = a->getLeft();
         int op = a->getOperator();
@@ -910,6 +943,8 @@ private:
                 m_f.code.push_back(i);
                 return;
             }
+            if (op != OP_ASSIGN && unused && compoundOfNumbers(a, v, r))
+                return;
             expression(a->getRight(), r, Mode::kRead);
             std::uint16_t k = slot(v);
             Instruction& i = emit(op == OP_ASSIGN ? Op::AssignVar : Op::CompoundVar);

@@ -1186,7 +1186,17 @@ struct Machine {
 // The steps that make values, call out or hold temporaries run out of line, so that the loop
 // that dispatches instructions keeps a small frame: calls nest up to the call limit.
 
+// A compound assignment's instruction for numbers that could not work out or store its result:
+// CompoundVar's way, with the right operand read again from where the instruction read it.
+[[gnu::noinline]] void CompoundStep(const Instruction& in, Machine& m) {
+    Register temp;
+    Register& right = Operand(in.modeC, in.c, in.nodeC, m.regs, temp, m.slots);
+    CompoundVariable(m.regs[in.a], right, static_cast<CAssignment*>(in.node), m.slots, in.slot, true);
+}
+
 [[gnu::noinline]] void BinaryStep(const Instruction& in, Machine& m) {
+    if (in.flags & kCompound)
+        return CompoundStep(in, m);
     Register& out = m.regs[in.a];
     Operate(in, out, m.regs, m.slots);
     if (!(in.flags & kAssignToVariable))

@@ -104,6 +104,104 @@ TEST(LoopInstructionsTest, OperatorsOfNumbersGiveWhatTheTreeGivesForEveryOperand
     EXPECT_LT(errors, programs);
 }
 
+// A compound assignment to a local for each operator of numbers, with the right operand a local, a
+// call's result or a constant. The local holds every kind of number in turn, so that results of
+// another type replace its value; zero divisors are left out here.
+std::string CompoundSweep(const std::string& op) {
+    bool modulo = op == "%";
+    std::string text = std::string(kHead) + "    list u = {7, -3, 2.5, -1.75, -1, 1.5};\n" +
+                       (modulo ? "    list v = {7, -3, 2, -1, 9};\n" : "    list v = u;\n") +
+                       "    v[2] = 65536 * 32768 - 1;\n"
+                       "    for (int i = 0; i < #v; i++) for (int j = 0; j < #u; j++) {\n"
+                       "        a = v[i]; b = u[j];\n";
+    for (const char* right : {"b", "id(b)", "3", "-1", "2.5"}) {
+        text += "        s = a; s " + op + "= " + right + "; show(s);\n";
+        if (!modulo)
+            text += "        f = a + 0.25; f " + op + "= " + right + "; show(f);\n";
+    }
+    return text + "    }\n}\n";
+}
+
+// The compound assignment in a first round on numbers, then after `setLast` has given the local or
+// the right operand a value of another kind.
+std::string CompoundThen(const std::string& op, const std::string& right, const std::string& setLast) {
+    return std::string(kHead) + "    for (int i = 0; i < 2; i++) {\n        s = 7; if (i == 1) " + setLast +
+           "\n        s " + op + "= " + right + "; show(s);\n    }\n}\n";
+}
+
+TEST(LoopInstructionsTest, CompoundAssignmentsOfNumbersGiveWhatTheTreeGivesForEveryOperandForm) {
+    int errors = 0;
+    int programs = 0;
+    for (const char* op : kOperators) {
+        EXPECT_EQ(RunComparing(CompoundSweep(op)).back(), "<no error>") << op;
+        for (const std::string right : {"b", "id(b)", "3", "-1", "2.5", "0", "0.0"}) {
+            auto run = [&](const std::string& setLast) {
+                errors += RunComparing(CompoundThen(op, right, setLast)).back() != "<no error>";
+                ++programs;
+            };
+            for (const std::string last : {"0", "0.0", "true", "\"x\"", "null"}) {
+                run("s = " + last + ";");
+                if (right[0] == 'b' || right[0] == 'i')
+                    run("b = " + last + ";");
+            }
+        }
+    }
+    // Some of the programs end in errors, not all.
+    EXPECT_GT(errors, programs / 8);
+    EXPECT_LT(errors, programs);
+}
+
+// The ways a compound assignment of numbers leaves its instruction, with results and errors.
+TEST(LoopInstructionsTest, CompoundAssignmentsOfNumbersChangeTypeAndFailAsTheyDo) {
+    const std::vector<test::Pinned> programs = {
+        {"init() { int s = 0; for (int i = 0; i < 100; i++) { s += i % 7; s -= 1; } show(s); }",
+         "int 195|<no error>"},
+        {"init() { float x = 0.0; float d = 0.5; for (int i = 0; i < 10; i++) { x *= 0.5; x += d; } show(x); "
+         "}",
+         "float 0.999023|<no error>"},
+        // An int local takes a float result, a float local an int operand.
+        {"init() { int s = 1; for (int i = 0; i < 4; i++) { s += 0.5; show(s); } }",
+         "float 1.5|float 2|float 2.5|float 3|<no error>"},
+        {"init() { float f = 0.5; int n = 2; for (int i = 0; i < 3; i++) { f *= n; f -= i; } show(f); }",
+         "float 0|<no error>"},
+        // The float the first round leaves is refused by % in the second.
+        {"init() { int s = 7; for (int i = 0; i < 3; i++) { s /= 2; s %= 3; s *= 2.5; } show(s); }",
+         "Operator % unsupported for types float and int|    init (test.vscr 1:59) \n"},
+        // Texts append, and a local turns into a text in the middle of the loop.
+        {"init() { string t = \"a\"; for (int i = 0; i < 3; i++) { t += i; t += 0.5; } show(t); }",
+         "string \"a00.510.520.5\"|<no error>"},
+        {"init() { int s = 0; for (int i = 0; i < 6; i++) { if (i == 3) s = \"t\"; s += i; } show(s); }",
+         "string \"t345\"|<no error>"},
+        {"init() { int s = 0; for (int i = 0; i < 6; i++) { if (i == 3) s = \"t\"; s -= i; } show(s); }",
+         "Operator - unsupported for types string and int|    init (test.vscr 1:72) \n"},
+        {"init() { int s = 1; for (int i = 0; i < 3; i++) { if (i == 1) s = true; s += 1; show(s); } }",
+         "int 2|Operator + unsupported for types boolean and int|    init (test.vscr 1:73) \n"},
+        // Division by zero, by a local and by a float constant.
+        {"init() { int s = 100; for (int i = 3; i >= 0; i--) { s /= i; } }",
+         "Division by zero|    init (test.vscr 1:54) \n"},
+        {"init() { int s = 100; int z = 0; for (int i = 0; i < 3; i++) { if (i == 2) s %= z; s %= 7; } "
+         "show(s); }",
+         "Division by zero|    init (test.vscr 1:76) \n"},
+        {"init() { float f = 1.0; f /= 0.0; }", "Division by zero|    init (test.vscr 1:25) \n"},
+        // A constant refuses the store after the operator has worked, a global takes it.
+        {"init() { const int c = 1; for (int i = 0; i < 3; i++) { c += i; } }",
+         "Can't set value, variable c is readonly(test.vscr 1:59) |    init (test.vscr 1:57) \n"},
+        {"init() { const int c = 1; c /= 0; }", "Division by zero|    init (test.vscr 1:27) \n"},
+        {"int g = 5;\ninit() { for (int i = 0; i < 3; i++) { g *= i; g += 1; } show(g); }",
+         "int 5|<no error>"},
+        // A name used before the local of that name is declared means the global.
+        {"int n = 10;\ninit() { for (int i = 0; i < 2; i++) { n += 2; int n = 1; n += i; show(n); } show(n); "
+         "}",
+         "int 1|int 2|int 14|<no error>"},
+        // The right operand is read first, then the local.
+        {"init() { for (int i = 0; i < 2; i++) { q += w; int q = 1; int w = 2; } }",
+         "Undeclared variable w(test.vscr 1:46) |    init (test.vscr 1:40) \n"},
+        {"init() { for (int i = 0; i < 2; i++) { q += 2; int q = 1; } }",
+         "Undeclared variable q(test.vscr 1:42) |    init (test.vscr 1:40) \n"},
+    };
+    test::ExpectPinned(programs, Joined);
+}
+
 // Two floats are added, subtracted and multiplied in float arithmetic: the results must be those
 // of double arithmetic rounded to a float, bit for bit, for any floats at all.
 TEST(LoopInstructionsTest, FloatArithmeticOfTwoFloatsIsDoubleArithmeticRounded) {
@@ -264,6 +362,14 @@ TEST(LoopInstructionsTest, ADebuggerAttachedInTheMiddleOfALoopSeesEveryStatement
          "for (int i = 0; i < 4; i++) {\n"
          "  if (i == 2) attach(\"s = s * 10\");\n"
          "  s = s + i;\n"
+         "}\n"
+         "show(s); }",
+         "at(test.vscr 4:3) |at(test.vscr 2:27) |at(test.vscr 3:3) |at(test.vscr 4:3) |at(test.vscr 2:27) |"
+         "at(test.vscr 6:1) |int 15|<no error>"},
+        {"init() { int s = 0;\n"
+         "for (int i = 0; i < 4; i++) {\n"
+         "  if (i == 2) attach(\"s = s * 10\");\n"
+         "  s += i;\n"
          "}\n"
          "show(s); }",
          "at(test.vscr 4:3) |at(test.vscr 2:27) |at(test.vscr 3:3) |at(test.vscr 4:3) |at(test.vscr 2:27) |"
