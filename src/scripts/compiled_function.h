@@ -346,6 +346,7 @@ public:
         std::uint16_t parameter;
     };
     std::vector<ParameterSlot> parameterSlots;
+    // Whether there are such slots, which every call asks.
     bool findsParameters = false;
     // The function's name, as call frames name the caller, and its parameters' names.
     const std::string& name;
