@@ -81,8 +81,8 @@ enum class Op : std::uint8_t {
     TestJump,         // go to y unless b op c, op in x
     StepTest,         // a for statement's ++/-- of local `slot` and its TestJump, both of which follow
     StepBelow,        // StepTest of local `slot` ++ and `slot` < x, the int constant of its TestJump
-    TestBelow,        // quick code's TestJump of local `slot` < the int Number `nodeC`, going to y
-                      // when the test fails
+    TestBelow,        // quick code's TestJump of local `slot` < the int x (the Number `nodeC`), going
+                      // to y when the test fails
     ShortCircuit,     // && or || (x) with left operand in a: when it decides, a = its boolean, go to y
     Logic,            // a = a op c for && and || that did not decide
     Comma,            // a = a, dropping c

@@ -1171,6 +1171,7 @@ void MakeQuickCode(CCompiledFunction& f) {
         if (i.op == Op::TestJump && (i.flags & kBelowNumber) && !(i.flags & kJumpIfTrue)) {
             i.op = Op::TestBelow;
             i.slot = static_cast<std::uint16_t>(i.b - kLocalSlot);
+            i.x = static_cast<const Number*>(i.nodeC)->i;
         }
         // The return of a local, with nothing to show.
         if (i.op == Op::Return && i.modeB == kFromVariable && i.b >= kLocalSlot) {

@@ -1220,6 +1220,13 @@ struct Machine {
     return b;
 }
 
+// TestBelow's test the general way: it keeps its bound where TestJump keeps its operator.
+[[gnu::noinline]] bool TestBelowStep(const Instruction& in, Machine& m) {
+    Instruction test = in;
+    test.x = OP_LT;
+    return TestStep(test, m);
+}
+
 [[gnu::noinline]] void LogicStep(const Instruction& in, Machine& m) {
     ValueHolder left(Take(m.regs[in.a]));
     ValueHolder right(Take(m.regs[in.c]));
@@ -1842,10 +1849,9 @@ ControlRecord Execute(CCompiledFunction& function, CContext* context, ExecutorFr
                     const CValue* local = slots.local(in.slot).value;
                     bool below;
                     if (local && local->getType() == VT_INT) [[likely]]
-                        below = static_cast<const CIntValue*>(local)->value <
-                                static_cast<const Number*>(in.nodeC)->i;
+                        below = static_cast<const CIntValue*>(local)->value < in.x;
                     else
-                        below = TestStep(in, m);
+                        below = TestBelowStep(in, m);
                     if (!below) {
                         ip = code + in.y;
                         QAX_DISPATCH;
