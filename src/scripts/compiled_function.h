@@ -189,9 +189,8 @@ struct Instruction {
     void* nodeC = nullptr;
     // Where an error here is reported when it comes without a trace: the innermost statement,
     // or the call whose arguments the instruction evaluates (for a method call, inside its
-    // frame). `frames` counts the method-call frames this function has open around it.
+    // frame, which `inMethodFrame` says).
     const CBase* traceNode = nullptr;
-    std::uint16_t frames = 0;
     bool inMethodFrame = false;
 };
 

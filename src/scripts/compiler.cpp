@@ -230,16 +230,12 @@ private:
     class TraceRegion {
     public:
         TraceRegion(CCompiler& compiler, const CBase* node, bool methodFrame)
-            : m_compiler(compiler), m_node(compiler.m_traceNode), m_frames(compiler.m_frames),
-              m_inMethodFrame(compiler.m_inMethodFrame) {
+            : m_compiler(compiler), m_node(compiler.m_traceNode), m_inMethodFrame(compiler.m_inMethodFrame) {
             compiler.m_traceNode = node;
             compiler.m_inMethodFrame = methodFrame;
-            if (methodFrame)
-                ++compiler.m_frames;
         }
         ~TraceRegion() {
             m_compiler.m_traceNode = m_node;
-            m_compiler.m_frames = m_frames;
             m_compiler.m_inMethodFrame = m_inMethodFrame;
         }
         TraceRegion(const TraceRegion&) = delete;
@@ -248,17 +244,11 @@ private:
     private:
         CCompiler& m_compiler;
         const CBase* m_node;
-        std::uint16_t m_frames;
         bool m_inMethodFrame;
     };
 
     Instruction& emit(Op op) {
-        Instruction i;
-        i.op = op;
-        i.traceNode = m_traceNode;
-        i.frames = m_frames;
-        i.inMethodFrame = m_inMethodFrame;
-        m_f.code.push_back(i);
+        m_f.code.push_back(instruction(op));
         return m_f.code.back();
     }
     std::int32_t here() const { return static_cast<std::int32_t>(m_f.code.size()); }
@@ -697,7 +687,6 @@ private:
         Instruction i;
         i.op = op;
         i.traceNode = m_traceNode;
-        i.frames = m_frames;
         i.inMethodFrame = m_inMethodFrame;
         return i;
     }
@@ -859,14 +848,10 @@ private:
     Instruction binaryOperands(CBinaryOperator* b, std::uint16_t r) {
         CExpression* left = b->getLeft();
         CExpression* right = b->getRight();
-        Instruction i;
-        i.op = Op::Binary;
+        Instruction i = instruction(Op::Binary);
         i.a = r;
         i.x = b->getOperator();
         i.node = b;
-        i.traceNode = m_traceNode;
-        i.frames = m_frames;
-        i.inMethodFrame = m_inMethodFrame;
         m_top = r + 1u;
         bool leftConstant = dynamic_cast<CConstant*>(left) != nullptr;
         bool rightDirect = dynamic_cast<CVariable*>(right) || dynamic_cast<CConstant*>(right);
@@ -1125,7 +1110,6 @@ private:
     // body without a block).
     bool m_inSequence = false;
     const CBase* m_traceNode = nullptr;
-    std::uint16_t m_frames = 0;
     bool m_inMethodFrame = false;
 };
 
