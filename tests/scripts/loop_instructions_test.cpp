@@ -49,15 +49,22 @@ const char* const kHead = "id(v) { return v; }\n"
                           "init() {\n"
                           "    int a = 1; int b = 1; int s = 0; float f = 0.5;\n";
 
+// The head, then `lists`, which sets up the lists u and v, and the start of a loop body that has
+// every pair of their elements in a and b.
+std::string OverPairs(const std::string& lists) {
+    return std::string(kHead) + lists +
+           "    for (int i = 0; i < #v; i++) for (int j = 0; j < #u; j++) {\n"
+           "        a = v[i]; b = u[j];\n";
+}
+
 // Each expression on operands that hold every kind of number in turn, so that their types change
 // from one round to the next, and the ends of the int range: shown, and stored into an int and a
 // float variable. Zero divisors, and the floats % refuses on its left, are left out here.
 std::string Sweep(const std::vector<std::string>& expressions, bool modulo) {
-    std::string text = std::string(kHead) + "    list u = {7, -3, 0, 0, 2.5, -1.75, -1, 1.5};\n" +
-                       (modulo ? "    list v = {7, -3, 0, 0, 2, -1, 9};\n" : "    list v = u;\n") +
-                       "    u[2] = 65536 * 32768 - 1; u[3] = 65536 * 32768; v[2] = u[2]; v[3] = u[3];\n"
-                       "    for (int i = 0; i < #v; i++) for (int j = 0; j < #u; j++) {\n"
-                       "        a = v[i]; b = u[j];\n";
+    std::string text =
+        OverPairs(std::string("    list u = {7, -3, 0, 0, 2.5, -1.75, -1, 1.5};\n") +
+                  (modulo ? "    list v = {7, -3, 0, 0, 2, -1, 9};\n" : "    list v = u;\n") +
+                  "    u[2] = 65536 * 32768 - 1; u[3] = 65536 * 32768; v[2] = u[2]; v[3] = u[3];\n");
     for (const std::string& e : expressions) {
         if (e.find(" 0") != std::string::npos || (modulo && e[0] == '2'))
             continue;
@@ -109,11 +116,9 @@ TEST(LoopInstructionsTest, OperatorsOfNumbersGiveWhatTheTreeGivesForEveryOperand
 // another type replace its value; zero divisors are left out here.
 std::string CompoundSweep(const std::string& op) {
     bool modulo = op == "%";
-    std::string text = std::string(kHead) + "    list u = {7, -3, 2.5, -1.75, -1, 1.5};\n" +
-                       (modulo ? "    list v = {7, -3, 2, -1, 9};\n" : "    list v = u;\n") +
-                       "    v[2] = 65536 * 32768 - 1;\n"
-                       "    for (int i = 0; i < #v; i++) for (int j = 0; j < #u; j++) {\n"
-                       "        a = v[i]; b = u[j];\n";
+    std::string text = OverPairs(std::string("    list u = {7, -3, 2.5, -1.75, -1, 1.5};\n") +
+                                 (modulo ? "    list v = {7, -3, 2, -1, 9};\n" : "    list v = u;\n") +
+                                 "    v[2] = 65536 * 32768 - 1;\n");
     for (const char* right : {"b", "id(b)", "3", "-1", "2.5"}) {
         text += "        s = a; s " + op + "= " + right + "; show(s);\n";
         if (!modulo)
