@@ -91,8 +91,10 @@ const Program kPrograms[] = {
      " return hits * 1000 + e % 1000; }",
      "local Ball = {} Ball.__index = Ball"
      " function Ball:move(w, h) self.x = self.x + self.vx self.y = self.y + self.vy"
-     " if self.x < 0 or self.x >= w then self.vx = -self.vx self.x = self.x + 2 * self.vx self.hits = self.hits + 1 end"
-     " if self.y < 0 or self.y >= h then self.vy = -self.vy self.y = self.y + 2 * self.vy self.hits = self.hits + 1 end end"
+     " if self.x < 0 or self.x >= w then self.vx = -self.vx self.x = self.x + 2 * self.vx self.hits = "
+     "self.hits + 1 end"
+     " if self.y < 0 or self.y >= h then self.vy = -self.vy self.y = self.y + 2 * self.vy self.hits = "
+     "self.hits + 1 end end"
      " function Ball:energy() return self.vx * self.vx + self.vy * self.vy end"
      " local function makeBall(i) return setmetatable({x = i * 7 % 640, y = i * 13 % 480,"
      " vx = i % 5 - 2, vy = i % 7 - 3, hits = 0}, Ball) end"
@@ -144,11 +146,13 @@ const Program kPrograms[] = {
      " + grid[down][left] + grid[down][x] + grid[down][right];"
      " if (n == 3 || (n == 2 && grid[y][x] == 1)) next[y][x] = 1; else next[y][x] = 0; } }"
      " list t = grid; grid = next; next = t; }"
-     " int alive = 0; for (int y = 0; y < 64; y++) for (int x = 0; x < 64; x++) alive += grid[y][x] * (x + y);"
+     " int alive = 0; for (int y = 0; y < 64; y++) for (int x = 0; x < 64; x++) alive += grid[y][x] * (x + "
+     "y);"
      " return alive; }",
      "local grid, nxt = {}, {}"
      " for y = 0, 63 do local row, other = {}, {} grid[y] = row nxt[y] = other"
-     " for x = 0, 63 do other[x] = 0 if (x * 7 + y * 3) % 5 == 0 or (x + y) % 11 == 0 then row[x] = 1 else row[x] = 0 end end end"
+     " for x = 0, 63 do other[x] = 0 if (x * 7 + y * 3) % 5 == 0 or (x + y) % 11 == 0 then row[x] = 1 else "
+     "row[x] = 0 end end end"
      " for gen = 1, 1000 do"
      " for y = 0, 63 do local up, down = (y + 63) % 64, (y + 1) % 64"
      " for x = 0, 63 do local left, right = (x + 63) % 64, (x + 1) % 64"
@@ -170,7 +174,8 @@ const Program kPrograms[] = {
      " for i = 1, 2800000 do seed = (seed * 75 + 74) % 65537"
      " local word = 'w' .. seed % 500"
      " local c = counts[word] if c ~= nil then counts[word] = c + 1 else counts[word] = 1 n = n + 1 end end"
-     " local s = 0 for j = 0, 499 do local c = counts['w' .. j] if c ~= nil then s = (s + c * c) % 1000003 end end"
+     " local s = 0 for j = 0, 499 do local c = counts['w' .. j] if c ~= nil then s = (s + c * c) % 1000003 "
+     "end end"
      " return s * 1000 + n"},
     {"string search",
      "run() { string text = \"\"; int seed = 3;"
@@ -193,9 +198,11 @@ const Program kPrograms[] = {
      " if string.sub(text, i + 1, i + 2) == 'ab' then found = found + 2 end end end end"
      " return found"},
     {"calls with several parameters",
-     "clampAdd(a, b, low, high) { int s = a + b; if (s < low) return low; if (s > high) return high; return s; }\r\n"
+     "clampAdd(a, b, low, high) { int s = a + b; if (s < low) return low; if (s > high) return high; return "
+     "s; }\r\n"
      "mix(a, b, c, d, e) { return (a * 3 + b * 5 + c * 7 + d + e) % 10007; }\r\n"
-     "tak(x, y, z) { if (y >= x) return z; return tak(tak(x - 1, y, z), tak(y - 1, z, x), tak(z - 1, x, y)); }\r\n"
+     "tak(x, y, z) { if (y >= x) return z; return tak(tak(x - 1, y, z), tak(y - 1, z, x), tak(z - 1, x, y)); "
+     "}\r\n"
      "run() { int s = 0; for (int i = 0; i < 5000000; i++) {"
      " s = clampAdd(s, i % 17 - 8, 0, 5000); s = mix(s, i, i % 3, 4, 5); }"
      " return s * 100 + tak(18, 12, 6); }",

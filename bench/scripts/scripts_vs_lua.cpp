@@ -15,7 +15,10 @@
 #include "scripts/statement.h"
 #include "scripts/value_pool.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -89,6 +92,31 @@ double RunLua(const LuaSide& side, const Program& p, std::string& shown) {
     return seconds;
 }
 
+// How a Lua result compares with ours. A float result cannot be the same: ours are 32-bit floats
+// and Lua's 64-bit, and a long sum drifts apart by a few per cent; such results are near when
+// they agree within 5 %. Anything else must be the same text.
+enum class Match { Same, Near, Different };
+constexpr const char* kMatchNames[] = {"same", "near (floats)", "DIFFERENT"};
+constexpr const char* kMatchNotes[] = {"", " (near: 32-bit floats)", " (DIFFERENT RESULT)"};
+
+// The number that a result's whole text is, if it is one.
+bool NumberText(const std::string& text, double& value) {
+    char* end = nullptr;
+    value = std::strtod(text.c_str(), &end);
+    return !text.empty() && *end == 0;
+}
+
+Match Compare(const std::string& ours, const std::string& lua) {
+    if (ours == lua)
+        return Match::Same;
+    double a = 0.0;
+    double b = 0.0;
+    const bool floats = (ours + lua).find_first_of(".eE") != std::string::npos;
+    if (floats && NumberText(ours, a) && NumberText(lua, b) && std::fabs(a - b) <= 0.05 * std::fabs(b))
+        return Match::Near;
+    return Match::Different;
+}
+
 } // namespace
 
 // An argument runs only the programs whose names contain it (for profiling one of them).
@@ -97,7 +125,7 @@ int main(int argc, char** argv) {
         const char* name;
         double ours;
         double lua[kLuaCount];
-        bool same;
+        Match match;
     };
     std::vector<Row> table;
     for (const Program& p : kPrograms) {
@@ -109,7 +137,7 @@ int main(int argc, char** argv) {
         scripts::RegisterCommandWrapper(new scripts::CInternalCommandWrapper());
         scripts::RegisterCommandWrapper(new CBenchWrapper());
         std::printf("%s\n", p.name);
-        Row row{p.name, -1.0, {-1.0, -1.0}, true};
+        Row row{p.name, -1.0, {-1.0, -1.0}, Match::Same};
         std::string ourResult;
         std::string luaResult[kLuaCount];
         try {
@@ -133,10 +161,10 @@ int main(int argc, char** argv) {
                 std::printf("    %s unavailable\n", kLuaSides[k].label);
                 continue;
             }
-            const bool same = luaResult[k] == ourResult;
-            row.same = row.same && same;
+            const Match match = Compare(ourResult, luaResult[k]);
+            row.match = std::max(row.match, match);
             std::printf("    %s %.4f s: %s%s, ratio %.2f\n", kLuaSides[k].label, row.lua[k],
-                        luaResult[k].c_str(), same ? "" : " (DIFFERENT RESULT)", row.ours / row.lua[k]);
+                        luaResult[k].c_str(), kMatchNotes[static_cast<int>(match)], row.ours / row.lua[k]);
         }
         table.push_back(row);
         delete scripts::g_commandRepository;
@@ -150,7 +178,7 @@ int main(int argc, char** argv) {
     }
     std::printf("\n| program | ours s | Lua 5.4 s | LuaJIT -joff s | ours / Lua 5.4 | ours / LuaJIT -joff | "
                 "results |\n|---|---|---|---|---|---|---|\n");
-    bool allSame = true;
+    bool agree = true;
     for (const Row& r : table) {
         std::printf("| %s | %.3f |", r.name, r.ours);
         for (double lua : r.lua) {
@@ -165,8 +193,9 @@ int main(int argc, char** argv) {
             else
                 std::printf(" - |");
         }
-        std::printf(" %s |\n", r.ours >= 0 && r.same ? "same" : "DIFFERENT");
-        allSame = allSame && r.ours >= 0 && r.same;
+        const Match match = r.ours >= 0 ? r.match : Match::Different;
+        std::printf(" %s |\n", kMatchNames[static_cast<int>(match)]);
+        agree = agree && match != Match::Different;
     }
-    return allSame ? 0 : 1;
+    return agree ? 0 : 1;
 }
