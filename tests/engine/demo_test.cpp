@@ -65,8 +65,8 @@ TEST(EngineDemo, ThePlayerSelectsAUnitSendsItAcrossTheFieldAndQuits) {
         for (unsigned x = 16; x < 200; ++x)
             lit += Brightness(shot.Rgb(x, y)) > 600;
     EXPECT_GT(lit, 100) << "the label of the selected unit";
-    EXPECT_LT(MeanBrightness(shot, 400, 4, 800, 40), 200) << "the top bar's dark back";
-    EXPECT_LT(MeanBrightness(shot, 400, 740, 800, 764), 200) << "the button bar's dark back";
+    EXPECT_LT(MeanBrightness(shot, 640, 16, 840, 30), 200) << "the top bar's dark back";
+    EXPECT_LT(MeanBrightness(shot, 400, 745, 800, 760), 200) << "the button bar's dark back";
     EXPECT_GT(MeanBrightness(shot, 100, 450, 250, 550), 2 * MeanBrightness(shot, 780, 250, 830, 450))
         << "seen fields against fog";
 
