@@ -61,6 +61,8 @@ private:
     static CValue* Give(const Element& e);
     // Gives back what the element owns.
     static void Drop(const Element& e);
+    // The number, boolean or null of an element kept in place; false for any other.
+    static bool PlainElement(const Element& e, Number& result);
 
     int find(CValue* value) const;
     // Throws the message of the format, with the index and the count, when the index is not
