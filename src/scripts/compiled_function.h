@@ -228,9 +228,14 @@ struct DirectOperand {
     const CValue* constant = nullptr;
 };
 
+// A method of the interpreter's own vector that a call answers itself when its object is a
+// CVector, by the method's name and the count of its arguments.
+enum class VectorMethod : std::uint8_t { None, Get, Set, Add, Size, Remove };
+
 struct MethodInfo {
     CMethodCall* node = nullptr;
     MethodCallSite site;
+    VectorMethod vector = VectorMethod::None;
     // The arguments of CallMethod.
     std::vector<DirectOperand> arguments;
     // The argument list of the site's calls, while no call of the site is in progress.

@@ -1102,6 +1102,7 @@ private:
         info.site.name = &m->getName();
         info.site.lowerName = m->getSite().lowerName;
         const std::vector<CExpression*>& arguments = m->getArguments();
+        info.vector = VectorMethodOf(info.site.lowerName, arguments.size());
         if (directArguments(arguments)) {
             // One instruction holds the object, opens the frame, reads the arguments and calls.
             Instruction call = instruction(Op::CallMethod);
@@ -1153,6 +1154,23 @@ private:
         i.flags = unused;
         i.node = &info;
         m_top = r + 1u;
+    }
+
+    static VectorMethod VectorMethodOf(const std::string& lowerName, std::size_t count) {
+        struct Named {
+            const char* name;
+            std::size_t count;
+            VectorMethod method;
+        };
+        static const Named kMethods[] = {{"get", 1, VectorMethod::Get},
+                                         {"set", 2, VectorMethod::Set},
+                                         {"add", 1, VectorMethod::Add},
+                                         {"size", 0, VectorMethod::Size},
+                                         {"remove", 1, VectorMethod::Remove}};
+        for (const Named& n : kMethods)
+            if (lowerName == n.name && count == n.count)
+                return n.method;
+        return VectorMethod::None;
     }
 
     // Whether a method call's arguments can all be read by the call itself: variables and

@@ -6,10 +6,12 @@
 #include "scripts/expression.h"
 #include "scripts/number_ops.h"
 #include "scripts/script_command.h"
+#include "scripts/vector.h"
 
 #include <cassert>
 #include <iterator>
 #include <optional>
+#include <typeinfo>
 
 namespace scripts {
 
@@ -1394,6 +1396,33 @@ QAX_LOOP_INLINE void CallScript(Register& out, Register* args, std::size_t count
                     m.context, m.function.name, in.flags & kUnused));
 }
 
+// The call answered by the object's invokePlain (see CScriptObject::invokePlainAt), with the
+// arguments read in place. A vector, the class known here, answers the methods loops call on it
+// through its own code: its methods' names and what they do are its own.
+[[gnu::always_inline]] inline bool AnswerPlain(CScriptObject* object, MethodInfo& info,
+                                               const CValue* const* args, std::size_t count, Number& result) {
+    if (info.vector != VectorMethod::None && &typeid(*object) == &typeid(CVector)) [[likely]] {
+        auto* vector = static_cast<CVector*>(object);
+        switch (info.vector) {
+        case VectorMethod::Get:
+            return vector->getPlain(args[0], result);
+        case VectorMethod::Set:
+            return vector->setPlain(args[0], args[1], result);
+        case VectorMethod::Add:
+            result.type = VT_NULL;
+            return vector->addPlain(args[0]);
+        case VectorMethod::Size:
+            result = Number::Int(static_cast<std::int32_t>(vector->size()));
+            return true;
+        case VectorMethod::Remove:
+            return vector->removePlain(args[0], result);
+        case VectorMethod::None:
+            break;
+        }
+    }
+    return object->invokePlainAt(info.site, args, count, result);
+}
+
 // MethodCall answered by the object's invokePlain, with the arguments read in place from their
 // registers; false, with nothing done, when the object does not answer so. The arguments go and
 // the frame closes as InvokeMethod has them go, then the object is let go of.
@@ -1414,7 +1443,7 @@ QAX_LOOP_INLINE void CallScript(Register& out, Register* args, std::size_t count
     }
     auto& info = *static_cast<MethodInfo*>(in.node);
     Number result;
-    if (!object->invokePlainAt(info.site, values, count, result))
+    if (!AnswerPlain(object, info, values, count, result))
         return false;
     PopCallFrame();
     for (std::size_t i = 0; i < count; ++i)
@@ -1462,7 +1491,7 @@ QAX_LOOP_INLINE bool PlainDirectCall(const Instruction& in, Machine& m, MethodIn
         *value++ = e->value;
     }
     Number result;
-    if (!object->invokePlainAt(info.site, values, static_cast<std::size_t>(value - values), result))
+    if (!AnswerPlain(object, info, values, static_cast<std::size_t>(value - values), result))
         return false;
     if (in.modeC != kFromVariable)
         Clear(m.regs[in.c]);
