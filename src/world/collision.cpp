@@ -68,7 +68,7 @@ CField* GridField(int x, int level, int z) {
 }
 
 void BlockField(CField* field) {
-    field->flags &= ~abstractModel::kFieldWalkable;
+    field->SetFlags(field->GetFlags() & ~abstractModel::kFieldWalkable);
     abstractModel::UpdateFieldAndNeighbourLinks(field->x, field->level, field->z);
 }
 
@@ -280,7 +280,7 @@ CCollisionMap* calculateAccCollisionMap(std::int32_t id, float, float, float, fl
                 }
             if (flags & kBlockWalking)
                 if (CField* field = GridField(cx, cl, cz);
-                    field && (field->flags & abstractModel::kFieldWalkable))
+                    field && (field->GetFlags() & abstractModel::kFieldWalkable))
                     BlockField(field);
         }
         mesh->UnlockIndexBuffer();
@@ -314,7 +314,7 @@ void releaseCollisionMap(std::int32_t id, abstractModel::CAbstractObject* object
                 CField* field = GridField(x, l, z);
                 if (!field)
                     continue;
-                field->flags |= abstractModel::kFieldWalkable;
+                field->SetFlags(field->GetFlags() | abstractModel::kFieldWalkable);
                 abstractModel::UpdateFieldAndNeighbourLinks(x, l, z);
                 if (held)
                     field->RemoveObject(object);

@@ -54,9 +54,9 @@ void CPathFinder::ExpandBucket() {
     for (CField* f = Bucket(d); f; f = f->bucketNext) {
         for (int i = 0; i < kLinkCount; ++i) {
             const CLink* link = f->links[i];
-            if (!link || (link->flags & movementMask) != movementMask)
+            if (!link || (link->GetFlags() & movementMask) != movementMask)
                 continue;
-            if (!airAllowed && (link->flags & kLinkAir))
+            if (!airAllowed && (link->GetFlags() & kLinkAir))
                 continue;
             const int cost = LinkCost(*link);
             if (cost < 0)
@@ -85,10 +85,10 @@ void CPathFinder::PreComputeCost(int x, int level, int z, bool allowAir, bool wi
     airAllowed = allowAir;
     movementMask = wide ? kLinkWide : kLinkPassable;
 
+    UpdateStaleFieldLinks();
     for (int l = 0; l < model->levels; ++l) {
         for (int fx = 0; fx < model->X; ++fx) {
             for (int fz = 0; fz < model->Z; ++fz) {
-                UpdateFieldLinks(fx, l, fz);
                 CField* f = model->Field(fx, l, fz);
                 f->distance = kUnreached;
                 f->bucketNext = nullptr;

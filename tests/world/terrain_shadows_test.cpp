@@ -148,7 +148,7 @@ TEST_F(TerrainShadowsTest, FreeingTheSubdivisionDeletesShadowsAndCollisionMaps) 
     terrain->FreeSubdivision();
     EXPECT_EQ(FindShadow(1), nullptr);
     EXPECT_EQ(CCollision::findCollisionMap(3), nullptr);
-    EXPECT_FALSE(abstractModel::g_model->Field(5, 0, 3)->flags & abstractModel::kFieldWalkable);
+    EXPECT_FALSE(abstractModel::g_model->Field(5, 0, 3)->GetFlags() & abstractModel::kFieldWalkable);
 }
 
 } // namespace
