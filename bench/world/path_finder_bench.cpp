@@ -143,9 +143,10 @@ void ChooseStart() {
 int Cost(const abstractModel::CLink* link) {
     if (!link || !(link->GetFlags() & abstractModel::kLinkPassable))
         return -1;
-    if (link->type < 0 || link->type >= static_cast<int>(kCosts.size()))
+    const int type = link->CLink::GetType();
+    if (type < 0 || type >= static_cast<int>(kCosts.size()))
         return -1;
-    const int c = kCosts[static_cast<std::size_t>(link->type)];
+    const int c = kCosts[static_cast<std::size_t>(type)];
     return c > CPathFinder::kMaxCost ? -1 : c;
 }
 

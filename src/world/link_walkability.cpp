@@ -131,6 +131,7 @@ void UpdateFieldLinks(int x, int level, int z) {
         if (CLink* link = f.links[d]) {
             verticalChanged |= d >= kLinkUp && ((link->flags ^ flags[d]) & kLinkPassable);
             link->flags = flags[d];
+            m.SyncSearchLink(f, d);
         }
     }
     if (verticalChanged)

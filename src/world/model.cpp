@@ -78,6 +78,8 @@ void LinkField(CModel& model, CField& field, const LinkTypes& types) {
         field.links[d]->target = Neighbour(model, field, d);
         field.links[d]->SetType(types.For(d));
     }
+    for (int d = 0; d < kLinkCount; ++d)
+        model.SyncSearchLink(field, d);
 }
 
 void LinkLevel(CModel& model, int level, const LinkTypes& types) {
@@ -93,11 +95,24 @@ void LinkLevel(CModel& model, int level, const LinkTypes& types) {
 void CLink::SetFlags(std::int32_t value) {
     const std::int32_t changed = flags ^ value;
     flags = value;
-    if (!(changed & (kLinkPassable | kLinkWide)) || !owner || !owner->model)
+    if (!(changed & (kLinkPassable | kLinkAir | kLinkWide)) || !owner || !owner->model)
+        return;
+    for (int d = 0; d < kLinkCount; ++d) {
+        if (owner->links[d] != this)
+            continue;
+        if (changed & (kLinkPassable | kLinkWide))
+            owner->model->LinkChanged(*this, d);
+        owner->model->SyncSearchLink(*owner, d);
+    }
+}
+
+void CLink::SetType(int value) {
+    type = value;
+    if (!owner || !owner->model)
         return;
     for (int d = 0; d < kLinkCount; ++d)
         if (owner->links[d] == this)
-            owner->model->LinkChanged(*this, d);
+            owner->model->SyncSearchLink(*owner, d);
 }
 
 // ---- CField ----
@@ -113,9 +128,11 @@ void CField::RemoveLink(int direction) {
     CLink* link = links[direction];
     if (!link)
         return;
-    if (model)
-        model->LinkChanged(*link, direction);
     links[direction] = nullptr;
+    if (model) {
+        model->LinkChanged(*link, direction);
+        model->SyncSearchLink(*this, direction);
+    }
 }
 
 CField::~CField() {
@@ -227,7 +244,7 @@ void CModel::AppendLevel() {
     const std::size_t count =
         static_cast<std::size_t>(std::max(X, 0)) * static_cast<std::size_t>(std::max(Z, 0));
     Level level{std::make_unique<CField[]>(count), std::make_unique<CLink[]>(count * kLinkCount),
-                std::make_unique<std::uint8_t[]>(count)};
+                std::make_unique<std::uint8_t[]>(count), std::make_unique<std::uint32_t[]>(count * kLinkCount)};
     for (int x = 0; x < X; ++x) {
         for (int z = 0; z < Z; ++z) {
             CField& field = level.fields[static_cast<std::size_t>(x) * Z + z];
@@ -241,6 +258,20 @@ void CModel::AppendLevel() {
     ++levels;
     m_linkStale.resize(m_linkStale.size() + count);
     m_allLinksStale = true;
+}
+
+void CModel::SyncSearchLink(const CField& field, int direction) {
+    std::uint32_t word = 0;
+    if (const CLink* link = field.links[direction]) {
+        const int type = link->CLink::GetType();
+        const std::uint32_t stored =
+            type >= 0 && static_cast<std::uint32_t>(type) < kSearchTypeBeyond ? static_cast<std::uint32_t>(type)
+                                                                               : kSearchTypeBeyond;
+        word = (static_cast<std::uint32_t>(link->GetFlags()) & (kLinkPassable | kLinkAir | kLinkWide)) |
+               kSearchLinkExists | stored << kSearchTypeShift;
+    }
+    const std::size_t i = static_cast<std::size_t>(field.x) * Z + field.z;
+    m_levels[static_cast<std::size_t>(field.level)].searchLinks[i * kLinkCount + direction] = word;
 }
 
 void CModel::MarkStale(int x, int level, int z) {

@@ -40,6 +40,13 @@ constexpr std::int32_t kLinkWide = 0x4;
 // World-object flag: the object is the floor of the fields it stands on.
 constexpr std::int32_t kObjectFloor = 0x8;
 
+// A link as a search reads it, kept by the grid beside the link: bits 0 to 2 are those of the
+// link's flags (passable, air, wide), bit 3 is set where the field has the link, and the bits
+// from kSearchTypeShift on hold its type, or kSearchTypeBeyond for a type that does not fit.
+constexpr std::uint32_t kSearchLinkExists = 0x8;
+constexpr int kSearchTypeShift = 4;
+constexpr std::uint32_t kSearchTypeBeyond = 0x0FFFFFFF;
+
 // The distance of a field that the last search did not reach.
 constexpr std::int32_t kUnreached = 1 << 30;
 
@@ -47,17 +54,17 @@ class CLink : public COurObject {
 public:
     CLink() = default;
     virtual int GetType() const { return type; }
-    void SetType(int value) { type = value; }
+    void SetType(int value);
     std::int32_t GetFlags() const { return flags; }
     // Bits 0 and 2 follow from the fields around: setting them by hand holds until the owner's
     // links are next recomputed, which the change asks for.
     void SetFlags(std::int32_t value);
 
-    std::int32_t type = 0;
     CField* owner = nullptr;
     CField* target = nullptr;
 
 private:
+    std::int32_t type = 0;
     // The recomputation writes the bits that it owns without asking for itself again.
     friend void UpdateFieldLinks(int x, int level, int z);
     std::int32_t flags = 0;
@@ -176,6 +183,14 @@ public:
     // marks are cleared.
     std::vector<int> TakeStaleFields();
 
+    // The search words of the field's ten link slots, in direction order.
+    const std::uint32_t* SearchLinks(const CField& field) const {
+        const std::size_t i = static_cast<std::size_t>(field.x) * Z + field.z;
+        return &m_levels[static_cast<std::size_t>(field.level)].searchLinks[i * kLinkCount];
+    }
+    // Writes the search word of the field's link slot from the link, or empties it.
+    void SyncSearchLink(const CField& field, int direction);
+
     // The storage of the field's link in the direction, whether the field uses it or not.
     CLink* LinkSlot(const CField& field, int direction) const {
         const std::size_t i = static_cast<std::size_t>(field.x) * Z + field.z;
@@ -193,6 +208,8 @@ private:
         std::unique_ptr<CField[]> fields;
         std::unique_ptr<CLink[]> links;
         std::unique_ptr<std::uint8_t[]> closedSides;
+        // A search reads these instead of the links themselves, which lie ten cache lines apart.
+        std::unique_ptr<std::uint32_t[]> searchLinks;
     };
     void MarkStale(int x, int level, int z);
 

@@ -333,7 +333,7 @@ TEST_F(TerrainTest, UpdateLinksPassesTheTerrainToTheGrid) {
     EXPECT_EQ(floor->GetFlags() & abstractModel::kFieldNoFloor, 0);
     for (int d = 0; d < 8; ++d)
         if (floor->links[d]) {
-            EXPECT_EQ(floor->links[d]->type, d % 2 == 0 ? 1 : 2) << d;
+            EXPECT_EQ(floor->links[d]->GetType(), d % 2 == 0 ? 1 : 2) << d;
             EXPECT_EQ(floor->links[d]->GetFlags(), 1) << d;
         }
     EXPECT_NE(F(2, 1, 2)->GetFlags() & abstractModel::kFieldNoFloor, 0);
