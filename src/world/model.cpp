@@ -244,7 +244,8 @@ void CModel::AppendLevel() {
     const std::size_t count =
         static_cast<std::size_t>(std::max(X, 0)) * static_cast<std::size_t>(std::max(Z, 0));
     Level level{std::make_unique<CField[]>(count), std::make_unique<CLink[]>(count * kLinkCount),
-                std::make_unique<std::uint8_t[]>(count), std::make_unique<std::uint32_t[]>(count * kLinkCount)};
+                std::make_unique<std::uint8_t[]>(count),
+                std::make_unique<std::uint32_t[]>(count * kLinkCount)};
     for (int x = 0; x < X; ++x) {
         for (int z = 0; z < Z; ++z) {
             CField& field = level.fields[static_cast<std::size_t>(x) * Z + z];
@@ -264,9 +265,9 @@ void CModel::SyncSearchLink(const CField& field, int direction) {
     std::uint32_t word = 0;
     if (const CLink* link = field.links[direction]) {
         const int type = link->CLink::GetType();
-        const std::uint32_t stored =
-            type >= 0 && static_cast<std::uint32_t>(type) < kSearchTypeBeyond ? static_cast<std::uint32_t>(type)
-                                                                               : kSearchTypeBeyond;
+        const std::uint32_t stored = type >= 0 && static_cast<std::uint32_t>(type) < kSearchTypeBeyond
+                                         ? static_cast<std::uint32_t>(type)
+                                         : kSearchTypeBeyond;
         word = (static_cast<std::uint32_t>(link->GetFlags()) & (kLinkPassable | kLinkAir | kLinkWide)) |
                kSearchLinkExists | stored << kSearchTypeShift;
     }

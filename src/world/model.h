@@ -169,9 +169,9 @@ public:
             .closedSides[static_cast<std::size_t>(field.x) * Z + field.z] = sides;
     }
 
-    // Links whose passable and wide bits may no longer follow from the fields around them: a
-    // search recomputes only these. A new grid, an added level and a loaded file mark all.
-    void MarkAllLinksStale() { m_allLinksStale = true; }
+    // Links whose passable and wide bits may no longer follow from the fields around them are
+    // marked stale, and a search recomputes only those; a new grid (built or loaded) and an
+    // added level have every field stale.
     // The field's walkable or floor bit changed: every field whose links read it.
     void FieldFlagsChanged(const CField& field);
     // Bits 0 or 2 of a link changed, or it went: its owner, and for a link up or down the fields

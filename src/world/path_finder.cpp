@@ -62,7 +62,8 @@ void CPathFinder::ExpandBucket() {
         const std::uint32_t* words = model->SearchLinks(*f);
         for (int i = 0; i < kLinkCount; ++i) {
             const std::uint32_t word = words[i];
-            if (!(word & kSearchLinkExists) || (word & movementMask) != static_cast<std::uint32_t>(movementMask))
+            if (!(word & kSearchLinkExists) ||
+                (word & movementMask) != static_cast<std::uint32_t>(movementMask))
                 continue;
             if (!airAllowed && (word & kLinkAir))
                 continue;
