@@ -3,6 +3,7 @@
 #include "graphic_objects_fixture.h"
 
 #include "core/core.h"
+#include "support/six_squares_model.h"
 #include "world/world.h"
 
 #include <cstdio>
@@ -287,41 +288,12 @@ TEST_F(Models, HidingAndTintingReachTheMesh) {
     EXPECT_FLOAT_EQ(mesh->GetColor().r, 0.5f); // the split maps' tint: not the whole mesh
 }
 
-// Six small squares facing -z, one in each field of a grid of 3 columns by 2 rows.
-std::string SixSquares() {
-    std::string vertices, faces, normals, coords, materials;
-    for (int n = 0; n < 6; ++n) {
-        const int column = n % 3, row = n / 3;
-        const float x0 = column + 0.2f, x1 = column + 0.8f, y0 = row + 0.2f, y1 = row + 0.8f;
-        const float z = row + 0.5f;
-        char text[256];
-        std::snprintf(text, sizeof text, "%g;%g;%g;,\n%g;%g;%g;,\n%g;%g;%g;,\n%g;%g;%g;", x0, y0, z, x0, y1,
-                      z, x1, y1, z, x1, y0, z);
-        const std::string separator = n ? ",\n" : "";
-        vertices += separator + text;
-        std::snprintf(text, sizeof text, "3;%d,%d,%d;,\n3;%d,%d,%d;", 4 * n, 4 * n + 1, 4 * n + 2, 4 * n,
-                      4 * n + 2, 4 * n + 3);
-        faces += separator + text;
-        normals += separator + "3;0,0,0;,\n3;0,0,0;";
-        coords += separator + "0;1;,\n0;0;,\n1;0;,\n1;1;";
-        materials += separator + "0,\n0";
-    }
-    return "xof 0303txt 0032\nFrame squares {\n FrameTransformMatrix {\n  "
-           "1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1;;\n }\n"
-           " Mesh squaresMesh {\n24;\n" +
-           vertices + ";\n12;\n" + faces + ";\n  MeshNormals {\n1;\n0;0;-1;;\n12;\n" + normals +
-           ";\n  }\n  MeshTextureCoords {\n24;\n" + coords + ";\n  }\n  MeshMaterialList {\n1;\n12;\n" +
-           materials +
-           ";;\n   Material {\n    1.0;1.0;1.0;1.0;;\n    0.0;\n    0.0;0.0;0.0;;\n    0.0;0.0;0.0;;\n   }\n"
-           "  }\n }\n}\n";
-}
-
 // A model split by the fields it covers (3 by 2 here) takes each field's visibility in that
 // field's own piece.
 TEST_F(Models, EveryPieceOfASplitModelTakesTheTintOfItsOwnField) {
     {
         std::ofstream out(folder / "Data" / "models" / "squares.x", std::ios::binary);
-        out << SixSquares();
+        out << qaxtest::SixSquares();
     }
     abstractModel::BuildModel(3, 1, 2);
     game::CXFile* model = Model("m.fileName = \"models\\\\squares.x\"; m.objectId = 5; m.xflag = 1033;");
