@@ -612,16 +612,21 @@ HRESULT Device::Present(const Rect*, const Rect*, void*, const void*) {
         return ERR_DEVICELOST;
     FlushDeletes();
     SDL_Window* sdl = m_window->GetSdlWindow();
-    int dw = 0, dh = 0;
-    SDL_GL_GetDrawableSize(sdl, &dw, &dh);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, m_backBuffer->GlFramebuffer());
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    glDisable(GL_SCISSOR_TEST);
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    bool same = unsigned(dw) == m_bbWidth && unsigned(dh) == m_bbHeight;
-    glBlitFramebuffer(0, 0, GLint(m_bbWidth), GLint(m_bbHeight), 0, dh, dw, 0, GL_COLOR_BUFFER_BIT,
-                      same ? GL_NEAREST : GL_LINEAR);
-    DrawCursor();
+    // With no display nobody sees the window's own framebuffer: the frame stays in the back buffer,
+    // where screenshots read it, and the swap only flushes it. That spares a full-screen copy a
+    // frame, and the first frame the compilation of the copy's and the cursor's programs.
+    if (!window::IsOffscreen()) {
+        int dw = 0, dh = 0;
+        SDL_GL_GetDrawableSize(sdl, &dw, &dh);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, m_backBuffer->GlFramebuffer());
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        glDisable(GL_SCISSOR_TEST);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        bool same = unsigned(dw) == m_bbWidth && unsigned(dh) == m_bbHeight;
+        glBlitFramebuffer(0, 0, GLint(m_bbWidth), GLint(m_bbHeight), 0, dh, dw, 0, GL_COLOR_BUFFER_BIT,
+                          same ? GL_NEAREST : GL_LINEAR);
+        DrawCursor();
+    }
     SDL_GL_SwapWindow(sdl);
     if (m_verticalBlankWait && !m_swapIntervalWaits)
         PacePresent();
