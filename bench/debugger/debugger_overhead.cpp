@@ -1,7 +1,8 @@
-// Runs the script programs with the remote debugger listening and no client connected, and
-// without a debugger, and prints each time with the ratio: what the statement hook costs a game
-// that a developer left ready for debugging. Processor time, best of several rounds that take
-// turns.
+// Runs the script programs with the remote debugger listening and no client connected, as
+// "startDebugger"(port, false) leaves it, and without a debugger, and prints each time with the
+// ratio: what the debugger costs a game that a developer left ready for debugging. Processor
+// time, best of several rounds that take turns; the debugger is started for each listening round
+// and gone for each round without.
 #include "core/core.h"
 #include "script_programs.h"
 #include "scripts/scripts.h"
@@ -12,6 +13,7 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -36,6 +38,13 @@ double RunScript(std::string& shown) {
 
 // An argument runs only the programs whose names contain it.
 int main(int argc, char** argv) {
+    struct Row {
+        const char* name;
+        double plain;
+        double listening;
+        bool same;
+    };
+    std::vector<Row> table;
     for (const bench::Program& p : bench::kPrograms) {
         if (argc > 1 && !std::strstr(p.name, argv[1]))
             continue;
@@ -53,15 +62,14 @@ int main(int argc, char** argv) {
             stream.Write(text.data(), static_cast<std::uint32_t>(text.size()));
             stream.Seek(0, 0);
             scripts::LoadScript(&stream, p.name);
-            game::CScriptDebugger* debugger =
-                game::CScriptDebugger::Script(0, false, server::kDefaultBufferSize);
             for (int round = 0; round < kRounds; ++round) {
-                scripts::g_debugger = nullptr;
                 double t = RunScript(plainResult);
                 plain = plain < 0 || t < plain ? t : plain;
-                scripts::g_debugger = debugger;
+                game::CScriptDebugger::Script(0, false, server::kDefaultBufferSize);
                 t = RunScript(listeningResult);
                 listening = listening < 0 || t < listening ? t : listening;
+                game::DestroyScriptDebugger();
+                server::DestroyServer();
             }
         } catch (const COurException& e) {
             std::printf("    error: %s\n", e.GetMessage().c_str());
@@ -69,6 +77,7 @@ int main(int argc, char** argv) {
         if (plain > 0 && listening > 0)
             std::printf("    none %.4f s, listening %.4f s, ratio %.2f (%s, %s)\n", plain, listening,
                         listening / plain, plainResult.c_str(), listeningResult.c_str());
+        table.push_back({p.name, plain, listening, plainResult == listeningResult});
         game::DestroyScriptDebugger();
         server::DestroyServer();
         delete scripts::g_commandRepository;
@@ -80,5 +89,16 @@ int main(int argc, char** argv) {
         delete scripts::g_interpreter;
         scripts::g_interpreter = nullptr;
     }
-    return 0;
+    std::printf("\n| program | no debugger s | listening s | listening / none | results |\n"
+                "|---|---|---|---|---|\n");
+    bool allSame = true;
+    for (const Row& r : table) {
+        if (r.plain > 0 && r.listening > 0)
+            std::printf("| %s | %.3f | %.3f | %.2f | %s |\n", r.name, r.plain, r.listening,
+                        r.listening / r.plain, r.same ? "same" : "DIFFERENT");
+        else
+            std::printf("| %s | - | - | - | failed |\n", r.name);
+        allSame = allSame && r.plain > 0 && r.listening > 0 && r.same;
+    }
+    return allSame ? 0 : 1;
 }

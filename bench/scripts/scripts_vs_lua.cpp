@@ -1,7 +1,9 @@
-// Runs equivalent programs through our script interpreter and through lua5.4 and prints each
-// time with the ratio. Lua reports its own elapsed CPU time, so its start-up is not counted.
-// Both sides measure processor time the same way (the C library's clock), and each keeps its
-// best time over several rounds that take turns: the machine is shared.
+// Runs equivalent programs through our script interpreter, through lua5.4 and, where it is
+// installed, through LuaJIT with its compiler off (`luajit -joff`, a plain interpreter), checks
+// that all give the same result and prints each time with the ratios. Lua reports its own elapsed
+// CPU time, so its start-up is not counted. Every side measures processor time the same way (the
+// C library's clock), and each keeps its best time over several rounds that take turns: the
+// machine is shared.
 #include "core/memory_stream.h"
 #include "script_programs.h"
 #include "scripts/command.h"
@@ -13,7 +15,10 @@
 #include "scripts/statement.h"
 #include "scripts/value_pool.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -55,13 +60,23 @@ double RunScript(std::string& shown) {
     return best;
 }
 
-double RunLua(const Program& p, std::string& shown) {
+// The Lua interpreters the programs run on beside ours, by their command lines.
+struct LuaSide {
+    const char* label;
+    const char* command;
+};
+constexpr LuaSide kLuaSides[] = {{"Lua 5.4", "lua5.4"}, {"LuaJIT -joff", "luajit -joff"}};
+constexpr int kLuaCount = 2;
+
+// The program's best time on a Lua interpreter, or a negative time when the interpreter is not
+// there or failed.
+double RunLua(const LuaSide& side, const Program& p, std::string& shown) {
     std::string code =
         std::string("local f = function() ") + p.lua + " end local best, r for i = 1, " +
         std::to_string(kRuns) +
         " do local t0 = os.clock() r = f() local t = os.clock() - t0 if not best or t < best then "
         "best = t end end io.write(string.format('%.6f %s', best, tostring(r)))";
-    std::string command = "lua5.4 -e \"" + code + "\"";
+    std::string command = std::string(side.command) + " -e \"" + code + "\" 2>/dev/null";
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe)
         return -1.0;
@@ -71,10 +86,35 @@ double RunLua(const Program& p, std::string& shown) {
     pclose(pipe);
     double seconds = -1.0;
     char result[200] = {};
-    if (std::sscanf(buffer, "%lf %199s", &seconds, result) < 1)
+    if (std::sscanf(buffer, "%lf %199s", &seconds, result) < 2)
         return -1.0;
     shown = result;
     return seconds;
+}
+
+// How a Lua result compares with ours. A float result cannot be the same: ours are 32-bit floats
+// and Lua's 64-bit, and a long sum drifts apart by a few per cent; such results are near when
+// they agree within 5 %. Anything else must be the same text.
+enum class Match { Same, Near, Different };
+constexpr const char* kMatchNames[] = {"same", "near (floats)", "DIFFERENT"};
+constexpr const char* kMatchNotes[] = {"", " (near: 32-bit floats)", " (DIFFERENT RESULT)"};
+
+// The number that a result's whole text is, if it is one.
+bool NumberText(const std::string& text, double& value) {
+    char* end = nullptr;
+    value = std::strtod(text.c_str(), &end);
+    return !text.empty() && *end == 0;
+}
+
+Match Compare(const std::string& ours, const std::string& lua) {
+    if (ours == lua)
+        return Match::Same;
+    double a = 0.0;
+    double b = 0.0;
+    const bool floats = (ours + lua).find_first_of(".eE") != std::string::npos;
+    if (floats && NumberText(ours, a) && NumberText(lua, b) && std::fabs(a - b) <= 0.05 * std::fabs(b))
+        return Match::Near;
+    return Match::Different;
 }
 
 } // namespace
@@ -84,7 +124,8 @@ int main(int argc, char** argv) {
     struct Row {
         const char* name;
         double ours;
-        double lua;
+        double lua[kLuaCount];
+        Match match;
     };
     std::vector<Row> table;
     for (const Program& p : kPrograms) {
@@ -96,29 +137,36 @@ int main(int argc, char** argv) {
         scripts::RegisterCommandWrapper(new scripts::CInternalCommandWrapper());
         scripts::RegisterCommandWrapper(new CBenchWrapper());
         std::printf("%s\n", p.name);
-        double ours = -1.0;
-        double lua = -1.0;
+        Row row{p.name, -1.0, {-1.0, -1.0}, Match::Same};
         std::string ourResult;
-        std::string luaResult;
+        std::string luaResult[kLuaCount];
         try {
             LoadProgram(p);
             for (int round = 0; round < kRounds; ++round) {
                 double t = RunScript(ourResult);
-                ours = ours < 0 || t < ours ? t : ours;
-                t = RunLua(p, luaResult);
-                if (t > 0)
-                    lua = lua < 0 || t < lua ? t : lua;
+                row.ours = row.ours < 0 || t < row.ours ? t : row.ours;
+                for (int k = 0; k < kLuaCount; ++k) {
+                    t = RunLua(kLuaSides[k], p, luaResult[k]);
+                    if (t > 0)
+                        row.lua[k] = row.lua[k] < 0 || t < row.lua[k] ? t : row.lua[k];
+                }
             }
         } catch (const COurException& e) {
             std::printf("    error: %s\n", e.GetMessage().c_str());
-            ours = -1.0;
+            row.ours = -1.0;
         }
-        std::printf("    ours: %s\n    lua:  %s\n", ourResult.c_str(), luaResult.c_str());
-        if (ours >= 0 && lua > 0)
-            std::printf("    ours %.4f s, lua %.4f s, ratio %.2f\n", ours, lua, ours / lua);
-        else
-            std::printf("    ours %.4f s, lua unavailable\n", ours);
-        table.push_back({p.name, ours, lua});
+        std::printf("    ours %.4f s: %s\n", row.ours, ourResult.c_str());
+        for (int k = 0; k < kLuaCount; ++k) {
+            if (row.lua[k] < 0) {
+                std::printf("    %s unavailable\n", kLuaSides[k].label);
+                continue;
+            }
+            const Match match = Compare(ourResult, luaResult[k]);
+            row.match = std::max(row.match, match);
+            std::printf("    %s %.4f s: %s%s, ratio %.2f\n", kLuaSides[k].label, row.lua[k],
+                        luaResult[k].c_str(), kMatchNotes[static_cast<int>(match)], row.ours / row.lua[k]);
+        }
+        table.push_back(row);
         delete scripts::g_commandRepository;
         scripts::g_commandRepository = nullptr;
         scripts::ShutdownScripts();
@@ -128,12 +176,26 @@ int main(int argc, char** argv) {
         delete scripts::g_interpreter;
         scripts::g_interpreter = nullptr;
     }
-    std::printf("\n| program | ours s | Lua s | ours / Lua |\n|---|---|---|---|\n");
+    std::printf("\n| program | ours s | Lua 5.4 s | LuaJIT -joff s | ours / Lua 5.4 | ours / LuaJIT -joff | "
+                "results |\n|---|---|---|---|---|---|---|\n");
+    bool agree = true;
     for (const Row& r : table) {
-        if (r.ours >= 0 && r.lua > 0)
-            std::printf("| %s | %.3f | %.3f | %.2f |\n", r.name, r.ours, r.lua, r.ours / r.lua);
-        else
-            std::printf("| %s | %.3f | - | - |\n", r.name, r.ours);
+        std::printf("| %s | %.3f |", r.name, r.ours);
+        for (double lua : r.lua) {
+            if (lua > 0)
+                std::printf(" %.3f |", lua);
+            else
+                std::printf(" - |");
+        }
+        for (double lua : r.lua) {
+            if (r.ours >= 0 && lua > 0)
+                std::printf(" %.2f |", r.ours / lua);
+            else
+                std::printf(" - |");
+        }
+        const Match match = r.ours >= 0 ? r.match : Match::Different;
+        std::printf(" %s |\n", kMatchNames[static_cast<int>(match)]);
+        agree = agree && match != Match::Different;
     }
-    return 0;
+    return agree ? 0 : 1;
 }

@@ -74,7 +74,8 @@ class CScriptCommand;
 #define QAX_NUMBER_INSTRUCTIONS(X) QAX_NUMBER_OPERATORS(X, QAX_OPERAND_FORMS)
 
 enum class Op : std::uint8_t {
-    Hook,             // the debugger sees statement `node`
+    Hook,             // the debugger sees statement `node`; with none attached, a call on the code
+                      // with hooks goes on in the quick code at y (none for y -1)
     Constant,         // a = constant `node`
     Variable,         // a = variable `node`
     Binary,           // a = b op c, op in x (operands as `modeB` and `modeC` say)

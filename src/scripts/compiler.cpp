@@ -1132,7 +1132,13 @@ void MakeQuickCode(CCompiledFunction& f) {
         firstHook = -1;
     }
     fullToQuick[code.size()] = static_cast<std::int32_t>(f.quickCode.size());
+    // A call left on the code with hooks by a debugger that went goes back at its next hook.
+    for (std::size_t i = 0; i < code.size(); ++i)
+        if (code[i].op == Op::Hook)
+            f.code[i].y = fullToQuick[i];
     for (Instruction& i : f.quickCode) {
+        if (i.op == Op::Hook)
+            i.y = -1;
         // No debugger sees the statements of quick code: one attaching turns it to the code with
         // hooks before its next instruction.
         i.flags &= static_cast<std::uint8_t>(~kShowsStatement);

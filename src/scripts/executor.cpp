@@ -1748,8 +1748,14 @@ ControlRecord Execute(CCompiledFunction& function, CContext* context, ExecutorFr
         for (;;) {
             switch (ip->op) {
                 QAX_CASE(Hook) {
-                    if (g_debugger) [[unlikely]]
+                    if (g_debugger) [[unlikely]] {
                         HookStep(static_cast<const CExecutable*>(in.node), m, frame);
+                    } else if (in.y >= 0) [[unlikely]] {
+                        // The debugger went: the call goes on without hooks.
+                        code = function.quickCode.data();
+                        ip = code + in.y;
+                        QAX_DISPATCH;
+                    }
                     QAX_NEXT;
                 }
                 QAX_CASE(Constant) {

@@ -2,6 +2,7 @@
 
 #include "scripts/value_pool.h"
 #include "services/frame_call.h"
+#include "services/script_debugger.h"
 
 #include <algorithm>
 #include <set>
@@ -117,6 +118,7 @@ void ForgetFrameCall(CFrameCall* call) {
 }
 
 void RunFrameCalls() {
+    FollowDebuggerClient();
     Registry& r = Frames();
     struct Depth {
         int& depth;

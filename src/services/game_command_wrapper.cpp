@@ -1,5 +1,7 @@
 #include "services/game_command_wrapper.h"
 
+#include "services/script_debugger.h"
+
 namespace game {
 
 void CGameCommandWrapper::registerCommands() {
@@ -22,6 +24,9 @@ void CGameCommandWrapper::registerCommands() {
 }
 
 scripts::CValue* CGameCommandWrapper::execute(int id, scripts::ValueList* args) {
+    // A script that runs long (a game loop of its own) calls game commands: a debugger client
+    // that connected meanwhile is seen here.
+    FollowDebuggerClient();
     if (id < 1 || id > kCommandTableSize)
         return nullptr;
     CommandHandler handler = m_handlers[static_cast<std::size_t>(id - 1)];

@@ -110,8 +110,8 @@ CScriptDebugger* CScriptDebugger::Script(int port, bool wait, int bufferSize) {
     }
     auto* debugger = new CScriptDebugger(settings.remoteCalls);
     g_scriptDebugger = debugger;
-    scripts::g_debugger = debugger;
     debugger->m_stepMode = wait && s->isConnected() ? STEP_INTO : RUN;
+    debugger->FollowClient();
     return debugger;
 }
 
@@ -124,14 +124,25 @@ void CScriptDebugger::OnFrame() {
     ProcessMessages(false);
 }
 
+void CScriptDebugger::FollowClient() {
+    server::CServer* s = server::g_server;
+    const bool connected = s && s->isConnected();
+    if (connected != (scripts::g_debugger == this))
+        scripts::g_debugger = connected ? this : nullptr;
+}
+
 void CScriptDebugger::onStatement(scripts::CExecutable* statement, scripts::CContext* context) {
     if (m_serving)
         return;
     server::CServer* s = server::GetServer();
     if (plat::os::TickCount() - m_lastPoll > kPollInterval)
         ProcessMessages(false);
-    if (!s->isConnected())
+    if (!s->isConnected()) {
+        // Without a client the debugger never stops: the scripts go back to their code without
+        // statement hooks until one comes.
+        FollowClient();
         return;
+    }
     if (m_stepMode == STEP_INTO) {
         breakpoint(statement, context);
         return;

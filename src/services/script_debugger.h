@@ -1,7 +1,9 @@
 #pragma once
-// The remote script debugger: once started, the interpreter calls it before every statement. It
-// stops scripts at breakpoints and after step commands, reports where, and while stopped serves
-// its client's requests over the message server until the client lets the script go on.
+// The remote script debugger: while its client is connected, the interpreter calls it before every
+// statement. It stops scripts at breakpoints and after step commands, reports where, and while
+// stopped serves its client's requests over the message server until the client lets the script
+// go on. While no client is connected it stays out of the interpreter, so scripts run on their
+// code without statement hooks, as fast as with no debugger; it attaches when a client comes.
 #include "core/core.h"
 #include "scripts/scripts.h"
 #include "services/frame_calls.h"
@@ -36,6 +38,10 @@ public:
 
     // Serves queued messages without waiting (the debugger is not among the frame calls).
     void OnFrame() override;
+    // Attaches the debugger to the interpreter when a client has connected, and takes it out when
+    // the client is gone. Called on the main thread where scripts give it control: each frame,
+    // each game command, and the statement hook, which is how a client is seen within a frame.
+    void FollowClient();
     void onStatement(scripts::CExecutable* statement, scripts::CContext* context) override;
     // Stops at the statement until a step or run command arrives or the client is gone.
     void breakpoint(scripts::CExecutable* statement, scripts::CContext* context);
@@ -90,5 +96,11 @@ extern CScriptDebugger* g_scriptDebugger;
 
 // Deletes the debugger and takes it out of the interpreter.
 void DestroyScriptDebugger();
+
+// FollowClient of the one debugger, if there is one.
+inline void FollowDebuggerClient() {
+    if (g_scriptDebugger) [[unlikely]]
+        g_scriptDebugger->FollowClient();
+}
 
 } // namespace game

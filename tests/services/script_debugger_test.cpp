@@ -4,6 +4,7 @@
 #include "platform/input/injection.h"
 #include "platform/input/scan_codes.h"
 #include "platform/window/window.h"
+#include "scripts/compiled_function.h"
 #include "services/game_scripts.h"
 #include "services/keyboard.h"
 #include "services/message_server.h"
@@ -13,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <thread>
 
 namespace {
@@ -275,6 +278,81 @@ TEST_F(ScriptDebuggerTest, ALostClientLetsTheScriptGoOn) {
     // No client: the breakpoint no longer stops, and nothing waits.
     EXPECT_EQ(scripts.Lines(), (std::vector<std::string>{"k=9"}));
     EXPECT_EQ(game::g_scriptDebugger->getBreakpointCount(), 1u);
+}
+
+// Whether every compiled form begins its calls on the code without statement hooks.
+bool AllOnQuickCode() {
+    for (const scripts::CCompiledFunction* f : scripts::g_interpreter->compiledFunctions)
+        if (f->entry != f->quickCode.data() || f->quickTurned)
+            return false;
+    return !scripts::g_interpreter->compiledFunctions.empty();
+}
+
+const char* const kTickScript = "work(n)\n"                 // 1
+                                "{\n"                       // 2
+                                "  int s = n * 2;\n"        // 3
+                                "  s = s + 1;\n"            // 4
+                                "  return s;\n"             // 5
+                                "}\n"                       // 6
+                                "tick()\n"                  // 7
+                                "{\n"                       // 8
+                                "  sleep(1);\n"             // 9
+                                "  out(\"w\" + work(3));\n" // 10
+                                "}\n";                      // 11
+
+// A debugger started without waiting stays out of the scripts until a client connects: they run
+// on the code without statement hooks. The client that comes later sets its breakpoint, stops
+// there and steps; once it is gone the scripts are back on the quick code.
+TEST_F(ScriptDebuggerTest, AClientThatComesLaterStopsAndStepsAndItsLeavingGivesTheQuickCodeBack) {
+    scripts.runner.Load(kTickScript, "tick.vscr");
+    const std::uint16_t port = test::FreePort();
+    game::CScriptDebugger::Script(port, false, server::kDefaultBufferSize);
+    scripts.runner.Call("tick");
+    EXPECT_EQ(scripts::g_debugger, nullptr);
+    EXPECT_TRUE(AllOnQuickCode());
+
+    std::atomic<bool> gone{false};
+    std::thread client([&] {
+        DebugClient c(port);
+        if (c.Connect()) {
+            WireMessage set = c.Ask(
+                106, {Text("filename", "tick.vscr"), Int("linenumber", 3), Text("condition", "n == 3")});
+            EXPECT_EQ(set["debugger_messagetype"], "4");
+            EXPECT_EQ(c.Stop(), "work:3");
+            EXPECT_EQ(c.Ask(104, {Int("debugger_callstackindex", 0), Text("debugger_targettab", "t")})["n"],
+                      "3");
+            c.Send(100);
+            EXPECT_EQ(c.Stop(), "work:4");
+            c.Send(100);
+            EXPECT_EQ(c.Stop(), "work:5");
+            c.Send(102);
+            EXPECT_EQ(c.Stop(), "tick:9");
+            c.Send(107, {Text("filename", "tick.vscr"), Int("linenumber", 3)});
+            c.Send(103);
+            c.Close();
+        } else {
+            ADD_FAILURE() << "no connection";
+        }
+        gone = true;
+    });
+    // The scripts run on as a game's frames would call them, until the client is gone and seen gone.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!(gone && !scripts::g_debugger) && std::chrono::steady_clock::now() < until) {
+        try {
+            scripts.runner.Call("tick");
+        } catch (const COurException& e) {
+            ADD_FAILURE() << e.GetMessage();
+            break;
+        }
+    }
+    client.join();
+    EXPECT_EQ(scripts::g_debugger, nullptr);
+    EXPECT_TRUE(AllOnQuickCode());
+    scripts.runner.Call("tick");
+    EXPECT_EQ(scripts::g_debugger, nullptr);
+    EXPECT_TRUE(AllOnQuickCode());
+    ASSERT_FALSE(scripts.Lines().empty());
+    EXPECT_EQ(scripts.Lines().back(), "w7");
 }
 
 TEST_F(ScriptDebuggerTest, RemoteCallsOnlyWhenTheSettingAllowsThem) {
