@@ -116,11 +116,12 @@ bool CFormObjectControlable::OnMouseDown(event::CEvent* event) {
         m_pressed = true;
         m_focused = true;
         const std::uint32_t now = CTimeUtils::GetTime();
-        if (m_onDblClick && now - m_lastClickTime < (g_graphic ? g_graphic->GetDblClickDelay() : 0)) {
+        if (m_onDblClick && m_lastClickTime &&
+            now - *m_lastClickTime < (g_graphic ? g_graphic->GetDblClickDelay() : 0)) {
             Queue(FORM_CALLBACK_DBLCLICK, m_onDblClick);
             g_formDoubleClick = true;
             g_formDoubleClickDispatch = serial;
-            m_lastClickTime = 0;
+            m_lastClickTime.reset();
         }
         return m_letMouseGo;
     }

@@ -7,6 +7,7 @@
 #include "forms/form_object_base.h"
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace graphic {
@@ -117,7 +118,8 @@ protected:
     bool m_mouseHandlersRegistered = false;
     plat::math::Vector2 m_cursorLocal{-1, -1};
     bool m_letMouseGo = true;
-    std::uint32_t m_lastClickTime = 0;
+    // Release time of the last click; none before the first click and after a double click.
+    std::optional<std::uint32_t> m_lastClickTime;
     CFormCallbackObject* m_onClick = nullptr;
     CFormCallbackObject* m_onDblClick = nullptr;
     CFormCallbackObject* m_onKey = nullptr;

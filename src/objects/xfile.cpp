@@ -158,8 +158,9 @@ void CXFile::onFieldVisibilityChanged(float visibility, abstractModel::CField* f
     const CCollision::CCollisionMap* map = CCollision::findCollisionMap(getObjectId());
     if (!map || !field)
         return;
-    // The split map's pieces: one material per covered cell, counted from 1.
-    const int n = ((field->level - map->level0) * (map->z1 - map->z0) + (field->z - map->z0)) * (map->x1 - map->x0) +
+    // The split map's pieces: one material per covered cell, counted from 1, in the order of
+    // its slots (columns within rows within slabs).
+    const int n = ((field->level - map->level0) * map->SizeZ() + (field->z - map->z0)) * map->SizeX() +
                   (field->x - map->x0) + 1;
     if (n > 0)
         m_mesh->SetFrameMaterialColor("*", static_cast<unsigned>(n), visibility, visibility, visibility, 1.0f);

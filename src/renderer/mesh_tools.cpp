@@ -9,10 +9,16 @@ namespace graphic {
 
 using plat::mesh::Mesh;
 
-int BuildMesh(Mesh** out, const std::vector<MeshVertex>& vertices, const std::vector<MeshFace>& faces) {
+namespace {
+
+// The mesh of BuildMesh, made for the device so that it can be drawn there; without a device it
+// lives in system memory only.
+int BuildMeshFor(plat::gfx::Device* device, Mesh** out, const std::vector<MeshVertex>& vertices,
+                 const std::vector<MeshFace>& faces) {
+    const uint32_t options = device ? plat::mesh::MESH_MANAGED : plat::mesh::MESH_SYSTEMMEM;
     if (plat::mesh::Failed(Mesh::CreateFVF(static_cast<uint32_t>(faces.size()),
-                                           static_cast<uint32_t>(vertices.size()), plat::mesh::MESH_SYSTEMMEM,
-                                           kMeshVertexFvf, out)))
+                                           static_cast<uint32_t>(vertices.size()), options, kMeshVertexFvf,
+                                           device, out)))
         return kMeshCreateFailed;
     Mesh* mesh = *out;
     void* data = nullptr;
@@ -30,6 +36,12 @@ int BuildMesh(Mesh** out, const std::vector<MeshVertex>& vertices, const std::ve
         return kMeshUnlockFailed;
     plat::mesh::ComputeNormals(mesh, nullptr);
     return 0;
+}
+
+} // namespace
+
+int BuildMesh(Mesh** out, const std::vector<MeshVertex>& vertices, const std::vector<MeshFace>& faces) {
+    return BuildMeshFor(nullptr, out, vertices, faces);
 }
 
 void DumpMesh(Mesh* mesh) {
@@ -226,14 +238,19 @@ int SplitMeshByPlane(Mesh** a, Mesh** b, Mesh* mesh, const plat::math::Plane& pl
         *b = faces[1].empty() ? nullptr : mesh;
         return 0;
     }
-    if (int r = BuildMesh(a, side[0], faces[0]))
-        return r;
-    if (int r = BuildMesh(b, side[1], faces[1])) {
-        (*a)->Release();
-        *a = nullptr;
-        return r;
+    // The pieces are drawable where the mesh was.
+    plat::gfx::Device* device = nullptr;
+    mesh->GetDevice(&device);
+    int result = BuildMeshFor(device, a, side[0], faces[0]);
+    if (result == 0) {
+        result = BuildMeshFor(device, b, side[1], faces[1]);
+        if (result != 0) {
+            (*a)->Release();
+            *a = nullptr;
+        }
     }
-    return 0;
+    plat::gfx::SafeRelease(device);
+    return result;
 }
 
 } // namespace graphic

@@ -98,9 +98,10 @@ CValue* SendMouseEventsToScriptsOnly(ValueList* args) {
     event::CEventDispatcher* dispatcher = event::g_eventDispatcher;
     if (!dispatcher)
         return nullptr; // nothing is registered to route
+    // Relative motion reaches the mouse bridge alone, never through a slot; slot 10 carries the
+    // sounds' start notifications, which are no mouse events.
     static constexpr std::uint32_t kSlots[] = {event::EVENT_MOUSE_DOWN, event::EVENT_MOUSE_UP,
-                                               event::EVENT_CURSOR_MOVE, event::EVENT_MOUSE_SCROLL,
-                                               event::EVENT_SEGMENT_START};
+                                               event::EVENT_CURSOR_MOVE, event::EVENT_MOUSE_SCROLL};
     for (std::uint32_t slot : kSlots) {
         if (on) {
             dispatcher->DisableSlot(slot);

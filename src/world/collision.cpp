@@ -72,6 +72,11 @@ void BlockField(CField* field) {
     abstractModel::UpdateFieldAndNeighbourLinks(field->x, field->level, field->z);
 }
 
+void FreeField(CField* field) {
+    field->flags |= abstractModel::kFieldWalkable;
+    abstractModel::UpdateFieldAndNeighbourLinks(field->x, field->level, field->z);
+}
+
 void GridSizes(int& x, int& levels, int& z) {
     const CModel* grid = abstractModel::g_model;
     x = grid ? grid->X : 0;
@@ -314,8 +319,9 @@ void releaseCollisionMap(std::int32_t id, abstractModel::CAbstractObject* object
                 CField* field = GridField(x, l, z);
                 if (!field)
                     continue;
-                field->flags |= abstractModel::kFieldWalkable;
-                abstractModel::UpdateFieldAndNeighbourLinks(x, l, z);
+                // Cleared first, so that the object's leaving the field finds nothing more to give.
+                map->set(x, l, z, 0);
+                FreeField(field);
                 if (held)
                     field->RemoveObject(object);
             }
@@ -328,8 +334,16 @@ void releaseCollisionMap(std::int32_t id, abstractModel::CAbstractObject* object
 }
 
 void clearCollisionCell(std::int32_t id, const abstractModel::CField* field) {
-    if (CCollisionMap* map = findCollisionMap(id); map && field)
-        map->set(field->x, field->level, field->z, 0);
+    CCollisionMap* map = findCollisionMap(id);
+    if (!map || !field)
+        return;
+    // The cell is all that remembers what the map took from the field, so the field gets it back
+    // now: a later release no longer sees the cell.
+    const bool wasSet = map->isSet(field->x, field->level, field->z);
+    map->set(field->x, field->level, field->z, 0);
+    if (wasSet)
+        if (CField* own = GridField(field->x, field->level, field->z))
+            FreeField(own);
 }
 
 void deleteAllCollisionMaps() {

@@ -89,7 +89,8 @@ CCollisionMap* calculateSplitCollisionMap(std::int32_t id, float x, float y, flo
 // Makes every marked field walkable again and takes the object off it once; the map keeps its
 // box and loses its cells.
 void releaseCollisionMap(std::int32_t id, abstractModel::CAbstractObject* object);
-// Writes 0 into the cell of the field (the object left it).
+// Writes 0 into the cell of the field (the object left it); a field the cell marked is made
+// walkable again, as a release would.
 void clearCollisionCell(std::int32_t id, const abstractModel::CField* field);
 // Frees every map; the grid is left as it is.
 void deleteAllCollisionMaps();

@@ -13,6 +13,8 @@ int TruncateCell(float value);
 abstractModel::CField* GridField(int x, int level, int z);
 // Clears the walkable bit and recomputes the links round the field.
 void BlockField(abstractModel::CField* field);
+// Sets the walkable bit and recomputes the links round the field.
+void FreeField(abstractModel::CField* field);
 // The global grid's sizes, 0 without a grid.
 void GridSizes(int& x, int& levels, int& z);
 // The record of the id, made when the table has none.

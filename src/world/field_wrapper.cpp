@@ -123,7 +123,8 @@ scripts::CValue* CFieldWrapper::AddObject(scripts::ValueList* args) {
     object->type = type;
     const abstractModel::CGameObjectClasses* classes = abstractModel::g_gameObjectClasses;
     const bool character = classes && !classes->IsVehicle(object) && classes->IsCharacter(object);
-    if (!character || CharacterStandsOnFields(type))
+    // Each entry holds a reference that one removal gives back, so an object stands on a field once.
+    if ((!character || CharacterStandsOnFields(type)) && !f.HasObject(object))
         f.AddObject(object);
     return scripts::g_valuePool->newNull();
 }

@@ -128,6 +128,9 @@ std::vector<int> CPathFinder::FindPath(int x, int level, int z, int targetX, int
     PreComputeCost(x, level, z, allowAir, wide, startFacing, costTable);
     targetMode = false;
     target = nullptr;
+    // Without costs nothing was searched: the fields still hold the search before.
+    if (!costTable)
+        return {};
     return GetPath(targetX, targetLevel, targetZ);
 }
 

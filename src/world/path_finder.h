@@ -27,7 +27,8 @@ public:
     // and changes nothing.
     void PreComputeCost(int x, int level, int z, bool allowAir, bool wide, int startFacing,
                         const std::vector<int>* costTable);
-    // A search that stops once the target's distance is final; the steps to the target.
+    // A search that stops once the target's distance is final; the steps to the target, none
+    // without a cost table.
     std::vector<int> FindPath(int x, int level, int z, int targetX, int targetLevel, int targetZ,
                               int startFacing, bool allowAir, bool wide, const std::vector<int>* costTable);
     // The steps from the last search's start to the field, each its direction + 1, first step

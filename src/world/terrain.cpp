@@ -2,7 +2,6 @@
 
 #include "datafiles/datafiles.h"
 #include "world/abstract_object_triangles.h"
-#include "world/collision.h"
 #include "world/model.h"
 #include "world/terrain_shadows.h"
 
@@ -225,7 +224,9 @@ void CTerrain::FreeSubdivision() {
         for (int x = 0; x < grid->X; ++x)
             for (int z = 0; z < grid->Z; ++z)
                 RemoveFieldObject(x, 0, z, abstractModel::kTerrainMeshType);
-    CCollision::deleteAllCollisionMaps();
+    // The shadows lie on the subdivided surface and go with it. The collision maps stay: they
+    // are made from the models and the grid, and only a map can give its fields back when its
+    // model moves on.
     CTerrainShadows::deleteAllShadows();
 }
 

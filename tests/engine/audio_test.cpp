@@ -287,4 +287,65 @@ init()
     EXPECT_NEAR(Db(r.mix.Level(click + 8820, click + 35280) / full), -10, 0.5);
 }
 
+// With the mouse events sent to the scripts only, a form button hears no click while the script's
+// press and relative-motion commands still run, and a sound's start notification, which is no
+// mouse event, still reaches its start function.
+TEST(EngineAudio, MouseEventsToScriptsOnlyLeaveTheSoundsNotificationsAlone) {
+    EngineRun run;
+    WriteGame(run, R"(object player;
+object tone;
+object main;
+bool moved = false;
+started(s)
+{
+  print("started");
+}
+onb(name)
+{
+  print("click " + name);
+}
+press(b)
+{
+  print("press " + b);
+}
+move(dx, dy)
+{
+  if (!moved)
+  {
+    print("moved");
+  }
+  moved = true;
+}
+done(c)
+{
+  exit(0);
+}
+init()
+{
+  player = createObject("CAudioPlayer");
+  main = createForm("main", "", "", "", 0, 0, 1024, 768);
+  main.creategraphicbutton("b", "", "", 100, 100, 300, 200, "main", "onb");
+  registerMouseButtonPress("press");
+  registerMouseRelMove("move");
+  tone = createObject("CAudioSound");
+  tone.file = "sounds\\tone.wav";
+  tone.register(10, "started");
+  sendMouseEventsToScriptsOnly(true);
+  tone.play();
+  createTimedCall("done", 2500, true).start();
+}
+)");
+    // The button's click sound.
+    run.WriteData("sounds/click.wav",
+                  ReadBinary(std::filesystem::path(QAX_SOURCE_DIR) / "data/sounds/click.wav"), true);
+    EngineResult result = qaxtest::RunWithInput(
+        run, "0 move -100000 -100000\n10 move 200 200\n1500 button 0 down\n1550 button 0 up\n");
+    unsetenv("ALSOFT_CONF");
+    ASSERT_FALSE(result.timedOut);
+    ASSERT_EQ(result.exitCode, 0) << qaxtest::CrashText(run) << result.stderrText;
+    for (const char* heard : {"started", "moved", "press 1"})
+        EXPECT_TRUE(qaxtest::LogHas(result.log, heard)) << heard << "\n" << run.ReadFile("console.txt");
+    EXPECT_FALSE(qaxtest::LogHas(result.log, "click b")) << run.ReadFile("console.txt");
+}
+
 } // namespace

@@ -180,6 +180,46 @@ init()
     EXPECT_EQ(button, 1);
 }
 
+// The first press of a run is a click however soon after start-up it comes; the next press within
+// the delay is the double click. The delay is long, so that the time the run takes to start does
+// not matter.
+TEST(EngineForms, NoDoubleClickComesBeforeTheFirstClick) {
+    EngineRun run;
+    run.WriteGame(R"(onok(name)
+{
+  print("click " + name);
+}
+ondbl(name)
+{
+  print("double " + name);
+}
+done(c)
+{
+  exit(0);
+}
+init()
+{
+  object main = createForm("main", "", "", "", 0, 0, 1024, 768);
+  object ok = main.creategraphicbutton("ok", "", "", 100, 100, 300, 200, "main", "onok");
+  ok.setondblclickmethod("ondbl");
+  createGlobalVariable("main", main);
+  createTimedCall("done", 1500, true).start();
+}
+)");
+    std::string config = EngineRun::StandardConfig();
+    const std::string delay = "DblClickDelay=400";
+    ASSERT_NE(config.find(delay), std::string::npos);
+    config.replace(config.find(delay), delay.size(), "DblClickDelay=600000");
+    run.WriteData("qax-qv.ini", config);
+    EngineResult r = RunWithInput(run, std::string(kOntoButton) + "200 button 0 down\n250 button 0 up\n"
+                                                                  "600 button 0 down\n650 button 0 up\n");
+    ASSERT_FALSE(r.timedOut);
+    ASSERT_EQ(r.exitCode, 0) << qaxtest::CrashText(run);
+    EXPECT_EQ(qaxtest::OnlyLines(r.log, {"click ok", "double ok"}),
+              (std::vector<std::string>{"click ok", "double ok"}))
+        << qaxtest::CrashText(run);
+}
+
 TEST(EngineForms, AModalFormKeepsPressesFromOlderFormsAndTheMouseBridge) {
     EngineRun run;
     run.WriteGame(R"(object back = null;

@@ -1,11 +1,13 @@
 // The game objects through the real program: the cube model drawn, hidden and lit; the mouse
 // cursor's pointer, clip rectangle and jump after played-back mouse input; a door's calls.
 #include "support/engine_run.h"
+#include "support/six_squares_model.h"
 #include "support/text_file.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
@@ -221,6 +223,60 @@ TEST(EngineObjects, ModelsAnswerTheirSizesFramesMaterialsAndAnimation) {
                   "materials 1 0", "empty 0 null null", "frames [\"base\",\"base/arm\"] base/arm",
                   "playing true", "stopped false 5"}))
         << run.ReadFile("console.txt");
+}
+
+// Script lines that give field (column, 0, row) the visibility 1 - 0.125 k, k = 3 row + column,
+// and print where the middle of its square lies on the screen.
+std::string TintPieces() {
+    std::string lines;
+    for (int k = 0; k < 6; ++k) {
+        const int column = k % 3, row = k / 3;
+        char text[320];
+        std::snprintf(text, sizeof text,
+                      "  m.getfield(%d, 0, %d).setvisibility(%g);\n"
+                      "  object p%d = project3DPoint(create3DVector(%g, %g, %g));\n"
+                      "  print(\"piece %d \" + p%d.x + \" \" + p%d.y);\n",
+                      column, row, 1.0 - 0.125 * k, k, column + 0.5, row + 0.5, row + 0.5, k, k, k);
+        lines += text;
+    }
+    return lines;
+}
+
+// A model split by the fields it covers is drawn, each piece in the tint of its own field.
+TEST(EngineObjects, EveryPieceOfASplitModelIsDrawnInTheTintOfItsOwnField) {
+    EngineRun run;
+    run.WriteData("models/squares.x", qaxtest::SixSquares(), true);
+    run.WriteGame("object model;\nobject light;\nobject camera;\nint frames = 0;\n"
+                  "setModel(c)\n{\n  c.fileName = \"models\\\\squares.x\";\n  c.objectId = 5;\n"
+                  "  c.xflag = 1033;\n}\n"
+                  // From -z, so that the columns lie side by side and the rows one above the other.
+                  "setCamera(c)\n{\n  c.r = 10.0;\n  c.a = TOF(0);\n  c.b = -1.5707963;\n  c.height = 6.0;\n"
+                  "  c.perspective = false;\n}\n"
+                  "setLight(l)\n{\n  l.type = \"ambient\";\n  l.hardware = true;\n}\n"
+                  "frame()\n{\n  frames++;\n  if (frames == 3)\n  {\n"
+                  "    saveScreenToFile(\"pieces.bmp\", 0, 0, 1024, 768);\n    exit(0);\n  }\n}\n"
+                  "init()\n{\n  setBackgroundColor(0, 0, 1);\n"
+                  "  object m = createObject(\"CModel\");\n  m.create(3, 1, 2);\n"
+                  "  createGlobalVariable(\"grid\", m);\n"
+                  "  camera = createObject(\"CCamera\", \"setCamera\");\n"
+                  "  light = createObject(\"CLight\", \"setLight\");\n"
+                  "  model = createObject(\"CXFile\", \"setModel\");\n" +
+                  TintPieces() + "  createObject(\"CFrameCall\", \"frame\").start();\n}\n");
+    EngineResult r = run.Run();
+    ASSERT_FALSE(r.timedOut);
+    ASSERT_EQ(r.exitCode, 0) << run.ReadFile("console.txt") << r.stderrText;
+    const std::vector<std::string> pieces = qaxtest::LinesStartingWith(r.log, "piece ");
+    ASSERT_EQ(pieces.size(), 6u) << run.ReadFile("console.txt");
+    const std::string shot = run.ReadFile("Data/pieces.bmp");
+    for (const std::string& line : pieces) {
+        int k = 0;
+        float x = 0, y = 0;
+        ASSERT_EQ(std::sscanf(line.c_str(), "piece %d %f %f", &k, &x, &y), 3) << line;
+        const int grey = static_cast<int>((1.0f - 0.125f * static_cast<float>(k)) * 255.0f + 0.5f);
+        const std::uint32_t pixel = BmpPixel(shot, static_cast<int>(x), static_cast<int>(y));
+        EXPECT_NEAR(static_cast<int>(pixel >> 16), grey, 2) << line << std::hex << " pixel " << pixel;
+        EXPECT_NEAR(static_cast<int>(pixel & 0xff), grey, 2) << line << std::hex << " pixel " << pixel;
+    }
 }
 
 } // namespace

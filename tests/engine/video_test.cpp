@@ -243,4 +243,65 @@ TEST(EngineVideo, AMissingVideoOrSubtitleFileLeavesAWidgetAndThePassGoesOn) {
         }));
 }
 
+// The sample settings name a font the sample data ships, so a cue is drawn: white words over the
+// grey clip in the subtitle band, and nothing above it.
+TEST(EngineVideo, ASubtitleCueIsDrawnInTheSampleFont) {
+    EngineRun run;
+    WriteVideoGame(run, R"(object video = null;
+int shown = 0;
+frame()
+{
+  object label = video.findsubobject("subtitle");
+  if (label == null)
+  {
+    return;
+  }
+  if (label.text == "")
+  {
+    return;
+  }
+  shown++;
+  if (shown == 5)
+  {
+    saveScreenToFile("cue.png", 0, 0, 1024, 768);
+  }
+  if (shown == 6)
+  {
+    print("cue [" + label.text + "]");
+    exit(0);
+  }
+}
+init()
+{
+  object main = createForm("main", "", "", "", 0, 0, 1024, 768);
+  createGlobalVariable("main", main);
+  video = main.createanimation("clip", "videos\\grey.ogg", 0, 0, 1024, 768, false, false, false, 0, true,
+                               "videos\\words.srt");
+  createObject("CFrameCall", "frame").start();
+}
+)");
+    run.WriteData("videos/words.srt", "1\n00:00:00,000 --> 00:00:05,000\nWORDS WORDS WORDS\n");
+    EngineResult r = run.Run();
+    ASSERT_FALSE(r.timedOut);
+    ASSERT_EQ(r.exitCode, 0) << qaxtest::CrashText(run);
+    EXPECT_TRUE(qaxtest::LogHas(r.log, "cue [WORDS WORDS WORDS]")) << qaxtest::CrashText(run);
+    for (const std::string& line :
+         qaxtest::LinesStartingWith(r.log, "CFileSystem::OpenFile::File not found."))
+        EXPECT_EQ(line.find(".vfn"), std::string::npos) << line;
+    Screenshot shot(run.DataFolder() / "cue.png");
+    ASSERT_EQ(shot.Width(), 1024u) << qaxtest::CrashText(run);
+    ASSERT_EQ(shot.Height(), 768u);
+    const std::uint32_t grey = Grey(0);
+    auto differing = [&](unsigned top, unsigned bottom) {
+        int count = 0;
+        for (unsigned y = top; y < bottom; ++y)
+            for (unsigned x = 0; x < 1024; ++x)
+                count += shot.Rgb(x, y) != grey;
+        return count;
+    };
+    EXPECT_EQ(shot.Rgb(512, 300), grey);
+    EXPECT_EQ(differing(300, 540), 0);
+    EXPECT_GT(differing(540, 640), 100);
+}
+
 } // namespace

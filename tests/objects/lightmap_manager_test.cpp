@@ -29,8 +29,12 @@ protected:
     void SetUp() override {
         GraphicObjectsSuite::SetUp();
         g_fileCache = &m_files;
+        // The calculation writes its log into the working folder.
+        m_previousFolder = std::filesystem::current_path();
+        std::filesystem::current_path(folder);
     }
     void TearDown() override {
+        std::filesystem::current_path(m_previousFolder);
         if (graphic::g_radiosity)
             graphic::g_radiosity->ClearObjects();
         GraphicObjectsSuite::TearDown();
@@ -59,6 +63,7 @@ protected:
         return false;
     }
     CFileCache m_files{1 << 20};
+    std::filesystem::path m_previousFolder;
 };
 
 TEST_F(Lightmaps, SavedLightmapsComeBackOntoTheModelsRegisteredInTheSameOrder) {
@@ -76,6 +81,7 @@ TEST_F(Lightmaps, SavedLightmapsComeBackOntoTheModelsRegisteredInTheSameOrder) {
     EXPECT_EQ(graphic::g_radiosity->GetObjects().size(), 1u);
     Call(manager, "calculate", {B(true)});
     EXPECT_TRUE(Lit(first));
+    EXPECT_TRUE(std::filesystem::exists(folder / "ligthmaps.log"));
     Call(manager, "savelightmaps", {S("scene.lmf"), B(true)});
     std::ifstream file(folder / "Data" / "scene.lmf", std::ios::binary);
     char magic[4] = {};

@@ -3,8 +3,12 @@
 #include "graphic_objects_fixture.h"
 
 #include "core/core.h"
+#include "support/six_squares_model.h"
+#include "world/world.h"
 
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
 
 using namespace objtest;
 
@@ -282,6 +286,34 @@ TEST_F(Models, HidingAndTintingReachTheMesh) {
     Set(model, "xflag", I(0x400));
     model->onFieldVisibilityChanged(0.25f, nullptr);
     EXPECT_FLOAT_EQ(mesh->GetColor().r, 0.5f); // the split maps' tint: not the whole mesh
+}
+
+// A model split by the fields it covers (3 by 2 here) takes each field's visibility in that
+// field's own piece.
+TEST_F(Models, EveryPieceOfASplitModelTakesTheTintOfItsOwnField) {
+    {
+        std::ofstream out(folder / "Data" / "models" / "squares.x", std::ios::binary);
+        out << qaxtest::SixSquares();
+    }
+    abstractModel::BuildModel(3, 1, 2);
+    game::CXFile* model = Model("m.fileName = \"models\\\\squares.x\"; m.objectId = 5; m.xflag = 1033;");
+    const CCollision::CCollisionMap* map = CCollision::findCollisionMap(5);
+    ASSERT_NE(map, nullptr);
+    ASSERT_EQ(map->SizeX(), 3);
+    ASSERT_EQ(map->SizeZ(), 2);
+    graphic::CGrObjectXFileFrame* frame = model->GetGrObject()->GetFrames()[0];
+    ASSERT_EQ(frame->GetMaterialCount(), 6u);
+    auto visibility = [](int k) { return 1.0f - 0.125f * static_cast<float>(k); };
+    for (int k = 0; k < 6; ++k)
+        abstractModel::g_model->Field(k % 3, 0, k / 3)->SetVisibility(visibility(k));
+    for (int k = 0; k < 6; ++k) {
+        const plat::gfx::ColorValue& c = frame->GetMaterialRecord(static_cast<unsigned>(k + 1))->color;
+        EXPECT_EQ(c.r, visibility(k)) << "piece " << k;
+        EXPECT_EQ(c.a, 1.0f) << "piece " << k;
+    }
+    Drop(model);
+    CCollision::deleteAllCollisionMaps();
+    abstractModel::DeleteModel();
 }
 
 TEST_F(Models, ModelsEnterTheAllocatedUnitsWhileTheyLive) {

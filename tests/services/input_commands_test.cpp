@@ -123,11 +123,13 @@ TEST_F(InputCommands, MouseEventsToScriptsOnly) {
     struct Other : event::CEventHandler {
     } other, lone;
     event::CreateEventDispatcher();
-    const std::uint32_t slots[] = {4, 5, 6, 7, 10};
+    const std::uint32_t slots[] = {4, 5, 6, 7};
     for (std::uint32_t slot : slots) {
         event::RegisterEventHandler(&other, &event::CEventHandler::OnUnused, slot);
         event::RegisterEventHandler(g_mouse, &event::CEventHandler::OnUnused, slot);
     }
+    // A sound's start notification is no mouse event.
+    event::RegisterEventHandler(&other, &event::CEventHandler::OnSegmentStart, 10);
     event::RegisterEventHandler(&lone, &event::CEventHandler::OnUnused, 4);
     auto active = [](std::uint32_t slot, event::CEventHandler* h) {
         return event::g_eventDispatcher->FindRegistration(slot, h, true)->active;
@@ -137,6 +139,7 @@ TEST_F(InputCommands, MouseEventsToScriptsOnly) {
         EXPECT_FALSE(active(slot, &other)) << slot;
         EXPECT_TRUE(active(slot, g_mouse)) << slot;
     }
+    EXPECT_TRUE(active(10, &other));
     s.Eval("sendMouseEventsToScriptsOnly(false)");
     event::g_eventDispatcher->FindRegistration(4, &lone, true)->active = false; // switched off alone
     s.Eval("sendMouseEventsToScriptsOnly(false)");

@@ -141,14 +141,17 @@ TEST_F(TerrainShadowsTest, AShadowDarkensTheGroundUnderIt) {
     EXPECT_EQ(GroundAt(5.5f, 0, 5.5f), bare);
 }
 
-TEST_F(TerrainShadowsTest, FreeingTheSubdivisionDeletesShadowsAndCollisionMaps) {
+TEST_F(TerrainShadowsTest, FreeingTheSubdivisionDeletesShadowsAndKeepsCollisionMaps) {
     game::CTerrain* terrain = MakeTerrain(10, 1, 10, "textures\\white.dds");
     drawShadow(-1, 0, 5.5f, 3.5f, 0, 1, 1, 1, "textures\\shadow.dds", false, 0);
     CCollision::calculateBoxCollisionMap(3, 5.5f, 0, 3.5f, 0, 1, 1, 1, nullptr, 0);
     terrain->FreeSubdivision();
     EXPECT_EQ(FindShadow(1), nullptr);
-    EXPECT_EQ(CCollision::findCollisionMap(3), nullptr);
+    ASSERT_NE(CCollision::findCollisionMap(3), nullptr);
     EXPECT_FALSE(abstractModel::g_model->Field(5, 0, 3)->flags & abstractModel::kFieldWalkable);
+    // The map still gives its field back.
+    CCollision::releaseCollisionMap(3, nullptr);
+    EXPECT_TRUE(abstractModel::g_model->Field(5, 0, 3)->flags & abstractModel::kFieldWalkable);
 }
 
 } // namespace
