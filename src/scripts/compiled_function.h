@@ -84,11 +84,14 @@ enum class Op : std::uint8_t {
     StepBelow,        // StepTest of local `slot` ++ and `slot` < x, the int constant of its TestJump
     TestBelow,        // quick code's TestJump of local `slot` < the int x (the Number `nodeC`), going
                       // to y when the test fails
+    TestNull,         // TestJump of == or != (x) with the null constant on one side
     ShortCircuit,     // && or || (x) with left operand in a: when it decides, a = its boolean, go to y
     Logic,            // a = a op c for && and || that did not decide
     Comma,            // a = a, dropping c
     Unary,            // a = op a, op in x
+    CompareNull,      // Binary of == or != (x) with the null constant on one side
     Increment,        // a = ++ or -- (CSpecialUnaryOperator `node`) on a variable
+    Count,            // a = b counted by y (1 or -1), as ++ and -- count a value
     AssignVar,        // a = (variable of CAssignment `node` = b)
     CompoundVar,      // a = (variable of CAssignment `node` op= b)
     PropertyGet,      // a = b.property (PropertyInfo `node`)
@@ -129,6 +132,11 @@ enum class Op : std::uint8_t {
     QAX_NUMBER_INSTRUCTIONS(QAX_NUMBER_OP)
 #undef QAX_NUMBER_OP
 };
+
+// Whether the instruction tests and jumps to y.
+inline bool IsTest(Op op) {
+    return op == Op::TestJump || op == Op::TestNull;
+}
 
 // Whether the instruction is Binary or one of its instructions for numbers.
 inline bool IsBinary(Op op) {
@@ -221,9 +229,14 @@ struct DirectOperand {
     const CValue* constant = nullptr;
 };
 
+// A method of the interpreter's own vector that a call answers itself when its object is a
+// CVector, by the method's name and the count of its arguments.
+enum class VectorMethod : std::uint8_t { None, Get, Set, Add, Size, Remove };
+
 struct MethodInfo {
     CMethodCall* node = nullptr;
     MethodCallSite site;
+    VectorMethod vector = VectorMethod::None;
     // The arguments of CallMethod.
     std::vector<DirectOperand> arguments;
     // The argument list of the site's calls, while no call of the site is in progress.

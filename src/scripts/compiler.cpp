@@ -256,7 +256,7 @@ private:
     void patchHere(std::size_t at) { target(at) = here(); }
     std::int32_t& target(std::size_t at) {
         Instruction& i = m_f.code[at];
-        return i.op == Op::TestJump ? i.y : i.x;
+        return IsTest(i.op) ? i.y : i.x;
     }
 
     std::uint16_t allocate() {
@@ -365,8 +365,9 @@ private:
         bool isLocal = n && n->local != StaticScope::kInScope;
         std::uint16_t r = 0;
         bool valued = d->getInit() != nullptr;
+        // A local's declaration makes the value its own copy from one read in place.
         if (valued)
-            r = operand(d->getInit(), Mode::kValue);
+            r = operand(d->getInit(), isLocal && local == Op::DeclareLocal ? Mode::kRead : Mode::kValue);
         Instruction& i = emit(isLocal ? local : op);
         i.a = r;
         i.x = valued ? 1 : 0;
@@ -405,7 +406,7 @@ private:
             // The operator and the test in one: a comparison of numbers makes no boolean.
             std::uint16_t r = allocate();
             Instruction test = binaryOperands(b, r);
-            test.op = Op::TestJump;
+            test.op = nullTest(test) ? Op::TestNull : Op::TestJump;
             if (jump == Op::JumpIfTrue)
                 test.flags |= kJumpIfTrue;
             if (belowNumber(test))
@@ -427,7 +428,7 @@ private:
         std::size_t hookAt = m_f.code.size();
         hook(s);
         std::size_t toElse = jumpUnless(s->getCondition(), Op::JumpIfFalse);
-        if (toElse == hookAt + 1 && m_f.code.size() == toElse + 1 && m_f.code[toElse].op == Op::TestJump) {
+        if (toElse == hookAt + 1 && m_f.code.size() == toElse + 1 && IsTest(m_f.code[toElse].op)) {
             // A condition of one test shows the debugger the statement itself; nothing jumps
             // past the hook yet.
             m_f.code.erase(m_f.code.begin() + static_cast<std::ptrdiff_t>(hookAt));
@@ -605,8 +606,13 @@ private:
         if (auto* b = dynamic_cast<CBinaryOperator*>(e))
             return binary(b, r);
         if (auto* u = dynamic_cast<CSpecialUnaryOperator*>(e)) {
-            if (!u->getOperand()->asVariable())
-                return tree(e, r);
+            if (!u->getOperand()->asVariable()) {
+                // Only a variable takes ++ and -- after it.
+                int op = u->getOperator();
+                if (!u->getOperand()->asAssignable() || (op != UOP_PREINC && op != UOP_PREDEC))
+                    return tree(e, r);
+                return countElement(u, r, unused);
+            }
             std::uint16_t k = slot(u->getOperand()->asVariable());
             Instruction& i = emit(Op::Increment);
             i.a = r;
@@ -761,8 +767,22 @@ private:
         }
         Instruction i = binaryOperands(b, r);
         forNumbers(i);
+        if (nullTest(i))
+            i.op = Op::CompareNull;
         m_f.code.push_back(i);
         m_top = r + 1u;
+    }
+
+    // Whether the operator is == or != of a variable or register and the constant null.
+    static bool nullTest(const Instruction& i) {
+        if (i.x != OP_EQ && i.x != OP_NE)
+            return false;
+        auto isNull = [](std::uint8_t mode, const void* node) {
+            return mode == kFromConstant &&
+                   static_cast<const CConstant*>(node)->getValue()->getType() == VT_NULL;
+        };
+        auto other = [](std::uint8_t mode) { return mode == kFromVariable || mode == kFromRegister; };
+        return (isNull(i.modeB, i.nodeB) && other(i.modeC)) || (isNull(i.modeC, i.nodeC) && other(i.modeB));
     }
 
     // Where an operand of Binary comes from, as the instructions for numbers name it; none for
@@ -941,11 +961,21 @@ private:
             i.slot = k;
             return;
         }
-        if (op != OP_ASSIGN || !target->asAssignable())
+        if (!target->asAssignable())
             return tree(a, r);
+        if (op != OP_ASSIGN)
+            return compoundElement(a, r, unused);
         // The value is made before the target is evaluated, which may run anything.
         expression(a->getRight(), r, Mode::kValue);
         m_top = r + 1u;
+        store(target, r, r, unused);
+    }
+
+    // Stores the value in register `value` into a property or list element, evaluating what the
+    // target names; a result, when used, goes into register `r`.
+    void store(CExpression* target, std::uint16_t r, std::uint16_t value, std::uint8_t unused) {
+        std::uint16_t above = static_cast<std::uint16_t>(std::max(r, value) + 1);
+        m_top = above;
         if (auto* p = dynamic_cast<CProperty*>(target)) {
             Instruction set = instruction(Op::PropertySet);
             if (!variableOperand(p->getObject(), set.nodeC, set.modeC, set.c)) {
@@ -954,45 +984,87 @@ private:
                 set.c = object;
             }
             set.a = r;
-            set.b = r;
+            set.b = value;
             set.flags = unused;
             set.node = propertyInfo(p);
             m_f.code.push_back(set);
             m_top = r + 1u;
             return;
         }
-        if (auto* l = dynamic_cast<CListIndex*>(target)) {
-            Instruction set;
-            if (directElement(l, set)) {
-                set.op = Op::IndexSet;
-                set.a = r;
-                // IndexSet reads the value from b, the list from c and the index from y.
-                set.y = set.c;
-                set.c = set.b;
-                set.b = r;
-                set.flags = unused;
-                if (set.c >= kLocalSlot && set.modeC == kFromVariable && set.y >= kLocalSlot)
-                    set.op = Op::IndexSetLocals;
-                m_f.code.push_back(set);
-                m_top = r + 1u;
-                return;
-            }
-            std::uint16_t list = static_cast<std::uint16_t>(r + 1);
-            listElement(l, list);
-            Instruction& i = emit(Op::IndexSet);
-            i.a = r;
-            i.b = r;
-            i.c = list;
-            i.y = list + 1;
-            i.flags = unused;
-            i.node = l;
+        auto* l = static_cast<CListIndex*>(target);
+        Instruction set;
+        if (directElement(l, set)) {
+            set.op = Op::IndexSet;
+            set.a = r;
+            // IndexSet reads the value from b, the list from c and the index from y.
+            set.y = set.c;
+            set.c = set.b;
+            set.b = value;
+            set.flags = unused;
+            if (set.c >= kLocalSlot && set.modeC == kFromVariable && set.y >= kLocalSlot)
+                set.op = Op::IndexSetLocals;
+            m_f.code.push_back(set);
             m_top = r + 1u;
             return;
         }
-        // Not reached: variables, properties and list elements are the assignable nodes.
-        m_top = r;
-        m_f.code.pop_back();
-        tree(a, r);
+        listElement(l, above);
+        Instruction& i = emit(Op::IndexSet);
+        i.a = r;
+        i.b = value;
+        i.c = above;
+        i.y = above + 1;
+        i.flags = unused;
+        i.node = l;
+        m_top = r + 1u;
+    }
+
+    // `target op= right` on a property or list element, as the tree runs it: the right operand
+    // first, then the target read, the operator, and the target evaluated again for the store.
+    // A constant, or a local that holds a value here, the operator reads itself: reading it
+    // later can neither fail nor find another value.
+    void compoundElement(CAssignment* a, std::uint16_t r, std::uint8_t unused) {
+        CExpression* right = a->getRight();
+        Instruction i = instruction(Op::Binary);
+        i.x = BaseOperator(a->getOperator());
+        i.node = a;
+        m_top = r + 1u;
+        std::uint16_t left = r;
+        bool rightDirect =
+            dynamic_cast<CConstant*>(right) || (declaredLocal(right) && targetSideEffectFree(a->getLeft()));
+        if (rightDirect) {
+            direct(right, i.nodeC, i.modeC, i.c);
+        } else {
+            expression(right, r, Mode::kValue);
+            m_top = r + 1u;
+            i.c = r;
+            left = allocate();
+        }
+        expression(a->getLeft(), left, Mode::kRead);
+        i.a = left;
+        i.b = left;
+        forNumbers(i);
+        m_f.code.push_back(i);
+        store(a->getLeft(), r, left, unused);
+    }
+
+    // Whether evaluating what a property or list element names changes nothing.
+    static bool targetSideEffectFree(CExpression* target) {
+        if (auto* p = dynamic_cast<CProperty*>(target))
+            return p->getObject()->isSideEffectFree();
+        return target->isSideEffectFree();
+    }
+
+    // ++ and -- before a property or list element, as the tree runs them: the target read into a
+    // value of the register's own, counted, and stored into the target evaluated again.
+    void countElement(CSpecialUnaryOperator* u, std::uint16_t r, std::uint8_t unused) {
+        int op = u->getOperator();
+        expression(u->getOperand(), r, Mode::kValue);
+        m_top = r + 1u;
+        Instruction& i = emit(Op::Count);
+        i.a = r;
+        i.b = r;
+        i.y = op == UOP_PREINC ? 1 : -1;
+        store(u->getOperand(), r, r, unused);
     }
 
     void command(CCommandCall* c, std::uint16_t r, std::uint8_t unused) {
@@ -1030,6 +1102,7 @@ private:
         info.site.name = &m->getName();
         info.site.lowerName = m->getSite().lowerName;
         const std::vector<CExpression*>& arguments = m->getArguments();
+        info.vector = VectorMethodOf(info.site.lowerName, arguments.size());
         if (directArguments(arguments)) {
             // One instruction holds the object, opens the frame, reads the arguments and calls.
             Instruction call = instruction(Op::CallMethod);
@@ -1081,6 +1154,23 @@ private:
         i.flags = unused;
         i.node = &info;
         m_top = r + 1u;
+    }
+
+    static VectorMethod VectorMethodOf(const std::string& lowerName, std::size_t count) {
+        struct Named {
+            const char* name;
+            std::size_t count;
+            VectorMethod method;
+        };
+        static const Named kMethods[] = {{"get", 1, VectorMethod::Get},
+                                         {"set", 2, VectorMethod::Set},
+                                         {"add", 1, VectorMethod::Add},
+                                         {"size", 0, VectorMethod::Size},
+                                         {"remove", 1, VectorMethod::Remove}};
+        for (const Named& n : kMethods)
+            if (lowerName == n.name && count == n.count)
+                return n.method;
+        return VectorMethod::None;
     }
 
     // Whether a method call's arguments can all be read by the call itself: variables and
@@ -1149,6 +1239,7 @@ void MakeQuickCode(CCompiledFunction& f) {
             i.x = fullToQuick[static_cast<std::size_t>(i.x)];
             break;
         case Op::TestJump:
+        case Op::TestNull:
         case Op::StepTest:
         case Op::StepBelow:
         case Op::ShortCircuit:

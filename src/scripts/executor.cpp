@@ -6,10 +6,12 @@
 #include "scripts/expression.h"
 #include "scripts/number_ops.h"
 #include "scripts/script_command.h"
+#include "scripts/vector.h"
 
 #include <cassert>
 #include <iterator>
 #include <optional>
+#include <typeinfo>
 
 namespace scripts {
 
@@ -625,6 +627,24 @@ void Store(VariableEntry* e, CVariable* variable, CValue* value, CContext* conte
     Put(out, result.release());
 }
 
+// ++ and -- on a value in a register, into register `out`, as the tree counts the value it read.
+[[gnu::noinline]] void CountValue(Register& out, Register& from, std::int32_t by) {
+    if (from.kind == Register::kNumber && from.number.type == VT_INT) {
+        SetNumber(out, Number::Int(WrapInt(static_cast<std::int64_t>(from.number.i) + by)));
+        return;
+    }
+    if (from.kind == Register::kNumber && from.number.type == VT_FLOAT) {
+        SetNumber(out, Number::Float(from.number.f + (by > 0 ? 1.0f : -1.0f)));
+        return;
+    }
+    ValueHolder v(Take(from));
+    if (by > 0)
+        v->increment();
+    else
+        v->decrement();
+    Put(out, v.release());
+}
+
 [[gnu::noinline]] void AssignVariable(Register& out, Register& right, CAssignment* node, VariableSlots& slots,
                                       std::uint16_t slot, CContext* context, bool unused) {
     CVariable* variable = node->getLeft()->asVariable();
@@ -1227,6 +1247,44 @@ struct Machine {
     return TestStep(test, m);
 }
 
+// Whether the operand of TestNull or CompareNull that is not the constant null is null as == finds
+// it: 1 or 0 for an object, a list or null, whose register is cleared then; -1, with nothing
+// done, for anything else, which the operator's own test works out.
+[[gnu::always_inline]] inline int IsNullOperand(const Instruction& in, Register* regs, VariableSlots& slots) {
+    bool left = in.modeC == kFromConstant;
+    std::uint8_t mode = left ? in.modeB : in.modeC;
+    std::uint16_t index = left ? in.b : in.c;
+    const CValue* v;
+    if (mode == kFromVariable) {
+        VariableEntry* e = slots.find(index, static_cast<const CVariable*>(left ? in.nodeB : in.nodeC));
+        if (!e)
+            return -1;
+        v = e->value;
+    } else {
+        const Register& r = regs[index];
+        if (r.kind != Register::kRead && r.kind != Register::kOwned)
+            return -1;
+        v = ValueIn(r);
+    }
+    int isNull;
+    switch (v->getType()) {
+    case VT_OBJECT:
+        isNull = static_cast<const CObjectValue*>(v)->get() == nullptr;
+        break;
+    case VT_LIST:
+        isNull = static_cast<const CListValue*>(v)->get() == nullptr;
+        break;
+    case VT_NULL:
+        isNull = 1;
+        break;
+    default:
+        return -1;
+    }
+    if (mode == kFromRegister)
+        Clear(regs[index]);
+    return isNull;
+}
+
 [[gnu::noinline]] void LogicStep(const Instruction& in, Machine& m) {
     ValueHolder left(Take(m.regs[in.a]));
     ValueHolder right(Take(m.regs[in.c]));
@@ -1338,6 +1396,33 @@ QAX_LOOP_INLINE void CallScript(Register& out, Register* args, std::size_t count
                     m.context, m.function.name, in.flags & kUnused));
 }
 
+// The call answered by the object's invokePlain (see CScriptObject::invokePlainAt), with the
+// arguments read in place. A vector, the class known here, answers the methods loops call on it
+// through its own code: its methods' names and what they do are its own.
+[[gnu::always_inline]] inline bool AnswerPlain(CScriptObject* object, MethodInfo& info,
+                                               const CValue* const* args, std::size_t count, Number& result) {
+    if (info.vector != VectorMethod::None && &typeid(*object) == &typeid(CVector)) [[likely]] {
+        auto* vector = static_cast<CVector*>(object);
+        switch (info.vector) {
+        case VectorMethod::Get:
+            return vector->getPlain(args[0], result);
+        case VectorMethod::Set:
+            return vector->setPlain(args[0], args[1], result);
+        case VectorMethod::Add:
+            result.type = VT_NULL;
+            return vector->addPlain(args[0]);
+        case VectorMethod::Size:
+            result = Number::Int(static_cast<std::int32_t>(vector->size()));
+            return true;
+        case VectorMethod::Remove:
+            return vector->removePlain(args[0], result);
+        case VectorMethod::None:
+            break;
+        }
+    }
+    return object->invokePlainAt(info.site, args, count, result);
+}
+
 // MethodCall answered by the object's invokePlain, with the arguments read in place from their
 // registers; false, with nothing done, when the object does not answer so. The arguments go and
 // the frame closes as InvokeMethod has them go, then the object is let go of.
@@ -1358,7 +1443,7 @@ QAX_LOOP_INLINE void CallScript(Register& out, Register* args, std::size_t count
     }
     auto& info = *static_cast<MethodInfo*>(in.node);
     Number result;
-    if (!object->invokePlainAt(info.site, values, count, result))
+    if (!AnswerPlain(object, info, values, count, result))
         return false;
     PopCallFrame();
     for (std::size_t i = 0; i < count; ++i)
@@ -1406,7 +1491,7 @@ QAX_LOOP_INLINE bool PlainDirectCall(const Instruction& in, Machine& m, MethodIn
         *value++ = e->value;
     }
     Number result;
-    if (!object->invokePlainAt(info.site, values, static_cast<std::size_t>(value - values), result))
+    if (!AnswerPlain(object, info, values, static_cast<std::size_t>(value - values), result))
         return false;
     if (in.modeC != kFromVariable)
         Clear(m.regs[in.c]);
@@ -1509,6 +1594,35 @@ void DeclareLocal(VariableEntry& e, const CDeclaration* d, CValue* value) {
     e.value = value;
     e.readOnly = d->isConst();
     e.name = &d->getName();
+}
+
+// DeclareLocal of a number of the declared type, or of an object into an object local: the
+// register's value becomes the local's own with no conversion; false, with nothing done, for
+// anything else, and for a local that is declared.
+[[gnu::always_inline]] inline bool DeclareLocalAsIs(const Instruction& in, Register& r, VariableEntry& e) {
+    if (e.value || !in.x)
+        return false;
+    auto* d = static_cast<const CDeclaration*>(in.node);
+    ValueType type = d->getType();
+    CValue* v;
+    if (r.kind == Register::kNumber) {
+        if (r.number.type != type || type == VT_BOOL)
+            return false;
+        v = type == VT_INT ? static_cast<CValue*>(g_valuePool->newInt(r.number.i))
+                           : static_cast<CValue*>(g_valuePool->newFloat(r.number.f));
+    } else if (type == VT_OBJECT && (r.kind == Register::kRead || r.kind == Register::kOwned) &&
+               ValueIn(r)->getType() == VT_OBJECT) {
+        v = r.kind == Register::kOwned
+                ? ValueIn(r)
+                : g_valuePool->newObject(static_cast<const CObjectValue*>(ValueIn(r))->get());
+    } else {
+        return false;
+    }
+    r.kind = Register::kEmpty;
+    e.value = v;
+    e.readOnly = d->isConst();
+    e.name = &d->getName();
+    return true;
 }
 
 [[gnu::noinline]] void DeclareLocalStep(const Instruction& in, Machine& m) {
@@ -1660,7 +1774,7 @@ namespace {
 // clang-format off
 #define QAX_GENERAL_INSTRUCTIONS(X)                                                                          \
     X(Hook) X(Constant) X(Variable) X(Binary) X(TestJump) X(StepTest) X(StepBelow) X(TestBelow)             \
-    X(ShortCircuit) X(Logic) X(Comma) X(Unary) X(Increment) X(AssignVar) X(CompoundVar) X(PropertyGet)      \
+    X(TestNull) X(ShortCircuit) X(Logic) X(Comma) X(Unary) X(CompareNull) X(Increment) X(Count) X(AssignVar) X(CompoundVar) X(PropertyGet)      \
     X(PropertySet) X(ListCheck) X(IndexGet) X(IndexSet) X(IndexGetLocals) X(IndexSetLocals) X(FindCommand)  \
     X(Command) X(MethodBegin) X(MethodCall) X(CallMethod) X(Tree) X(Declare) X(DeclareList)                 \
     X(DeclareLocal) X(DeclareLocalList) X(ClearLocals) X(Drop) X(Jump) X(JumpIfFalse) X(JumpIfTrue)         \
@@ -1864,6 +1978,17 @@ ControlRecord Execute(CCompiledFunction& function, CContext* context, ExecutorFr
                     }
                     QAX_NEXT;
                 }
+                QAX_CASE(TestNull) {
+                    if ((in.flags & kShowsStatement) && g_debugger) [[unlikely]]
+                        HookStep(in.traceNode, m, frame);
+                    int isNull = IsNullOperand(in, regs, slots);
+                    bool b = isNull >= 0 ? (isNull == 1) == (in.x == OP_EQ) : TestStep(in, m);
+                    if (b == ((in.flags & kJumpIfTrue) != 0)) {
+                        ip = code + in.y;
+                        QAX_DISPATCH;
+                    }
+                    QAX_NEXT;
+                }
                 QAX_CASE(ShortCircuit) {
                     Register& r = regs[in.a];
                     bool b = ToBool(r);
@@ -1883,6 +2008,14 @@ ControlRecord Execute(CCompiledFunction& function, CContext* context, ExecutorFr
                     Clear(regs[in.c]);
                     QAX_NEXT;
                 }
+                QAX_CASE(CompareNull) {
+                    if (int isNull = IsNullOperand(in, regs, slots); isNull >= 0) [[likely]] {
+                        SetNumber(regs[in.a], Number::Bool((isNull == 1) == (in.x == OP_EQ)));
+                        QAX_NEXT;
+                    }
+                    BinaryStep(in, m);
+                    QAX_NEXT;
+                }
                 QAX_CASE(Unary) {
                     UnaryOperator(regs[in.a], in.x);
                     QAX_NEXT;
@@ -1899,6 +2032,10 @@ ControlRecord Execute(CCompiledFunction& function, CContext* context, ExecutorFr
                     }
                     Increment(regs[in.a], static_cast<CSpecialUnaryOperator*>(in.node), slots, in.slot,
                               context, in.flags & kUnused);
+                    QAX_NEXT;
+                }
+                QAX_CASE(Count) {
+                    CountValue(regs[in.a], regs[in.b], in.y);
                     QAX_NEXT;
                 }
                 QAX_CASE(AssignVar) {
@@ -2081,6 +2218,8 @@ ControlRecord Execute(CCompiledFunction& function, CContext* context, ExecutorFr
                     QAX_NEXT;
                 }
                 QAX_CASE(DeclareLocal) {
+                    if (DeclareLocalAsIs(in, regs[in.a], slots.local(in.slot))) [[likely]]
+                        QAX_NEXT;
                     DeclareLocalStep(in, m);
                     QAX_NEXT;
                 }
@@ -2089,6 +2228,13 @@ ControlRecord Execute(CCompiledFunction& function, CContext* context, ExecutorFr
                     QAX_NEXT;
                 }
                 QAX_CASE(ClearLocals) {
+                    // The one local of a block, most often.
+                    if (in.y == 1) {
+                        if (CValue* v =
+                                std::exchange(slots.local(static_cast<std::uint16_t>(in.x)).value, nullptr))
+                            ReleaseValue(v);
+                        QAX_NEXT;
+                    }
                     ClearLocalsStep(in, m);
                     QAX_NEXT;
                 }

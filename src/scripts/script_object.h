@@ -117,9 +117,11 @@ public:
                invokePlain(site.id, args, count, result);
     }
     virtual std::string& toString(std::string& text) const;
-    virtual void addRef() { ++m_refCount; }
-    virtual void release() { --m_refCount; }
-    virtual bool isReferenced() const { return m_refCount > 0; }
+    // The count of object values referring to the object; no class counts its own way, so values
+    // that are made and given back all the time count inline.
+    void addRef() { ++m_refCount; }
+    void release() { --m_refCount; }
+    bool isReferenced() const { return m_refCount > 0; }
     // Told of every change of a property added with the notify flag; this base's does nothing.
     virtual void onPropertySet(const std::string& name, CValue* value);
     // Whether a change needs telling: false for a class whose onPropertySet is this base's.

@@ -129,6 +129,7 @@ public:
     const std::string& getName() const { return m_name; }
     const PreparedName& getKey() const { return m_key; }
     bool isConst() const { return m_const; }
+    ValueType getType() const { return m_type; }
 
 protected:
     std::string m_name;

@@ -229,48 +229,46 @@ CValue* CVector::invoke(int id, ValueList* args) {
     }
 }
 
-// get of a number, boolean or null element at an int index in range, add (which takes a copy of
-// any value), and size.
+// get of a number, boolean or null element at an int index in range, set and remove of such an
+// element (both answer it: set stores a copy of any value in its place), add (which takes a copy
+// of any value), and size.
 bool CVector::invokePlain(int id, const CValue* const* args, std::size_t count, Number& result) {
     switch (id) {
-    case 2001: {
-        if (count != 1 || args[0]->getType() != VT_INT)
-            return false;
-        std::int32_t index = static_cast<const CIntValue*>(args[0])->value;
-        if (index < 0 || static_cast<std::size_t>(index) >= m_size)
-            return false;
-        const Element& e = m_data[static_cast<std::size_t>(index)];
-        result.type = e.type;
-        switch (e.type) {
-        case VT_INT:
-            result.i = e.i;
-            return true;
-        case VT_FLOAT:
-            result.f = e.f;
-            return true;
-        case VT_BOOL:
-            result.i = e.b ? 1 : 0;
-            return true;
-        case VT_NULL:
-            return true;
-        default:
-            return false;
-        }
-    }
+    case 2001:
+        return count == 1 && getPlain(args[0], result);
+    case 2002:
+        return count == 2 && setPlain(args[0], args[1], result);
     case 2003:
         if (count != 1)
             return false;
         result.type = VT_NULL;
         return addPlain(args[0]);
+    case 2004:
+        return count == 1 && removePlain(args[0], result);
     case 2006:
         if (count != 0)
             return false;
-        result.type = VT_INT;
-        result.i = static_cast<std::int32_t>(m_size);
+        result = Number::Int(static_cast<std::int32_t>(m_size));
         return true;
     default:
         return CScriptObject::invokePlain(id, args, count, result);
     }
+}
+
+bool CVector::setPlain(const CValue* index, const CValue* value, Number& old) {
+    Element* e = plainElement(index, old);
+    if (!e)
+        return false;
+    *e = CopyOf(value);
+    return true;
+}
+
+bool CVector::removePlain(const CValue* index, Number& old) {
+    Element* e = plainElement(index, old);
+    if (!e)
+        return false;
+    closeGap(static_cast<std::size_t>(e - m_data));
+    return true;
 }
 
 bool CVector::addPlain(const CValue* value) {

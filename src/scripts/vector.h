@@ -29,12 +29,23 @@ public:
     bool removeValue(CValue* value);
     void clear();
 
+    // The methods a loop over a vector calls, answered as invokePlain answers them (false, with
+    // nothing done, where it does not): get of a number, boolean or null element at an int index
+    // in range; set and remove of such an element, which answer it (set stores a copy of any value
+    // in its place); add of a copy of any value; and size.
+    bool getPlain(const CValue* index, Number& result) const {
+        if (index->getType() != VT_INT)
+            return false;
+        auto i = static_cast<std::uint32_t>(static_cast<const CIntValue*>(index)->value);
+        return i < m_size && PlainElement(m_data[i], result);
+    }
+    [[gnu::noinline]] bool setPlain(const CValue* index, const CValue* value, Number& old);
+    [[gnu::noinline]] bool removePlain(const CValue* index, Number& old);
+    [[gnu::noinline]] bool addPlain(const CValue* value);
+
 private:
     // invoke for the methods it does not answer itself.
     [[gnu::noinline]] CValue* invokeOther(int id, ValueList* args);
-    // add (a copy of any value), which answers true: kept apart, so that invokePlain's get and size
-    // need no frame.
-    [[gnu::noinline]] bool addPlain(const CValue* value);
 
     // One element. Numbers, booleans and null are kept in place, so a vector of numbers is one
     // block of memory and storing or reading one allocates nothing; text, objects and lists are
@@ -61,6 +72,33 @@ private:
     static CValue* Give(const Element& e);
     // Gives back what the element owns.
     static void Drop(const Element& e);
+    // The number, boolean or null of an element kept in place; false for any other.
+    static bool PlainElement(const Element& e, Number& result) {
+        result.type = e.type;
+        switch (e.type) {
+        case VT_INT:
+            result.i = e.i;
+            return true;
+        case VT_FLOAT:
+            result.f = e.f;
+            return true;
+        case VT_BOOL:
+            result.i = e.b ? 1 : 0;
+            return true;
+        case VT_NULL:
+            return true;
+        default:
+            return false;
+        }
+    }
+    // The element an int index in range names, when it is kept in place, with its number in
+    // `number`; none otherwise.
+    Element* plainElement(const CValue* index, Number& number) {
+        if (index->getType() != VT_INT)
+            return nullptr;
+        auto i = static_cast<std::uint32_t>(static_cast<const CIntValue*>(index)->value);
+        return i < m_size && PlainElement(m_data[i], number) ? m_data + i : nullptr;
+    }
 
     int find(CValue* value) const;
     // Throws the message of the format, with the index and the count, when the index is not

@@ -467,11 +467,13 @@ TEST(CompiledFormTest, CallsOfFunctionsWithLocalsMakeNoScope) {
     runner.Load(
         "fib(n) { if (n < 2) return n; return fib(n - 1) + fib(n - 2); }\r\n"
         "loops(n) { int s = 0; for (int i = 0; i < n; i++) { int t = i; s += t; } return s; }\r\n"
-        "tree(o) { int n = 1; o.x += n; return o.x; }\r\n"
-        "init() { print(fib(10)); print(loops(4)); object v = create(\"C3DVector\"); print(tree(v)); }");
+        "element(o) { int n = 1; o.x += n; ++o.y; return o.x + o.y; }\r\n"
+        "tree(o) { int n = 1; o.x += n; if (n > 1) o.x() += n; return o.x; }\r\n"
+        "init() { print(fib(10)); print(loops(4)); object v = create(\"C3DVector\"); print(element(v));"
+        " print(tree(v)); }");
     std::uint64_t before = scripts::g_interpreter->lastScopeSerial;
     runner.Call("init");
-    EXPECT_EQ(runner.lines, (Lines{"55", "6", "1"}));
+    EXPECT_EQ(runner.lines, (Lines{"55", "6", "2", "2"}));
     // The scope of the one call of the tree's function, and its block's.
     EXPECT_EQ(scripts::g_interpreter->lastScopeSerial - before, 2u);
 }
