@@ -1,6 +1,7 @@
 // Screenshots written by a headless run.
 #include "support/engine_run.h"
 
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 using qaxtest::EngineResult;
@@ -28,7 +29,10 @@ TEST(EngineServices, AScriptSavesAScreenshotUnderTheDataFolder) {
 TEST(EngineServices, TheDemoTakesItsScreenshotAndEnds) {
     EngineRun run;
     run.CopySampleData();
-    EngineResult r = run.Run({"start.vscr", "screenshot"});
+    // The demo's own recorded input plays its mission to the end.
+    setenv("QAX_INPUT_PLAYBACK", (std::string(QAX_SOURCE_DIR) + "/data/demo_input.txt").c_str(), 1);
+    EngineResult r = run.Run({"start.vscr", "screenshot"}, std::chrono::seconds(120));
+    unsetenv("QAX_INPUT_PLAYBACK");
     ASSERT_FALSE(r.timedOut);
     EXPECT_EQ(r.exitCode, 0) << run.ReadFile("console.txt");
     EXPECT_EQ(run.ReadFile("Data/screenshot.png").substr(0, 4), "\x89PNG") << run.ReadFile("console.txt");
