@@ -1,11 +1,14 @@
 // The cost of the video texture's frame conversion: the YV12 conversion of a 1280 x 720 frame
-// against a plain copy of the same output bytes, and decoding a clip with the conversion against
-// decoding it alone. The two sides take turns for several rounds, so that both see the same load
-// of a shared machine; prints the median times and the median of the rounds' ratios.
+// against libyuv's stock I420 to ARGB conversion of the same frame and against a plain copy of the
+// same output bytes, and decoding a clip with the conversion against decoding it alone. The two sides take
+// turns for several rounds, so that both see the same load of a shared machine; prints the median times and
+// the median of the rounds' ratios.
 #include "forms/video_conversion.h"
 #include "platform/video/ogg_packet_reader.h"
 #include "platform/video/theora_decoder.h"
 #include "theora_writer.h"
+
+#include <libyuv/convert_argb.h>
 
 #include <algorithm>
 #include <chrono>
@@ -75,6 +78,21 @@ int main() {
         yv12[i] = static_cast<std::uint8_t>(i * 7 + i / 1280);
     std::vector<std::uint8_t> texture(static_cast<std::size_t>(w * h * 4)), source(texture.size(), 1);
     const int frames = 50;
+    const std::uint8_t* luma = yv12.data();
+    const std::uint8_t* v = luma + w * h;
+    const std::uint8_t* u = v + (w / 2) * (h / 2);
+    Compare(
+        "YV12 conversion of a 1280 x 720 frame against libyuv (50 frames a round)", "conversion",
+        "libyuv I420ToARGB",
+        [&] {
+            for (int i = 0; i < frames; ++i)
+                graphic::ConvertYV12ToX8R8G8B8(yv12.data(), w, h, 0, texture.data(), w * 4);
+        },
+        [&] {
+            for (int i = 0; i < frames; ++i)
+                libyuv::I420ToARGB(luma, w, u, w / 2, v, w / 2, texture.data(), w * 4, w, h);
+        },
+        9);
     Compare(
         "YV12 conversion of a 1280 x 720 frame (50 frames a round)", "conversion", "copy of the output bytes",
         [&] {

@@ -2,6 +2,16 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
+
+// libyuv's matrix layout is declared per architecture; the table below is written for x86's.
+#if defined(__x86_64__) || defined(__i386__)
+#define QAX_LIBYUV_MATRIX 1
+#include <libyuv/convert_argb.h>
+#include <libyuv/row.h>
+#else
+#define QAX_LIBYUV_MATRIX 0
+#endif
 
 namespace graphic {
 
@@ -64,30 +74,124 @@ void ConvertRgb24ToA1R5G5B5(const std::uint8_t* source, int width, int height, i
     }
 }
 
+namespace {
+
+// One frame's planes as the renderer receives them: chroma rows are width / 2 samples wide, and
+// there are height / 2 of them.
+struct Yv12Planes {
+    const std::uint8_t* y;
+    const std::uint8_t* u;
+    const std::uint8_t* v;
+    int width, height, half;
+};
+
+// The last pixel of an odd-width row takes the row's last chroma sample (none at width 1).
+inline std::uint32_t OddColumn(const Yv12Planes& f, const std::uint8_t* y, const std::uint8_t* u,
+                               const std::uint8_t* v) {
+    const int x = f.width - 1;
+    return f.half ? YuvToRgb(298 * (y[x] - 16), u[f.half - 1] - 128, v[f.half - 1] - 128)
+                  : YuvToRgb(298 * (y[x] - 16), 0, 0);
+}
+
+#if QAX_LIBYUV_MATRIX
+// libyuv's own BT.601 table caps the blue weight at 2.0 so that it fits the signed bytes of its
+// older SIMD paths, which puts saturated blues two levels off the integer formula. Its matrix entry
+// points take the table in the layout row.h declares; this one carries the 2.018 the formula
+// uses (129 / 64), and libyuv then stays within one level of it for every Y, U and V.
+constexpr std::uint8_t kUB = 129, kUG = 25, kVG = 52, kVR = 102; // weights * 64
+constexpr std::int16_t kYG = 18997, kYB = -1160; // 1.164 * 64 * 65536 / 257; -16 * 1.164 * 64 + 32
+
+constexpr libyuv::YuvConstants Bt601() {
+    libyuv::YuvConstants k{};
+    for (int i = 0; i < 32; i += 2) {
+        k.kUVToB[i] = kUB;
+        k.kUVToG[i] = kUG;
+        k.kUVToG[i + 1] = kVG;
+        k.kUVToR[i + 1] = kVR;
+    }
+    for (int i = 0; i < 16; ++i) {
+        k.kYToRgb[i] = kYG;
+        k.kYBiasToRgb[i] = kYB;
+    }
+    return k;
+}
+
+alignas(32) constexpr libyuv::YuvConstants kBt601 = Bt601();
+
+// Luma rows [first, first + count): with a chroma stride of 0 all of them take chroma row
+// `chroma`, with a stride of half each pair takes the next chroma row from `chroma` on.
+void ConvertRows(const Yv12Planes& f, int first, int count, int chroma, int chromaStride,
+                 const std::uint8_t* noAlpha, std::uint8_t* target, int pitch) {
+    if (count <= 0)
+        return;
+    const std::uint8_t* y = f.y + static_cast<std::ptrdiff_t>(first) * f.width;
+    const std::uint8_t* u = f.u + static_cast<std::ptrdiff_t>(chroma) * f.half;
+    const std::uint8_t* v = f.v + static_cast<std::ptrdiff_t>(chroma) * f.half;
+    std::uint8_t* t = target + static_cast<std::ptrdiff_t>(f.height - 1 - first) * pitch;
+    // libyuv's "ARGB" is X8R8G8B8's byte order; its alpha comes from a row of zeros, so the top
+    // byte is 0 as the texture has it. The negative pitch writes the rows bottom-up.
+    if (f.half)
+        libyuv::I420AlphaToARGBMatrix(y, f.width, u, chromaStride, v, chromaStride, noAlpha, 0, t, -pitch,
+                                      &kBt601, 2 * f.half, count, 0);
+    if (f.width & 1)
+        for (int r = 0; r < count; ++r, y += f.width, t -= pitch) {
+            const std::ptrdiff_t c = chromaStride ? static_cast<std::ptrdiff_t>(r / 2) * chromaStride : 0;
+            reinterpret_cast<std::uint32_t*>(t)[f.width - 1] = OddColumn(f, y, u + c, v + c);
+        }
+}
+#endif
+
+} // namespace
+
 void ConvertYV12ToX8R8G8B8(const std::uint8_t* source, int width, int height,
                            std::uint32_t chromaRowThreshold, std::uint8_t* target, int pitch) {
-    const int half = width / 2;
-    const std::uint8_t* y = source;
-    const std::uint8_t* v = source + static_cast<std::ptrdiff_t>(width) * height;
-    const std::uint8_t* u = v + static_cast<std::ptrdiff_t>(half) * (height / 2);
+    Yv12Planes f;
+    f.width = width;
+    f.height = height;
+    f.half = width / 2;
+    f.y = source;
+    f.v = source + static_cast<std::ptrdiff_t>(width) * height;
+    f.u = f.v + static_cast<std::ptrdiff_t>(f.half) * (height / 2);
+#if QAX_LIBYUV_MATRIX
+    // The chroma rows move on after each odd row i with i > threshold and i + 2 < height: chroma
+    // row 0 serves every row up to the first such i, each later one a pair of rows, and the last
+    // one whatever rows remain.
+    const std::int64_t threshold = chromaRowThreshold;
+    const std::int64_t firstMove = threshold + (threshold % 2 ? 2 : 1);
+    const std::int64_t lastMove = height - 3 - (height % 2 ? 1 : 0);
+    const int moves = lastMove >= firstMove ? static_cast<int>((lastMove - firstMove) / 2 + 1) : 0;
+    const std::vector<std::uint8_t> noAlpha(static_cast<std::size_t>(f.half) * 2, 0);
+    if (moves == 0) {
+        ConvertRows(f, 0, height, 0, 0, noAlpha.data(), target, pitch);
+        return;
+    }
+    const int head = static_cast<int>(firstMove) + 1;
+    ConvertRows(f, 0, head, 0, 0, noAlpha.data(), target, pitch);
+    ConvertRows(f, head, 2 * (moves - 1), 1, f.half, noAlpha.data(), target, pitch);
+    ConvertRows(f, head + 2 * (moves - 1), height - head - 2 * (moves - 1), moves, 0, noAlpha.data(), target,
+                pitch);
+#else
+    const std::uint8_t* y = f.y;
+    const std::uint8_t* v = f.v;
+    const std::uint8_t* u = f.u;
     for (int row = 0; row < height; ++row, y += width) {
         auto* t =
             reinterpret_cast<std::uint32_t*>(target + static_cast<std::ptrdiff_t>(height - 1 - row) * pitch);
         int x = 0;
-        for (int i = 0; i < half; ++i, x += 2) {
+        for (int i = 0; i < f.half; ++i, x += 2) {
             const Chroma k(u[i] - 128, v[i] - 128);
             t[x] = YuvToRgb(298 * (y[x] - 16), k);
             t[x + 1] = YuvToRgb(298 * (y[x + 1] - 16), k);
         }
-        if (x < width) // an odd width: the last pixel takes the row's last chroma sample
-            t[x] = half ? YuvToRgb(298 * (y[x] - 16), u[half - 1] - 128, v[half - 1] - 128)
-                        : YuvToRgb(298 * (y[x] - 16), 0, 0);
+        if (x < width)
+            t[x] = OddColumn(f, y, u, v);
         // The last chroma row serves the last luma row of an odd height.
         if ((row & 1) && static_cast<std::uint32_t>(row) > chromaRowThreshold && row + 2 < height) {
-            u += half;
-            v += half;
+            u += f.half;
+            v += f.half;
         }
     }
+#endif
 }
 
 } // namespace graphic

@@ -13,7 +13,8 @@ void ConvertRgb24ToX8R8G8B8(const std::uint8_t* source, int width, int height, i
 void ConvertRgb24ToA1R5G5B5(const std::uint8_t* source, int width, int height, int stride,
                             std::uint8_t* target, int pitch);
 // YV12 (the Y plane, then V, then U at half size) into X8R8G8B8, the last texture row first. The
-// chroma rows move on after an odd row only past the threshold row.
+// chroma rows move on after an odd row only past the threshold row. On x86 libyuv converts, within
+// one level of the integer BT.601 formula; elsewhere the formula itself.
 void ConvertYV12ToX8R8G8B8(const std::uint8_t* source, int width, int height,
                            std::uint32_t chromaRowThreshold, std::uint8_t* target, int pitch);
 

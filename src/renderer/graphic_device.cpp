@@ -161,6 +161,7 @@ int CGraphicImpl::InitD3D() {
     }
 
     SetManagerDevices();
+    m_device->SetVerticalBlankWait(m_waitForRefresh != 0);
     ReadBackBufferDesc();
     g_textureManager->Init(m_device, m_settings.compressedTextures);
     if (g_fontManager)

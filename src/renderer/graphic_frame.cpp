@@ -126,6 +126,8 @@ int CGraphicImpl::RenderFrame() {
         DrawAxes();
     m_device->EndScene();
 
+    // The device waits in Present (the swap interval, or a refresh period with no display); the
+    // raster status answers "in vertical blank" at once.
     if (m_waitForRefresh) {
         for (int i = 0; i < 500; ++i) {
             gfx::RasterStatus status;
@@ -138,6 +140,12 @@ int CGraphicImpl::RenderFrame() {
     ApplyDeferredCameraChange();
     m_cameraChanged = 0;
     return 0;
+}
+
+void CGraphicImpl::SetWaitForRefresh(bool on) {
+    m_waitForRefresh = on;
+    if (m_device)
+        m_device->SetVerticalBlankWait(on);
 }
 
 } // namespace graphic

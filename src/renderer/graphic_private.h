@@ -71,7 +71,7 @@ public:
     bool IsRenderingEnabled() const override { return m_renderingEnabled != 0; }
     void Enable3DRendering(bool on) override { m_3dRenderingEnabled = on; }
     bool Is3DRenderingEnabled() const override { return m_3dRenderingEnabled != 0; }
-    void SetWaitForRefresh(bool on) override { m_waitForRefresh = on; }
+    void SetWaitForRefresh(bool on) override;
     void SetCurrentLevel(int level) override { m_currentLevel = level; }
     int GetCurrentLevel() const override { return m_currentLevel; }
     float GetFPS() const override { return m_lastFps; }

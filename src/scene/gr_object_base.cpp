@@ -8,6 +8,7 @@
 #include "scene/radiosity.h"
 #include "scene/volume_manager.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace graphic {
@@ -27,9 +28,11 @@ CGrObjectBase::~CGrObjectBase() {
 Vector3 CGrObjectBase::GetWorldBoxMin() {
     if (m_boundsDirty)
         UpdateBounds();
+    // std::min, not std::fmin: the shadow rays ask this of every candidate, and fmin is a call
+    // into libm; a corner that is not a number is skipped by both.
     Vector3 lo{1e20f, 1e20f, 1e20f};
     for (const Vector3& c : m_corners)
-        lo = {std::fmin(lo.x, c.x), std::fmin(lo.y, c.y), std::fmin(lo.z, c.z)};
+        lo = {std::min(lo.x, c.x), std::min(lo.y, c.y), std::min(lo.z, c.z)};
     return lo;
 }
 
@@ -38,7 +41,7 @@ Vector3 CGrObjectBase::GetWorldBoxMax() {
         UpdateBounds();
     Vector3 hi{-1e20f, -1e20f, -1e20f};
     for (const Vector3& c : m_corners)
-        hi = {std::fmax(hi.x, c.x), std::fmax(hi.y, c.y), std::fmax(hi.z, c.z)};
+        hi = {std::max(hi.x, c.x), std::max(hi.y, c.y), std::max(hi.z, c.z)};
     return hi;
 }
 

@@ -220,11 +220,13 @@ private:
     void LightFace(LightmapFace& face, bool shadows, const std::vector<std::uint8_t>& flags);
 
     // The ray-test tree.
-    void BuildRayTreeNode(RayTreeNode& node);
+    struct RayTreeCandidate;
+    void BuildRayTreeNode(RayTreeNode& node, const std::vector<RayTreeCandidate>& candidates);
     static void InitRayTreeNode(RayTreeNode& node);
-    bool ObjectOverlapsNode(CGrObjectBase* object, const RayTreeNode& node);
-    void CollectRayLeaves(RayTreeNode& node, const plat::math::Vector3& origin,
-                          const plat::math::Vector3& direction);
+    bool CandidateInNode(const RayTreeCandidate& candidate, const RayTreeNode& node) const;
+    // Whether `blocks` holds for an object of a leaf the ray passes.
+    struct RayWalk;
+    template <class Blocks> bool RayTreeBlocks(const RayTreeNode& node, const RayWalk& ray, Blocks& blocks);
     bool TrianglesBlockRay(const plat::math::Vector3& origin, const plat::math::Vector3& direction,
                            CGrObjectTriangles* object, const plat::math::Vector3& reference);
     bool XFileBlocksRay(const plat::math::Vector3& origin, const plat::math::Vector3& direction,
@@ -264,7 +266,6 @@ private:
     std::vector<LightmapFace> m_faces;
     std::uint32_t m_faceIndex = 0;
     RayTreeNode m_rayTreeRoot;
-    std::vector<RayTreeNode*> m_leaves;
     std::vector<CGrObjectXFileFrame*> m_mergeList;
     std::vector<CGrObjectTriangles*> m_triangleList;
     std::vector<LightmapTextureEntry> m_textureTable;

@@ -9,6 +9,7 @@
 #include "scene/radiosity.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace graphic {
 
@@ -43,6 +44,52 @@ bool MeshBlocksRay(const mesh::Mesh* m, const math::Matrix& world, const Vector3
 }
 
 } // namespace
+
+// A shadow ray through the tree. Every node's height range lies inside the root's, so a node the
+// ray enters is entered by the part of the ray inside the root's height range; a node whose square
+// lies off that part's extent over the ground, with a margin for rounding, is passed over without
+// its box test.
+struct CRadiosity::RayWalk {
+    Vector3 origin, direction;
+    bool bounded = false;
+    float lowX = 0, lowZ = 0, highX = 0, highZ = 0;
+
+    RayWalk(const Vector3& o, const Vector3& d, float lowY, float highY) : origin(o), direction(d) {
+        if (d.y == 0 || !(lowY <= highY))
+            return;
+        const float a = (lowY - o.y) / d.y, b = (highY - o.y) / d.y;
+        const float from = std::max(0.0f, std::min(a, b)), to = std::max(a, b);
+        if (!(to >= from) || !std::isfinite(to))
+            return;
+        const float x0 = o.x + d.x * from, x1 = o.x + d.x * to, z0 = o.z + d.z * from, z1 = o.z + d.z * to;
+        const float margin =
+            0.01f + 1e-4f * std::max({std::abs(x0), std::abs(x1), std::abs(z0), std::abs(z1)});
+        lowX = std::min(x0, x1) - margin;
+        highX = std::max(x0, x1) + margin;
+        lowZ = std::min(z0, z1) - margin;
+        highZ = std::max(z0, z1) + margin;
+        bounded = std::isfinite(lowX) && std::isfinite(highX) && std::isfinite(lowZ) && std::isfinite(highZ);
+    }
+    bool MayEnter(const RayTreeNode& node) const {
+        return !bounded || (node.boxMax.x >= lowX && node.boxMin.x <= highX && node.boxMax.z >= lowZ &&
+                            node.boxMin.z <= highZ);
+    }
+};
+
+// The walk ends at the first blocker, and never enters a node with no objects below it (its
+// height range is empty), which could only add leaves without candidates.
+template <class Blocks>
+bool CRadiosity::RayTreeBlocks(const RayTreeNode& node, const RayWalk& ray, Blocks& blocks) {
+    if (!RayIntersectsBox(ray.origin, ray.direction, node.boxMin, node.boxMax))
+        return false;
+    if (!node.hasChildren)
+        return std::any_of(node.objects.begin(), node.objects.end(), blocks);
+    for (const auto& child : node.children)
+        if (child && child->boxMin.y <= child->boxMax.y && ray.MayEnter(*child) &&
+            RayTreeBlocks(*child, ray, blocks))
+            return true;
+    return false;
+}
 
 bool CRadiosity::IsShadowed(const Vector3& point, const Vector3& normal, const CLight* light,
                             const LightmapFace* face) {
@@ -84,12 +131,8 @@ bool CRadiosity::IsShadowed(const Vector3& point, const Vector3& normal, const C
     };
     if (m_settings.TestAllObjects)
         return std::any_of(m_objects.begin(), m_objects.end(), blocks);
-    m_leaves.clear();
-    CollectRayLeaves(m_rayTreeRoot, point, direction);
-    for (RayTreeNode* leaf : m_leaves)
-        if (std::any_of(leaf->objects.begin(), leaf->objects.end(), blocks))
-            return true;
-    return false;
+    const RayWalk ray(point, direction, m_rayTreeRoot.boxMin.y, m_rayTreeRoot.boxMax.y);
+    return m_rayTreeRoot.boxMin.y <= m_rayTreeRoot.boxMax.y && RayTreeBlocks(m_rayTreeRoot, ray, blocks);
 }
 
 bool CRadiosity::TrianglesBlockRay(const Vector3& origin, const Vector3& direction,
@@ -126,6 +169,14 @@ bool CRadiosity::FrameBlocksRay(const Vector3& origin, const Vector3& direction,
     return MeshBlocksRay(frame->GetMesh(), frame->m_worldMatrix, origin, direction, reference);
 }
 
+// An object the leaves may take, with what they ask of it worked out once: the tree has 4096
+// leaves, and each one going over every object and the eight corners of its box made the build
+// grow with leaves times objects.
+struct CRadiosity::RayTreeCandidate {
+    CGrObjectBase* object;
+    Vector3 position, boxMin, boxMax;
+};
+
 void CRadiosity::BuildRayTree() {
     FreeRayTree(m_rayTreeRoot);
     InitRayTreeNode(m_rayTreeRoot);
@@ -133,7 +184,16 @@ void CRadiosity::BuildRayTree() {
     m_rayTreeRoot.boxMin = {0, -32, 0};
     m_rayTreeRoot.boxMax = {128, 32, 128};
     m_rayTreeRoot.centre = (m_rayTreeRoot.boxMin + m_rayTreeRoot.boxMax) * 0.5f;
-    BuildRayTreeNode(m_rayTreeRoot);
+    std::vector<RayTreeCandidate> candidates;
+    candidates.reserve(m_objects.size());
+    for (CGrObjectBase* object : m_objects) {
+        const Vector3 position = object->GetPosition();
+        // Objects lying on the ground at height 0 (terrain, floors) shadow nothing above it.
+        if (position.y == 0 && (object->GetType() == OBJECT_TRIANGLES || IsTerrainObject(object, false)))
+            continue;
+        candidates.push_back({object, position, object->GetWorldBoxMin(), object->GetWorldBoxMax()});
+    }
+    BuildRayTreeNode(m_rayTreeRoot, candidates);
 }
 
 void CRadiosity::InitRayTreeNode(RayTreeNode& node) {
@@ -144,7 +204,10 @@ void CRadiosity::InitRayTreeNode(RayTreeNode& node) {
     node.boxMin = node.boxMax = node.centre = {};
 }
 
-void CRadiosity::BuildRayTreeNode(RayTreeNode& node) {
+// Every node's box spans the same height before it is narrowed, and a child's square lies inside
+// its parent's: an object a leaf takes overlaps each node above it, so each node hands its
+// children only the candidates that overlap it.
+void CRadiosity::BuildRayTreeNode(RayTreeNode& node, const std::vector<RayTreeCandidate>& candidates) {
     float lowY = 100000, highY = -100000;
     if (node.size > 2) {
         node.hasChildren = true;
@@ -155,6 +218,7 @@ void CRadiosity::BuildRayTreeNode(RayTreeNode& node) {
                                     {c.x - h, c.y, c.z + h},
                                     {c.x + h, c.y, c.z - h},
                                     {c.x - h, c.y, c.z - h}};
+        std::vector<RayTreeCandidate> inside;
         for (int i = 0; i < 4; ++i) {
             node.children[i] = std::make_unique<RayTreeNode>();
             RayTreeNode& child = *node.children[i];
@@ -163,49 +227,34 @@ void CRadiosity::BuildRayTreeNode(RayTreeNode& node) {
             child.centre = centres[i];
             child.boxMax = {child.centre.x + h, child.centre.y + e, child.centre.z + h};
             child.boxMin = {child.centre.x - h, child.centre.y - e, child.centre.z - h};
-            BuildRayTreeNode(child);
+            inside.clear();
+            for (const RayTreeCandidate& candidate : candidates)
+                if (CandidateInNode(candidate, child))
+                    inside.push_back(candidate);
+            BuildRayTreeNode(child, inside);
             lowY = std::min(lowY, child.boxMin.y);
             highY = std::max(highY, child.boxMax.y);
         }
     } else {
         node.hasChildren = false;
-        for (CGrObjectBase* object : m_objects) {
-            const Vector3 position = object->GetPosition();
-            // Objects lying on the ground at height 0 (terrain, floors) shadow nothing above it.
-            if (position.y == 0 && (object->GetType() == OBJECT_TRIANGLES || IsTerrainObject(object, false)))
-                continue;
-            if (m_settings.TreeUsesBoxes) {
-                if (!ObjectOverlapsNode(object, node))
-                    continue;
-            } else if (position.x < node.boxMin.x || position.x > node.boxMax.x ||
-                       position.z < node.boxMin.z || position.z > node.boxMax.z) {
-                continue;
-            }
-            node.objects.push_back(object);
-            lowY = std::min(lowY, object->GetWorldBoxMin().y);
-            highY = std::max(highY, object->GetWorldBoxMax().y);
+        for (const RayTreeCandidate& candidate : candidates) {
+            node.objects.push_back(candidate.object);
+            lowY = std::min(lowY, candidate.boxMin.y);
+            highY = std::max(highY, candidate.boxMax.y);
         }
     }
     node.boxMin.y = lowY;
     node.boxMax.y = highY;
 }
 
-bool CRadiosity::ObjectOverlapsNode(CGrObjectBase* object, const RayTreeNode& node) {
-    const Vector3 a = object->GetWorldBoxMin(), b = object->GetWorldBoxMax();
+bool CRadiosity::CandidateInNode(const RayTreeCandidate& candidate, const RayTreeNode& node) const {
+    if (!m_settings.TreeUsesBoxes) {
+        const Vector3& p = candidate.position;
+        return p.x >= node.boxMin.x && p.x <= node.boxMax.x && p.z >= node.boxMin.z && p.z <= node.boxMax.z;
+    }
+    const Vector3 &a = candidate.boxMin, &b = candidate.boxMax;
     return b.x > node.boxMin.x && b.y > node.boxMin.y && b.z > node.boxMin.z && a.x < node.boxMax.x &&
            a.y < node.boxMax.y && a.z < node.boxMax.z;
-}
-
-void CRadiosity::CollectRayLeaves(RayTreeNode& node, const Vector3& origin, const Vector3& direction) {
-    if (!RayIntersectsBox(origin, direction, node.boxMin, node.boxMax))
-        return;
-    if (!node.hasChildren) {
-        m_leaves.push_back(&node);
-        return;
-    }
-    for (auto& child : node.children)
-        if (child)
-            CollectRayLeaves(*child, origin, direction);
 }
 
 void CRadiosity::FreeRayTree(RayTreeNode& node) {

@@ -307,10 +307,19 @@ struct ExecutorFrame {
     std::unique_ptr<FrameLocals> localsView;
     std::unique_ptr<ScopeSlot[]> scopes;
     std::unique_ptr<VariableSlot[]> variables;
+    // For each local, a value of its own that a block's end kept (an int, a float, or an object
+    // value let go of its object), for the local's next declaration of that type to reuse
+    // instead of making one; none for most.
+    std::unique_ptr<CValue*[]> spareValues;
+    std::size_t spareCount = 0;
     // Moves on whenever what a name means may change for the call: it declares something or
     // opens or closes a scope, or something is declared in a scope no call owns. Never goes back,
     // so what a reused frame's slots hold is stale.
     std::uint64_t epoch = 0;
+    // Whether every parameter of the call in progress holds the number it was given in place, and
+    // nothing but a debugger's hook can change that: the end of the call then leaves them as
+    // they are, with no test of each.
+    bool parametersInPlace = false;
     // The function's next spare frame, while this one is spare (the function owns them all).
     ExecutorFrame* nextSpare = nullptr;
 };
@@ -361,6 +370,9 @@ public:
     std::vector<ParameterSlot> parameterSlots;
     // Whether there are such slots, which every call asks.
     bool findsParameters = false;
+    // Whether no instruction stores into a parameter's local: a parameter given a number in place
+    // holds it to the end of the call, unless a debugger changes it.
+    bool keepsParameters = false;
     // The function's name, as call frames name the caller, and its parameters' names.
     const std::string& name;
     const std::vector<std::string>& parameterNames;

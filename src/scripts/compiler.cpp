@@ -1203,6 +1203,16 @@ private:
     bool m_inMethodFrame = false;
 };
 
+// Whether no instruction stores into a parameter's local.
+bool KeepsParameters(const CCompiledFunction& f) {
+    const std::size_t end = kLocalSlot + f.parameterNames.size();
+    return std::none_of(f.code.begin(), f.code.end(), [end](const Instruction& i) {
+        bool stores = i.op == Op::AssignVar || i.op == Op::CompoundVar || i.op == Op::Increment ||
+                      ((IsBinary(i.op) || i.op == Op::CompareNull) && (i.flags & kAssignToVariable));
+        return stores && i.slot >= kLocalSlot && i.slot < end;
+    });
+}
+
 // The function's code without statement hooks. The hook of a for statement's step stays: the
 // step instructions skip it by their place.
 void MakeQuickCode(CCompiledFunction& f) {
@@ -1278,6 +1288,7 @@ std::unique_ptr<CCompiledFunction> CompileFunction(const CScriptCommand& functio
             compiler.body(function);
             MakeQuickCode(*compiled);
             compiled->findsParameters = !compiled->parameterSlots.empty();
+            compiled->keepsParameters = compiled->usesLocals && KeepsParameters(*compiled);
             compiled->parametersOnly =
                 compiled->scopeCount == 0 &&
                 compiled->localKeys.size() == (compiled->usesLocals ? compiled->parameterNames.size() : 0);

@@ -46,6 +46,8 @@ ExecutorFrame* CCompiledFunction::newFrame() const {
                 frame->locals[i].name = &parameterNames[i];
         }
         frame->localsView = std::make_unique<FrameLocals>(*this, frame->locals.get());
+        frame->spareCount = localKeys.size();
+        frame->spareValues = std::make_unique<CValue*[]>(frame->spareCount);
     }
     if (scopeCount)
         frame->scopes = std::make_unique<ScopeSlot[]>(scopeCount);
@@ -57,6 +59,9 @@ ExecutorFrame* CCompiledFunction::newFrame() const {
 ExecutorFrame::~ExecutorFrame() {
     for (std::size_t i = 0; i < parameterCount; ++i)
         ReleaseValue(locals[i].value);
+    if (spareValues)
+        for (std::size_t i = 0; i < spareCount; ++i)
+            ReleaseValue(spareValues[i]);
 }
 
 void FrameLocals::copyInto(CNamespace& scope) const {
@@ -1151,6 +1156,8 @@ void Unwind(ExecutorFrame& frame, const CCompiledFunction& function, CContext* c
                 ReleaseValue(v);
     }
     // A parameter's number stays with the frame for the next call.
+    if (frame.parametersInPlace)
+        return;
     for (std::size_t i = frame.parameterCount; i-- > 0;)
         if (CValue* v = locals[i].value; v && !StaysWithFrame(v)) [[unlikely]] {
             locals[i].value = nullptr;
@@ -1160,15 +1167,17 @@ void Unwind(ExecutorFrame& frame, const CCompiledFunction& function, CContext* c
 
 // The value of the parameter's local for a call: a number argument is stored into the number
 // the local kept from the last call when their types agree.
-[[gnu::always_inline]] inline void SetParameter(VariableEntry& e, Register& argument) {
+// Whether the number was stored in place.
+[[gnu::always_inline]] inline bool SetParameter(VariableEntry& e, Register& argument) {
     CValue* old = e.value;
     if (argument.kind == Register::kNumber && old && StoreInPlace(old, argument.number)) [[likely]] {
         argument.kind = Register::kEmpty;
-        return;
+        return true;
     }
     e.value = Take(argument);
     if (old)
         g_valuePool->releasePlain(old);
+    return false;
 }
 [[gnu::always_inline]] inline void SetParameter(VariableEntry& e, CValue* v) {
     if (CValue* old = std::exchange(e.value, v))
@@ -1344,8 +1353,10 @@ QAX_LOOP_INLINE void CallScript(Register& out, Register* args, std::size_t count
         ExecutorFrame& frame = lease.frame();
         context.setLocals(frame.localsView.get());
         VariableEntry* parameter = frame.locals.get();
+        bool inPlace = callee.keepsParameters;
         for (Register *argument = args, *end = args + count; argument != end; ++argument, ++parameter)
-            SetParameter(*parameter, *argument);
+            inPlace &= SetParameter(*parameter, *argument);
+        frame.parametersInPlace = inPlace;
         // The arguments' registers are empty now: the result may go into the first.
         if (Execute(callee, &context, frame, &out).kind != ControlRecord::RETURN && !(in.flags & kUnused))
             Put(out, g_valuePool->newNull());
@@ -1599,7 +1610,21 @@ void DeclareLocal(VariableEntry& e, const CDeclaration* d, CValue* value) {
 // DeclareLocal of a number of the declared type, or of an object into an object local: the
 // register's value becomes the local's own with no conversion; false, with nothing done, for
 // anything else, and for a local that is declared.
-[[gnu::always_inline]] inline bool DeclareLocalAsIs(const Instruction& in, Register& r, VariableEntry& e) {
+// A local's value of its own for a declaration: the spare its block's last end kept when it has
+// the type, else a new one.
+[[gnu::always_inline]] inline CValue* SpareOr(CValue*& spare, ValueType type) {
+    if (CValue* v = spare; v && v->getType() == type) [[likely]] {
+        spare = nullptr;
+        return v;
+    }
+    return g_valuePool->newValue(type);
+}
+
+// DeclareLocal of a number of the declared type, or of an object into an object local: the
+// register's value becomes the local's own with no conversion; false, with nothing done, for
+// anything else, and for a local that is declared.
+[[gnu::always_inline]] inline bool DeclareLocalAsIs(const Instruction& in, Register& r, VariableEntry& e,
+                                                    CValue*& spare) {
     if (e.value || !in.x)
         return false;
     auto* d = static_cast<const CDeclaration*>(in.node);
@@ -1608,13 +1633,16 @@ void DeclareLocal(VariableEntry& e, const CDeclaration* d, CValue* value) {
     if (r.kind == Register::kNumber) {
         if (r.number.type != type || type == VT_BOOL)
             return false;
-        v = type == VT_INT ? static_cast<CValue*>(g_valuePool->newInt(r.number.i))
-                           : static_cast<CValue*>(g_valuePool->newFloat(r.number.f));
+        v = SpareOr(spare, type);
+        PutNumberBits(v, type, r.number.i);
     } else if (type == VT_OBJECT && (r.kind == Register::kRead || r.kind == Register::kOwned) &&
                ValueIn(r)->getType() == VT_OBJECT) {
-        v = r.kind == Register::kOwned
-                ? ValueIn(r)
-                : g_valuePool->newObject(static_cast<const CObjectValue*>(ValueIn(r))->get());
+        if (r.kind == Register::kOwned) {
+            v = ValueIn(r);
+        } else {
+            v = SpareOr(spare, VT_OBJECT);
+            static_cast<CObjectValue*>(v)->set(static_cast<const CObjectValue*>(ValueIn(r))->get());
+        }
     } else {
         return false;
     }
@@ -1623,6 +1651,23 @@ void DeclareLocal(VariableEntry& e, const CDeclaration* d, CValue* value) {
     e.readOnly = d->isConst();
     e.name = &d->getName();
     return true;
+}
+
+// The end of a local whose block ends: an int, a float or an object value (let go of its object
+// first, as the end of the block lets go of it) stays with the frame for the local's next
+// declaration; anything else goes.
+[[gnu::always_inline]] inline void EndLocal(VariableEntry& e, CValue*& spare) {
+    CValue* v = std::exchange(e.value, nullptr);
+    if (!v)
+        return;
+    ValueType type = v->getType();
+    if (spare || (type != VT_INT && type != VT_FLOAT && type != VT_OBJECT)) {
+        ReleaseValue(v);
+        return;
+    }
+    if (type == VT_OBJECT)
+        static_cast<CObjectValue*>(v)->set(nullptr);
+    spare = v;
 }
 
 [[gnu::noinline]] void DeclareLocalStep(const Instruction& in, Machine& m) {
@@ -1664,12 +1709,15 @@ void DeclareLocal(VariableEntry& e, const CDeclaration* d, CValue* value) {
 }
 
 // The debugger sees the statement.
-[[gnu::noinline]] void HookStep(const CBase* node, Machine& m, const ExecutorFrame& frame) {
+[[gnu::noinline]] void HookStep(const CBase* node, Machine& m, ExecutorFrame& frame) {
     auto* statement = const_cast<CExecutable*>(static_cast<const CExecutable*>(node));
-    if (const FrameLocals* locals = frame.localsView.get())
+    if (const FrameLocals* locals = frame.localsView.get()) {
+        // The debugger may change the parameters.
+        frame.parametersInPlace = false;
         LocalsHookStep(statement, m, *locals);
-    else
-        g_debugger->onStatement(statement, m.context);
+        return;
+    }
+    g_debugger->onStatement(statement, m.context);
 }
 
 [[gnu::noinline]] void DeclareListStep(const Instruction& in, Machine& m) {
@@ -1755,6 +1803,7 @@ void TurnToQuickCode() {
 ControlRecord RunCompiled(CCompiledFunction& function, CContext* context, CValue** args, std::size_t count,
                           bool take) {
     FrameLease lease(function, context);
+    lease.frame().parametersInPlace = false;
     if (function.usesLocals) {
         context->setLocals(lease.frame().localsView.get());
         // The arguments go straight into the parameters' locals.
@@ -2218,7 +2267,8 @@ ControlRecord Execute(CCompiledFunction& function, CContext* context, ExecutorFr
                     QAX_NEXT;
                 }
                 QAX_CASE(DeclareLocal) {
-                    if (DeclareLocalAsIs(in, regs[in.a], slots.local(in.slot))) [[likely]]
+                    if (DeclareLocalAsIs(in, regs[in.a], slots.local(in.slot), frame.spareValues[in.slot]))
+                        [[likely]]
                         QAX_NEXT;
                     DeclareLocalStep(in, m);
                     QAX_NEXT;
@@ -2230,9 +2280,8 @@ ControlRecord Execute(CCompiledFunction& function, CContext* context, ExecutorFr
                 QAX_CASE(ClearLocals) {
                     // The one local of a block, most often.
                     if (in.y == 1) {
-                        if (CValue* v =
-                                std::exchange(slots.local(static_cast<std::uint16_t>(in.x)).value, nullptr))
-                            ReleaseValue(v);
+                        auto local = static_cast<std::uint16_t>(in.x);
+                        EndLocal(slots.local(local), frame.spareValues[local]);
                         QAX_NEXT;
                     }
                     ClearLocalsStep(in, m);

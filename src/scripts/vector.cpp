@@ -255,14 +255,6 @@ bool CVector::invokePlain(int id, const CValue* const* args, std::size_t count, 
     }
 }
 
-bool CVector::setPlain(const CValue* index, const CValue* value, Number& old) {
-    Element* e = plainElement(index, old);
-    if (!e)
-        return false;
-    *e = CopyOf(value);
-    return true;
-}
-
 bool CVector::removePlain(const CValue* index, Number& old) {
     Element* e = plainElement(index, old);
     if (!e)

@@ -39,7 +39,24 @@ public:
         auto i = static_cast<std::uint32_t>(static_cast<const CIntValue*>(index)->value);
         return i < m_size && PlainElement(m_data[i], result);
     }
-    [[gnu::noinline]] bool setPlain(const CValue* index, const CValue* value, Number& old);
+    bool setPlain(const CValue* index, const CValue* value, Number& old) {
+        Element* e = plainElement(index, old);
+        if (!e)
+            return false;
+        switch (value->getType()) {
+        case VT_INT:
+            e->type = VT_INT;
+            e->i = static_cast<const CIntValue*>(value)->value;
+            return true;
+        case VT_FLOAT:
+            e->type = VT_FLOAT;
+            e->f = static_cast<const CFloatValue*>(value)->value;
+            return true;
+        default:
+            *e = CopyOf(value);
+            return true;
+        }
+    }
     [[gnu::noinline]] bool removePlain(const CValue* index, Number& old);
     [[gnu::noinline]] bool addPlain(const CValue* value);
 

@@ -68,12 +68,12 @@ CField* GridField(int x, int level, int z) {
 }
 
 void BlockField(CField* field) {
-    field->flags &= ~abstractModel::kFieldWalkable;
+    field->SetFlags(field->GetFlags() & ~abstractModel::kFieldWalkable);
     abstractModel::UpdateFieldAndNeighbourLinks(field->x, field->level, field->z);
 }
 
 void FreeField(CField* field) {
-    field->flags |= abstractModel::kFieldWalkable;
+    field->SetFlags(field->GetFlags() | abstractModel::kFieldWalkable);
     abstractModel::UpdateFieldAndNeighbourLinks(field->x, field->level, field->z);
 }
 
@@ -285,7 +285,7 @@ CCollisionMap* calculateAccCollisionMap(std::int32_t id, float, float, float, fl
                 }
             if (flags & kBlockWalking)
                 if (CField* field = GridField(cx, cl, cz);
-                    field && (field->flags & abstractModel::kFieldWalkable))
+                    field && (field->GetFlags() & abstractModel::kFieldWalkable))
                     BlockField(field);
         }
         mesh->UnlockIndexBuffer();

@@ -267,11 +267,11 @@ scripts::CValue* CFieldWrapper::invoke(int id, scripts::ValueList* args) {
         return pool->newBool(LiveField().IsEnabled());
     case kGetFlag:
         checkParamCount(0, args, id);
-        return pool->newInt(LiveField().flags);
+        return pool->newInt(LiveField().GetFlags());
     case kSetFlag: {
         checkParamCount(1, args, id);
         abstractModel::CField& f = LiveField();
-        f.flags = (*args)[0]->toInt();
+        f.SetFlags((*args)[0]->toInt());
         abstractModel::UpdateFieldAndNeighbourLinks(f.x, f.level, f.z);
         return pool->newNull();
     }
@@ -283,7 +283,7 @@ scripts::CValue* CFieldWrapper::invoke(int id, scripts::ValueList* args) {
     case kSetLinkFlag:
         checkParamCount(2, args, id);
         if (abstractModel::CLink* link = Link((*args)[0]))
-            link->flags = (*args)[1]->toInt();
+            link->SetFlags((*args)[1]->toInt());
         return pool->newNull();
     case kGetLinkCostIndex: {
         checkParamCount(1, args, id);
@@ -293,7 +293,7 @@ scripts::CValue* CFieldWrapper::invoke(int id, scripts::ValueList* args) {
     case kGetLinkFlag: {
         checkParamCount(1, args, id);
         const abstractModel::CLink* link = Link((*args)[0]);
-        return pool->newInt(link ? link->flags : -1);
+        return pool->newInt(link ? link->GetFlags() : -1);
     }
     default:
         return scripts::CScriptObject::invoke(id, args);

@@ -16,14 +16,14 @@ constexpr Offset kWideRing[13] = {{2, 1},  {2, 0},  {2, -1}, {1, -1}, {0, -1}, {
                                   {-1, 1}, {-1, 2}, {0, 2},  {1, 2},  {2, 2},  {2, 1}};
 
 bool Walkable(const CField* field) {
-    return (field->flags & kFieldWalkable) != 0;
+    return (field->GetFlags() & kFieldWalkable) != 0;
 }
 
-void SetBit(CLink* link, std::int32_t bit, bool on) {
+void SetBit(std::int32_t& flags, std::int32_t bit, bool on) {
     if (on)
-        link->flags |= bit;
+        flags |= bit;
     else
-        link->flags &= ~bit;
+        flags &= ~bit;
 }
 
 // The flags of the fields around F on its level, at offsets -1 to 2 along x and z: every field a
@@ -35,7 +35,7 @@ public:
             for (int j = 0; j < 4; ++j) {
                 const int cx = x + i - 1, cz = z + j - 1;
                 m_inside[i][j] = cx >= 0 && cx < m.X && cz >= 0 && cz < m.Z;
-                m_flags[i][j] = m_inside[i][j] ? m.Field(cx, level, cz)->flags : 0;
+                m_flags[i][j] = m_inside[i][j] ? m.Field(cx, level, cz)->GetFlags() : 0;
             }
         }
     }
@@ -87,7 +87,7 @@ bool WideVerticalPassable(const CModel& m, const CField& f, int direction, int l
             return false;
     for (int i = 1; i < 4; ++i) {
         const CLink* link = m.Field(f.x + kSquare[i].dx, f.level, f.z + kSquare[i].dz)->links[direction];
-        if (!link || !(link->flags & kLinkPassable))
+        if (!link || !(link->GetFlags() & kLinkPassable))
             return false;
     }
     return true;
@@ -96,34 +96,46 @@ bool WideVerticalPassable(const CModel& m, const CField& f, int direction, int l
 } // namespace
 
 void UpdateFieldLinks(int x, int level, int z) {
-    const CModel& m = *g_model;
+    CModel& m = *g_model;
     CField& f = *m.Field(x, level, z);
     const CWindow window(m, x, level, z);
+    // The new flags are made here and stored at the end; the wide moves up and down read only
+    // the links of the other fields of their square.
+    std::int32_t flags[kLinkCount] = {};
+    for (int d = 0; d < kLinkCount; ++d)
+        if (const CLink* link = f.links[d])
+            flags[d] = link->flags & ~kLinkWide;
 
-    for (int d = 0; d < 8; ++d) {
+    for (int d = 0; d < 8; ++d)
+        if (f.links[d])
+            SetBit(flags[d], kLinkPassable, HorizontalPassable(m, f, window, d));
+    if (f.links[kLinkUp])
+        SetBit(flags[kLinkUp], kLinkPassable, level + 1 < m.levels && Walkable(m.Field(x, level + 1, z)));
+    if (f.links[kLinkDown])
+        SetBit(flags[kLinkDown], kLinkPassable, level >= 1 && Walkable(m.Field(x, level - 1, z)));
+    for (int d = 0; d < 8; ++d)
+        if (f.links[d])
+            SetBit(flags[d], kLinkWide, WidePassable(window, d));
+
+    if (x + 1 < m.X && z + 1 < m.Z) {
+        if (f.links[kLinkUp] && level + 1 < m.levels)
+            SetBit(flags[kLinkUp], kLinkWide, WideVerticalPassable(m, f, kLinkUp, level + 1));
+        if (f.links[kLinkDown] && level >= 1)
+            SetBit(flags[kLinkDown], kLinkWide, WideVerticalPassable(m, f, kLinkDown, level - 1));
+    }
+
+    // The passable bit of a link up or down is read by the wide moves of the fields before this
+    // one, which then need recomputing.
+    bool verticalChanged = false;
+    for (int d = 0; d < kLinkCount; ++d) {
         if (CLink* link = f.links[d]) {
-            SetBit(link, kLinkPassable, HorizontalPassable(m, f, window, d));
-            link->flags &= ~kLinkWide;
+            verticalChanged |= d >= kLinkUp && ((link->flags ^ flags[d]) & kLinkPassable);
+            link->flags = flags[d];
+            m.SyncSearchLink(f, d);
         }
     }
-    if (CLink* up = f.links[kLinkUp]) {
-        SetBit(up, kLinkPassable, level + 1 < m.levels && Walkable(m.Field(x, level + 1, z)));
-        up->flags &= ~kLinkWide;
-    }
-    if (CLink* down = f.links[kLinkDown]) {
-        SetBit(down, kLinkPassable, level >= 1 && Walkable(m.Field(x, level - 1, z)));
-        down->flags &= ~kLinkWide;
-    }
-    for (int d = 0; d < 8; ++d)
-        if (CLink* link = f.links[d])
-            SetBit(link, kLinkWide, WidePassable(window, d));
-
-    if (x + 1 >= m.X || z + 1 >= m.Z)
-        return;
-    if (CLink* up = f.links[kLinkUp]; up && level + 1 < m.levels)
-        SetBit(up, kLinkWide, WideVerticalPassable(m, f, kLinkUp, level + 1));
-    if (CLink* down = f.links[kLinkDown]; down && level >= 1)
-        SetBit(down, kLinkWide, WideVerticalPassable(m, f, kLinkDown, level - 1));
+    if (verticalChanged)
+        m.VerticalLinkChanged(f);
 }
 
 void UpdateFieldAndNeighbourLinks(int x, int level, int z) {
@@ -132,6 +144,15 @@ void UpdateFieldAndNeighbourLinks(int x, int level, int z) {
     for (const CLink* link : f->links)
         if (link && link->target)
             UpdateFieldLinks(link->target->x, link->target->level, link->target->z);
+}
+
+void UpdateStaleFieldLinks() {
+    CModel& m = *g_model;
+    for (const int index : m.TakeStaleFields()) {
+        const int z = index % m.Z;
+        const int column = index / m.Z;
+        UpdateFieldLinks(column % m.X, column / m.X, z);
+    }
 }
 
 void UpdateAllFieldLinks() {

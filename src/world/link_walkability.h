@@ -8,6 +8,9 @@ namespace abstractModel {
 void UpdateFieldLinks(int x, int level, int z);
 // The field's links, then those of every field its links lead to.
 void UpdateFieldAndNeighbourLinks(int x, int level, int z);
+// UpdateFieldLinks, in grid order, on the fields of the global grid whose links may have gone
+// stale since (see CModel::MarkAllLinksStale); the result is that of UpdateAllFieldLinks.
+void UpdateStaleFieldLinks();
 // UpdateFieldLinks on every field of the global grid, level by level, x by x, z by z.
 void UpdateAllFieldLinks();
 

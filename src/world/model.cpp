@@ -4,6 +4,7 @@
 #include "world/visibility_rect.h"
 
 #include <algorithm>
+#include <numeric>
 
 namespace abstractModel {
 
@@ -63,7 +64,7 @@ void LinkField(CModel& model, CField& field, const LinkTypes& types) {
         if (!field.links[d]) {
             CLink* link = model.LinkSlot(field, d);
             link->owner = &field;
-            link->flags = InitialLinkFlags(field.level, d);
+            link->SetFlags(InitialLinkFlags(field.level, d));
             link->target = nullptr;
             link->SetType(0);
             field.links[d] = link;
@@ -77,6 +78,8 @@ void LinkField(CModel& model, CField& field, const LinkTypes& types) {
         field.links[d]->target = Neighbour(model, field, d);
         field.links[d]->SetType(types.For(d));
     }
+    for (int d = 0; d < kLinkCount; ++d)
+        model.SyncSearchLink(field, d);
 }
 
 void LinkLevel(CModel& model, int level, const LinkTypes& types) {
@@ -87,7 +90,50 @@ void LinkLevel(CModel& model, int level, const LinkTypes& types) {
 
 } // namespace
 
+// ---- CLink ----
+
+void CLink::SetFlags(std::int32_t value) {
+    const std::int32_t changed = flags ^ value;
+    flags = value;
+    if (!(changed & (kLinkPassable | kLinkAir | kLinkWide)) || !owner || !owner->model)
+        return;
+    for (int d = 0; d < kLinkCount; ++d) {
+        if (owner->links[d] != this)
+            continue;
+        if (changed & (kLinkPassable | kLinkWide))
+            owner->model->LinkChanged(*this, d);
+        owner->model->SyncSearchLink(*owner, d);
+    }
+}
+
+void CLink::SetType(int value) {
+    type = value;
+    if (!owner || !owner->model)
+        return;
+    for (int d = 0; d < kLinkCount; ++d)
+        if (owner->links[d] == this)
+            owner->model->SyncSearchLink(*owner, d);
+}
+
 // ---- CField ----
+
+void CField::SetFlags(std::int32_t value) {
+    const std::int32_t changed = flags ^ value;
+    flags = value;
+    if ((changed & (kFieldWalkable | kFieldNoFloor)) && model)
+        model->FieldFlagsChanged(*this);
+}
+
+void CField::RemoveLink(int direction) {
+    CLink* link = links[direction];
+    if (!link)
+        return;
+    links[direction] = nullptr;
+    if (model) {
+        model->LinkChanged(*link, direction);
+        model->SyncSearchLink(*this, direction);
+    }
+}
 
 CField::~CField() {
     ClearObjects();
@@ -106,7 +152,7 @@ void CField::AddObject(CAbstractObject* object) {
     object->addField(this);
     if (object->flags & kObjectFloor) {
         objects->insert(objects->begin(), object);
-        flags &= ~kFieldNoFloor;
+        SetFlags(flags & ~kFieldNoFloor);
     } else {
         objects->push_back(object);
     }
@@ -198,7 +244,8 @@ void CModel::AppendLevel() {
     const std::size_t count =
         static_cast<std::size_t>(std::max(X, 0)) * static_cast<std::size_t>(std::max(Z, 0));
     Level level{std::make_unique<CField[]>(count), std::make_unique<CLink[]>(count * kLinkCount),
-                std::make_unique<std::uint8_t[]>(count)};
+                std::make_unique<std::uint8_t[]>(count),
+                std::make_unique<std::uint32_t[]>(count * kLinkCount)};
     for (int x = 0; x < X; ++x) {
         for (int z = 0; z < Z; ++z) {
             CField& field = level.fields[static_cast<std::size_t>(x) * Z + z];
@@ -210,6 +257,74 @@ void CModel::AppendLevel() {
     }
     m_levels.push_back(std::move(level));
     ++levels;
+    m_linkStale.resize(m_linkStale.size() + count);
+    m_allLinksStale = true;
+}
+
+void CModel::SyncSearchLink(const CField& field, int direction) {
+    std::uint32_t word = 0;
+    if (const CLink* link = field.links[direction]) {
+        const int type = link->CLink::GetType();
+        const std::uint32_t stored = type >= 0 && static_cast<std::uint32_t>(type) < kSearchTypeBeyond
+                                         ? static_cast<std::uint32_t>(type)
+                                         : kSearchTypeBeyond;
+        word = (static_cast<std::uint32_t>(link->GetFlags()) & (kLinkPassable | kLinkAir | kLinkWide)) |
+               kSearchLinkExists | stored << kSearchTypeShift;
+    }
+    const std::size_t i = static_cast<std::size_t>(field.x) * Z + field.z;
+    m_levels[static_cast<std::size_t>(field.level)].searchLinks[i * kLinkCount + direction] = word;
+}
+
+void CModel::MarkStale(int x, int level, int z) {
+    if (m_allLinksStale || !Contains(x, level, z))
+        return;
+    const int index = (level * X + x) * Z + z;
+    std::uint8_t& mark = m_linkStale[static_cast<std::size_t>(index)];
+    if (!mark) {
+        mark = 1;
+        m_staleFields.push_back(index);
+    }
+}
+
+void CModel::FieldFlagsChanged(const CField& field) {
+    // On its own level a field's links and wide moves look one field back and two ahead; the
+    // levels above and below look at it from one field around.
+    for (int dx = -2; dx <= 1; ++dx)
+        for (int dz = -2; dz <= 1; ++dz)
+            MarkStale(field.x + dx, field.level, field.z + dz);
+    for (int level : {field.level - 1, field.level + 1})
+        for (int dx = -1; dx <= 1; ++dx)
+            for (int dz = -1; dz <= 1; ++dz)
+                MarkStale(field.x + dx, level, field.z + dz);
+}
+
+void CModel::LinkChanged(const CLink& link, int direction) {
+    const CField& owner = *link.owner;
+    MarkStale(owner.x, owner.level, owner.z);
+    if (direction == kLinkUp || direction == kLinkDown)
+        VerticalLinkChanged(owner);
+}
+
+void CModel::VerticalLinkChanged(const CField& owner) {
+    // A wide move up or down reads the vertical links of the other three fields of its square.
+    MarkStale(owner.x - 1, owner.level, owner.z);
+    MarkStale(owner.x, owner.level, owner.z - 1);
+    MarkStale(owner.x - 1, owner.level, owner.z - 1);
+}
+
+std::vector<int> CModel::TakeStaleFields() {
+    std::vector<int> stale;
+    stale.swap(m_staleFields);
+    for (int index : stale)
+        m_linkStale[static_cast<std::size_t>(index)] = 0;
+    if (m_allLinksStale) {
+        stale.resize(m_linkStale.size());
+        std::iota(stale.begin(), stale.end(), 0);
+        m_allLinksStale = false;
+        return stale;
+    }
+    std::sort(stale.begin(), stale.end());
+    return stale;
 }
 
 bool IsValidModelSize(int sizeX, int levelCount, int sizeZ) {

@@ -40,6 +40,13 @@ constexpr std::int32_t kLinkWide = 0x4;
 // World-object flag: the object is the floor of the fields it stands on.
 constexpr std::int32_t kObjectFloor = 0x8;
 
+// A link as a search reads it, kept by the grid beside the link: bits 0 to 2 are those of the
+// link's flags (passable, air, wide), bit 3 is set where the field has the link, and the bits
+// from kSearchTypeShift on hold its type, or kSearchTypeBeyond for a type that does not fit.
+constexpr std::uint32_t kSearchLinkExists = 0x8;
+constexpr int kSearchTypeShift = 4;
+constexpr std::uint32_t kSearchTypeBeyond = 0x0FFFFFFF;
+
 // The distance of a field that the last search did not reach.
 constexpr std::int32_t kUnreached = 1 << 30;
 
@@ -47,12 +54,20 @@ class CLink : public COurObject {
 public:
     CLink() = default;
     virtual int GetType() const { return type; }
-    void SetType(int value) { type = value; }
+    void SetType(int value);
+    std::int32_t GetFlags() const { return flags; }
+    // Bits 0 and 2 follow from the fields around: setting them by hand holds until the owner's
+    // links are next recomputed, which the change asks for.
+    void SetFlags(std::int32_t value);
 
-    std::int32_t type = 0;
-    std::int32_t flags = 0;
     CField* owner = nullptr;
     CField* target = nullptr;
+
+private:
+    std::int32_t type = 0;
+    // The recomputation writes the bits that it owns without asking for itself again.
+    friend void UpdateFieldLinks(int x, int level, int z);
+    std::int32_t flags = 0;
 };
 
 class CField : public COurObject {
@@ -82,13 +97,18 @@ public:
     void SetEnabled(bool value);
     bool IsEnabled() const { return enabled != 0; }
 
+    std::int32_t GetFlags() const { return flags; }
+    // A change of the walkable or floor bit marks the links that read them for recomputation.
+    void SetFlags(std::int32_t value);
+    // Empties a link slot; the links that looked at the link are recomputed before the next search.
+    void RemoveLink(int direction);
+
     CModel* model;
     std::int32_t x = 0;
     std::int32_t level = 0;
     std::int32_t z = 0;
     // Null where there is no neighbour; the grid holds the links' storage.
     CLink* links[kLinkCount] = {};
-    std::int32_t flags = kFieldWalkable;
     std::unique_ptr<std::vector<CAbstractObject*>> objects;
 
     // Scratch of the path finder: the bucket list, the search distance, the link through which
@@ -109,6 +129,9 @@ public:
     std::uint64_t shootTo = 0;
     // Null until the field first has rectangles.
     std::unique_ptr<CVisibilityRects> visibilityRects;
+
+private:
+    std::int32_t flags = kFieldWalkable;
 };
 
 class CModel : public COurObject {
@@ -146,6 +169,28 @@ public:
             .closedSides[static_cast<std::size_t>(field.x) * Z + field.z] = sides;
     }
 
+    // Links whose passable and wide bits may no longer follow from the fields around them are
+    // marked stale, and a search recomputes only those; a new grid (built or loaded) and an
+    // added level have every field stale.
+    // The field's walkable or floor bit changed: every field whose links read it.
+    void FieldFlagsChanged(const CField& field);
+    // Bits 0 or 2 of a link changed, or it went: its owner, and for a link up or down the fields
+    // whose wide moves read it.
+    void LinkChanged(const CLink& link, int direction);
+    // The passable bit of the field's link up or down changed: the fields whose wide moves read it.
+    void VerticalLinkChanged(const CField& owner);
+    // The stale fields in grid order (level, x, z), as indexes (level * X + x) * Z + z; their
+    // marks are cleared.
+    std::vector<int> TakeStaleFields();
+
+    // The search words of the field's ten link slots, in direction order.
+    const std::uint32_t* SearchLinks(const CField& field) const {
+        const std::size_t i = static_cast<std::size_t>(field.x) * Z + field.z;
+        return &m_levels[static_cast<std::size_t>(field.level)].searchLinks[i * kLinkCount];
+    }
+    // Writes the search word of the field's link slot from the link, or empties it.
+    void SyncSearchLink(const CField& field, int direction);
+
     // The storage of the field's link in the direction, whether the field uses it or not.
     CLink* LinkSlot(const CField& field, int direction) const {
         const std::size_t i = static_cast<std::size_t>(field.x) * Z + field.z;
@@ -163,9 +208,17 @@ private:
         std::unique_ptr<CField[]> fields;
         std::unique_ptr<CLink[]> links;
         std::unique_ptr<std::uint8_t[]> closedSides;
+        // A search reads these instead of the links themselves, which lie ten cache lines apart.
+        std::unique_ptr<std::uint32_t[]> searchLinks;
     };
+    void MarkStale(int x, int level, int z);
+
     std::vector<Level> m_levels;
     std::shared_ptr<const void> m_lifetime;
+    bool m_allLinksStale = true;
+    // One mark per field, and the marked fields in the order they were marked.
+    std::vector<std::uint8_t> m_linkStale;
+    std::vector<int> m_staleFields;
 };
 
 // The one grid, or null.

@@ -117,7 +117,7 @@ void ReadField(CLineReader& reader, CModel& model) {
     if (!model.Contains(x, level, z))
         reader.Fail(FormatText("Field %d,%d,%d lies outside the grid", x, level, z));
     CField* field = model.Field(x, level, z);
-    field->flags = flags;
+    field->SetFlags(flags);
     for (int d = 0; d < kLinkCount; ++d) {
         // Values for a direction in which the field has no link have nothing to go to.
         CLink* link = field->links[d];
@@ -126,7 +126,7 @@ void ReadField(CLineReader& reader, CModel& model) {
         if (types[d] != kNoLink)
             link->SetType(scripts::FloatToInt(std::trunc(types[d])));
         if (linkFlags[d] != kNoLink)
-            link->flags = linkFlags[d];
+            link->SetFlags(linkFlags[d]);
     }
 }
 
@@ -149,10 +149,10 @@ std::string ModelFileText() {
                 AppendNumber(text, field->x);
                 AppendNumber(text, field->level);
                 AppendNumber(text, field->z);
-                AppendNumber(text, field->flags);
+                AppendNumber(text, field->GetFlags());
                 for (const CLink* link : field->links) {
                     AppendNumber(text, link ? link->GetType() : kNoLink);
-                    AppendNumber(text, link ? link->flags : kNoLink);
+                    AppendNumber(text, link ? link->GetFlags() : kNoLink);
                 }
                 text += "\r\n";
             }

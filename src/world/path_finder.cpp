@@ -9,10 +9,16 @@ namespace abstractModel {
 
 CPathFinder::CPathFinder(CModel* grid) : model(grid), m_lifetime(grid->Lifetime()) {}
 
-int CPathFinder::LinkCost(const CLink& link) const {
-    if (link.type < 0 || link.type >= static_cast<int>(costs.size()))
+int CPathFinder::LinkCost(std::uint32_t type, const CLink& link) const {
+    if (type == kSearchTypeBeyond) {
+        const int own = link.CLink::GetType();
+        if (own < 0)
+            return -1;
+        type = static_cast<std::uint32_t>(own);
+    }
+    if (type >= costs.size())
         return -1;
-    const int cost = costs[static_cast<std::size_t>(link.type)];
+    const int cost = costs[type];
     return cost > kMaxCost ? -1 : cost;
 }
 
@@ -51,18 +57,23 @@ void CPathFinder::ExpandBucket() {
     const int d = currentBucket;
     // Fields that arrive in this bucket through links of cost 0 go in front of the head taken
     // here, so this pass does not reach them.
+    const int sizeZ = model->Z;
     for (CField* f = Bucket(d); f; f = f->bucketNext) {
+        const std::uint32_t* words = model->SearchLinks(*f);
         for (int i = 0; i < kLinkCount; ++i) {
-            const CLink* link = f->links[i];
-            if (!link || (link->flags & movementMask) != movementMask)
+            const std::uint32_t word = words[i];
+            if (!(word & kSearchLinkExists) ||
+                (word & movementMask) != static_cast<std::uint32_t>(movementMask))
                 continue;
-            if (!airAllowed && (link->flags & kLinkAir))
+            if (!airAllowed && (word & kLinkAir))
                 continue;
-            const int cost = LinkCost(*link);
+            const int cost = LinkCost(word >> kSearchTypeShift, *f->links[i]);
             if (cost < 0)
                 continue;
             const int n = d + cost;
-            CField* t = link->target;
+            // A level's fields lie in one block, x-major, so a neighbour on the level is a fixed
+            // step away.
+            CField* t = i < 8 ? f + (kDirectionDx[i] * sizeZ + kDirectionDz[i]) : f->links[i]->target;
             if (n >= t->distance)
                 continue;
             Unlink(t);
@@ -85,10 +96,10 @@ void CPathFinder::PreComputeCost(int x, int level, int z, bool allowAir, bool wi
     airAllowed = allowAir;
     movementMask = wide ? kLinkWide : kLinkPassable;
 
+    UpdateStaleFieldLinks();
     for (int l = 0; l < model->levels; ++l) {
         for (int fx = 0; fx < model->X; ++fx) {
             for (int fz = 0; fz < model->Z; ++fz) {
-                UpdateFieldLinks(fx, l, fz);
                 CField* f = model->Field(fx, l, fz);
                 f->distance = kUnreached;
                 f->bucketNext = nullptr;

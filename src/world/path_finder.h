@@ -48,8 +48,8 @@ private:
     void Unlink(CField* field);
     void PushFront(CField* field, int distance);
     void ClearBucket(int distance);
-    // The link's cost, or -1 when the link is not usable at any cost.
-    int LinkCost(const CLink& link) const;
+    // The cost of the link of the type (its search word's), or -1 when it is not usable at any cost.
+    int LinkCost(std::uint32_t type, const CLink& link) const;
 
     CModel* model;
     std::weak_ptr<const void> m_lifetime;

@@ -262,14 +262,14 @@ void CTerrain::UpdateLinks() {
                 if (!field)
                     continue;
                 if (GetFlag(x, level, z) & 0x0F) {
-                    field->flags &= ~abstractModel::kFieldNoFloor;
+                    field->SetFlags(field->GetFlags() & ~abstractModel::kFieldNoFloor);
                     if (abstractModel::CField* below = GridField(x, level - 1, z))
-                        below->links[abstractModel::kLinkUp] = nullptr;
-                    field->links[abstractModel::kLinkDown] = nullptr;
+                        below->RemoveLink(abstractModel::kLinkUp);
+                    field->RemoveLink(abstractModel::kLinkDown);
                     for (int d = 0; d < 8; ++d)
                         if (abstractModel::CLink* link = field->links[d]) {
                             link->SetType(d % 2 == 0 ? 1 : 2);
-                            link->flags = abstractModel::kLinkPassable;
+                            link->SetFlags(abstractModel::kLinkPassable);
                         }
                 } else {
                     bool floor = false;
@@ -277,7 +277,7 @@ void CTerrain::UpdateLinks() {
                         for (const abstractModel::CAbstractObject* object : *objects)
                             floor = floor || (object->flags & abstractModel::kObjectFloor);
                     if (!floor)
-                        field->flags |= abstractModel::kFieldNoFloor;
+                        field->SetFlags(field->GetFlags() | abstractModel::kFieldNoFloor);
                 }
             }
 }

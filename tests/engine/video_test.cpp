@@ -1,5 +1,6 @@
 // Videos in forms, played by the real engine: what the screen shows, what the scripts hear back,
 // and the log of a widget whose video or subtitles are missing.
+#include "support/colour_levels.h"
 #include "support/engine_run.h"
 #include "support/log_lines.h"
 #include "support/screenshot.h"
@@ -61,16 +62,17 @@ init()
     EXPECT_TRUE(qaxtest::LogHas(r.log, "playing true"));
     EXPECT_TRUE(qaxtest::LogHas(r.log, "changed"));
     EXPECT_EQ(qaxtest::LinesStartingWith(r.log, "graphic::CAnimatedTexture"), std::vector<std::string>{});
-    // 320 x 240 stretched 3.2 times: the red upper half over the upper half of the screen.
+    // 320 x 240 stretched 3.2 times: the red upper half over the upper half of the screen (the
+    // frame conversion stays within one level of the exact colours).
     Screenshot shot(run.DataFolder() / "bands.png");
     ASSERT_EQ(shot.Width(), 1024u) << qaxtest::CrashText(run);
     ASSERT_EQ(shot.Height(), 768u);
-    EXPECT_EQ(shot.Rgb(512, 100), 0xFF0000u);
-    EXPECT_EQ(shot.Rgb(512, 668), 0x0000FFu);
-    EXPECT_EQ(shot.Rgb(3, 3), 0xFF0000u);
-    EXPECT_EQ(shot.Rgb(1020, 300), 0xFF0000u);
-    EXPECT_EQ(shot.Rgb(3, 470), 0x0000FFu);
-    EXPECT_EQ(shot.Rgb(1020, 764), 0x0000FFu);
+    EXPECT_LE(qaxtest::LevelDistance(shot.Rgb(512, 100), 0xFF0000u), 1);
+    EXPECT_LE(qaxtest::LevelDistance(shot.Rgb(512, 668), 0x0000FFu), 1);
+    EXPECT_LE(qaxtest::LevelDistance(shot.Rgb(3, 3), 0xFF0000u), 1);
+    EXPECT_LE(qaxtest::LevelDistance(shot.Rgb(1020, 300), 0xFF0000u), 1);
+    EXPECT_LE(qaxtest::LevelDistance(shot.Rgb(3, 470), 0x0000FFu), 1);
+    EXPECT_LE(qaxtest::LevelDistance(shot.Rgb(1020, 764), 0x0000FFu), 1);
 }
 
 TEST(EngineVideo, ThePlayFlagDecidesWhatTheEndOfTheClipDoes) {

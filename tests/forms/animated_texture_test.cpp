@@ -4,6 +4,7 @@
 #include "console_capture.h"
 #include "forms/animated_texture.h"
 #include "renderer/renderer_fixture.h"
+#include "support/colour_levels.h"
 
 #include <gtest/gtest.h>
 
@@ -144,8 +145,8 @@ TEST_F(AnimatedTextureTest, AClipPlaysUprightIntoTheTextureAndRunsOnAtItsEnd) {
     EXPECT_EQ(r->GetTextureHeight(), 256);
     ASSERT_TRUE(Until(t, [&] { return r->GetSampleTime() >= 0; }));
     // The top of the picture (red) in the last row of the video, the bottom (blue) in the first.
-    EXPECT_EQ(Texel(r, 100, 239), 0xFF0000u);
-    EXPECT_EQ(Texel(r, 100, 0), 0x0000FFu);
+    EXPECT_LE(qaxtest::LevelDistance(Texel(r, 100, 239), 0xFF0000u), 1);
+    EXPECT_LE(qaxtest::LevelDistance(Texel(r, 100, 0), 0x0000FFu), 1);
     // With the play flag the end leaves it playing on the last frame.
     ASSERT_TRUE(Until(t, [&] { return r->GetSampleTime() == 19000000; }));
     std::this_thread::sleep_for(std::chrono::milliseconds(200));

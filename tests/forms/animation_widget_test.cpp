@@ -5,6 +5,7 @@
 #include "forms/form_object_animation.h"
 #include "forms/form_object_label.h"
 #include "forms_fixture.h"
+#include "support/colour_levels.h"
 
 #include <chrono>
 #include <functional>
@@ -14,6 +15,7 @@ using graphic::CFormObjectAnimation;
 
 namespace {
 
+// The clip's bands; its frames are converted within one level of them.
 constexpr std::uint32_t kRed = 0xff0000u, kBlue = 0x0000ffu, kBlack = 0x000000u;
 
 } // namespace
@@ -71,10 +73,10 @@ TEST_F(AnimationWidget, TheClipIsDrawnUprightAndStretchedOverTheWidget) {
     EXPECT_EQ(full->GetTextureSize().y, 256);
     ASSERT_TRUE(Until([&] { return SampleTime(full) >= 0; }));
     Frame();
-    EXPECT_EQ(Rgb(512, 100), kRed);
-    EXPECT_EQ(Rgb(512, 668), kBlue);
-    EXPECT_EQ(Rgb(5, 5), kRed);
-    EXPECT_EQ(Rgb(1018, 762), kBlue);
+    EXPECT_LE(qaxtest::LevelDistance(Rgb(512, 100), kRed), 1);
+    EXPECT_LE(qaxtest::LevelDistance(Rgb(512, 668), kBlue), 1);
+    EXPECT_LE(qaxtest::LevelDistance(Rgb(5, 5), kRed), 1);
+    EXPECT_LE(qaxtest::LevelDistance(Rgb(1018, 762), kBlue), 1);
 
     // A quarter of the screen in its lower right: the bands fill only that.
     form->DeleteChild(full);
@@ -82,8 +84,8 @@ TEST_F(AnimationWidget, TheClipIsDrawnUprightAndStretchedOverTheWidget) {
     ASSERT_TRUE(Until([&] { return SampleTime(quarter) >= 0; }));
     Frame();
     EXPECT_EQ(Rgb(256, 200), kBlack);
-    EXPECT_EQ(Rgb(768, 420), kRed);
-    EXPECT_EQ(Rgb(768, 740), kBlue);
+    EXPECT_LE(qaxtest::LevelDistance(Rgb(768, 420), kRed), 1);
+    EXPECT_LE(qaxtest::LevelDistance(Rgb(768, 740), kBlue), 1);
 
     // Hidden, it draws nothing while its clip plays on.
     quarter->SetVisible(false);
@@ -119,7 +121,7 @@ TEST_F(AnimationWidget, AMissingVideoLeavesAWidgetThatDrawsNothingUntilChanged) 
     EXPECT_EQ(a->IsPlaying(), 1);
     ASSERT_TRUE(Until([&] { return SampleTime(a) >= 0; }));
     Frame();
-    EXPECT_EQ(Rgb(512, 100), kRed);
+    EXPECT_LE(qaxtest::LevelDistance(Rgb(512, 100), kRed), 1);
 
     // Once its textures are given back, drawing and every request do nothing.
     a->ReleaseTextures();
@@ -143,7 +145,7 @@ TEST_F(AnimationWidget, AMissingSubtitleFileIsLoggedAndTheVideoPlaysWithout) {
     EXPECT_EQ(a->IsPlaying(), 1);
     ASSERT_TRUE(Until([&] { return SampleTime(a) >= 0; }));
     Frame();
-    EXPECT_EQ(Rgb(512, 100), kRed);
+    EXPECT_LE(qaxtest::LevelDistance(Rgb(512, 100), kRed), 1);
     EXPECT_EQ(a->GetSubtitleLabel(), nullptr);
     EXPECT_TRUE(a->GetChildren().empty());
 }

@@ -93,7 +93,10 @@ int EngineRun::Spawn(const std::vector<std::string>& arguments, const std::strin
         if (chdir(m_folder.c_str()) != 0)
             _exit(127);
         dup2(errFd, 2);
-        unsetenv("DISPLAY");
+        if (m_display.empty())
+            unsetenv("DISPLAY");
+        else
+            setenv("DISPLAY", m_display.c_str(), 1);
         unsetenv("WAYLAND_DISPLAY");
         setenv("XDG_RUNTIME_DIR", m_runtime.c_str(), 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);

@@ -52,6 +52,8 @@ public:
     // Limits the size of every file the engine writes, as a disk with that much room would: a
     // write beyond it fails (the process is not stopped for it). 0 is no limit.
     void SetFileSizeLimit(std::uint64_t bytes) { m_fileSizeLimit = bytes; }
+    // Runs the engine on an X display (":N") instead of headless.
+    void SetDisplay(const std::string& display) { m_display = display; }
 
     // Starts the engine with the arguments and waits for it to end (killed after the limit).
     EngineResult Run(const std::vector<std::string>& arguments = {},
@@ -85,6 +87,7 @@ private:
     std::filesystem::path m_runtime;
     int m_pid = -1;
     std::uint64_t m_fileSizeLimit = 0;
+    std::string m_display;
 };
 
 // Runs the game with the lines of an input playback file (QAX_INPUT_PLAYBACK) fed to its devices.

@@ -58,12 +58,12 @@ TEST_F(WorldObjectTest, SetFlagsNeitherReordersNorChangesFields) {
     auto* a = new CRecorder(&log, "a");
     auto* b = new CRecorder(&log, "b");
     CField* f = F(0, 0, 0);
-    f->flags = 0x81;
+    f->SetFlags(0x81);
     f->AddObject(a);
     f->AddObject(b);
     Call(*b, "setflags", {abstractModel::kObjectFloor});
     EXPECT_EQ(*f->GetObjects(), (std::vector<abstractModel::CAbstractObject*>{a, b}));
-    EXPECT_EQ(f->flags, 0x81);
+    EXPECT_EQ(f->GetFlags(), 0x81);
     // Unregister keeps the object alive while the caller holds it.
     a->addRef();
     EXPECT_EQ(Call(*a, "unregister"), "null");

@@ -79,7 +79,7 @@ protected:
         GridTest::TearDown();
     }
     static bool Walkable(int x, int level, int z) {
-        return F(x, level, z)->flags & abstractModel::kFieldWalkable;
+        return F(x, level, z)->GetFlags() & abstractModel::kFieldWalkable;
     }
     // The set cells of the map as text "x,level,z" in the map's order.
     static std::vector<std::string> SetCells(const CCollision::CCollisionMap* map) {
@@ -143,7 +143,7 @@ TEST_F(CollisionTest, BoxMapBlocksItsFootprintAndReleaseRestoresIt) {
     ASSERT_EQ(map, CCollision::findCollisionMap(7));
     EXPECT_EQ(SetCells(map), (std::vector<std::string>{"4,0,3", "5,0,3", "6,0,3"}));
     EXPECT_EQ(UnwalkableCount(), 3);
-    EXPECT_FALSE(F(4, 0, 2)->links[6]->flags & abstractModel::kLinkPassable); // no way in
+    EXPECT_FALSE(F(4, 0, 2)->links[6]->GetFlags() & abstractModel::kLinkPassable); // no way in
     EXPECT_TRUE(F(6, 0, 3)->HasObject(object));
     EXPECT_EQ(object->getRefCount(), 4);
 
@@ -157,7 +157,7 @@ TEST_F(CollisionTest, BoxMapBlocksItsFootprintAndReleaseRestoresIt) {
     CCollision::releaseCollisionMap(99, object);
 
     // Flag 0x4 writes zeros: nothing is set, blocked or released.
-    F(5, 0, 3)->flags &= ~abstractModel::kFieldWalkable;
+    F(5, 0, 3)->SetFlags(F(5, 0, 3)->GetFlags() & ~abstractModel::kFieldWalkable);
     map = CCollision::calculateBoxCollisionMap(7, 5.5f, 0, 3.5f, 0, 2, 1, 1, object, 0x4);
     EXPECT_TRUE(SetCells(map).empty());
     EXPECT_NE(map->cells, nullptr);

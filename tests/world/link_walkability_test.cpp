@@ -50,9 +50,10 @@ TEST_F(GridTest, LinkBitsFollowTheFieldsAround) {
     for (const LinkCase& c : cases) {
         Build(c.sizeX, c.levels, c.sizeZ);
         for (const FieldFlags& f : c.fields)
-            F(f.x, f.level, f.z)->flags = f.flags;
+            F(f.x, f.level, f.z)->SetFlags(f.flags);
         // Bit 2 set beforehand shows that the update clears it where it does not hold.
-        F(c.x, c.level, c.z)->links[c.direction]->flags |= abstractModel::kLinkWide;
+        abstractModel::CLink* link = F(c.x, c.level, c.z)->links[c.direction];
+        link->SetFlags(link->GetFlags() | abstractModel::kLinkWide);
         UpdateFieldLinks(c.x, c.level, c.z);
         EXPECT_EQ(LinkFlags(c.x, c.level, c.z, c.direction), c.expectedFlags) << c.what;
     }
@@ -61,7 +62,7 @@ TEST_F(GridTest, LinkBitsFollowTheFieldsAround) {
 TEST_F(GridTest, VerticalWideReadsTheOtherUpLinksAsTheyStand) {
     Build(3, 2, 3);
     // (2, 0, 1) has the square's up link that is not passable until it is updated itself.
-    F(2, 0, 1)->links[kLinkUp]->flags = 2;
+    F(2, 0, 1)->links[kLinkUp]->SetFlags(2);
     UpdateFieldLinks(1, 0, 1);
     EXPECT_EQ(LinkFlags(1, 0, 1, kLinkUp), 3);
     UpdateFieldLinks(2, 0, 1);
@@ -71,8 +72,8 @@ TEST_F(GridTest, VerticalWideReadsTheOtherUpLinksAsTheyStand) {
 
 TEST_F(GridTest, AirAndHigherLinkBitsSurviveAnUpdate) {
     Build(3, 2, 3);
-    F(1, 1, 1)->links[0]->flags = 0x7ffffff8 | 2;
-    F(1, 0, 1)->links[0]->flags = 0x100;
+    F(1, 1, 1)->links[0]->SetFlags(0x7ffffff8 | 2);
+    F(1, 0, 1)->links[0]->SetFlags(0x100);
     UpdateFieldLinks(1, 1, 1);
     UpdateFieldLinks(1, 0, 1);
     EXPECT_EQ(LinkFlags(1, 1, 1, 0), 0x7ffffff8 | 2 | 1);
@@ -82,7 +83,7 @@ TEST_F(GridTest, AirAndHigherLinkBitsSurviveAnUpdate) {
 TEST_F(GridTest, NeighbourUpdateReachesTheTargetsOfTheFieldsLinks) {
     Build(5, 1, 5);
     abstractModel::UpdateAllFieldLinks();
-    F(2, 0, 2)->flags = 0;
+    F(2, 0, 2)->SetFlags(0);
     UpdateFieldLinks(2, 0, 2);
     EXPECT_EQ(LinkFlags(1, 0, 2, 0), 5); // the neighbour's link into it is unchanged
     abstractModel::UpdateFieldAndNeighbourLinks(2, 0, 2);

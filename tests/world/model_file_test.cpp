@@ -38,19 +38,19 @@ TEST_F(GridTest, TheFileTextOfASmallGrid) {
 
 TEST_F(GridTest, SavedAndLoadedGridsKeepWhatTheFileHolds) {
     Build(3, 2, 2);
-    F(1, 0, 1)->flags = 0;
-    F(2, 1, 0)->flags = 0x85;
+    F(1, 0, 1)->SetFlags(0);
+    F(2, 1, 0)->SetFlags(0x85);
     F(0, 0, 0)->links[0]->SetType(9);
-    F(0, 1, 0)->links[0]->flags = 0x40 | 0x4; // bit 2 is recomputed, the others stay
-    F(0, 0, 0)->links[abstractModel::kLinkUp]->flags = 0;
+    F(0, 1, 0)->links[0]->SetFlags(0x40 | 0x4); // bit 2 is recomputed, the others stay
+    F(0, 0, 0)->links[abstractModel::kLinkUp]->SetFlags(0);
     const std::string saved = abstractModel::ModelFileText();
     ASSERT_EQ(Load(saved), "");
     ASSERT_NE(g_model, nullptr);
     EXPECT_EQ(g_model->X, 3);
     EXPECT_EQ(g_model->levels, 2);
     EXPECT_EQ(g_model->Z, 2);
-    EXPECT_EQ(F(1, 0, 1)->flags, 0);
-    EXPECT_EQ(F(2, 1, 0)->flags, 0x85);
+    EXPECT_EQ(F(1, 0, 1)->GetFlags(), 0);
+    EXPECT_EQ(F(2, 1, 0)->GetFlags(), 0x85);
     EXPECT_EQ(F(0, 0, 0)->links[0]->GetType(), 9);
     EXPECT_EQ(LinkFlags(0, 1, 0, 0), 0x40 | 0x1);
     EXPECT_EQ(LinkFlags(0, 0, 0, abstractModel::kLinkUp), 0x5); // no longer an air link

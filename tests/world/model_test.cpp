@@ -24,7 +24,7 @@ void ExpectLinks(const CField* field, const std::vector<LinkExpectation>& expect
     for (const LinkExpectation& e : expected) {
         const abstractModel::CLink* link = field->links[e.direction];
         EXPECT_EQ(link->GetType(), e.type) << "direction " << e.direction;
-        EXPECT_EQ(link->flags, e.flags) << "direction " << e.direction;
+        EXPECT_EQ(link->GetFlags(), e.flags) << "direction " << e.direction;
         EXPECT_EQ(link->owner, field);
     }
 }
@@ -32,7 +32,7 @@ void ExpectLinks(const CField* field, const std::vector<LinkExpectation>& expect
 TEST_F(GridTest, ASingleFieldHasNoLinks) {
     Build(1, 1, 1);
     ExpectLinks(F(0, 0, 0), {});
-    EXPECT_EQ(F(0, 0, 0)->flags, 1);
+    EXPECT_EQ(F(0, 0, 0)->GetFlags(), 1);
     EXPECT_EQ(F(0, 0, 0)->distance, abstractModel::kUnreached);
     EXPECT_EQ(F(0, 0, 0)->seenBy, 0u);
 }
@@ -96,14 +96,14 @@ TEST_F(GridTest, FloorObjectsGoFirstAndEachEntryHoldsAReference) {
     auto* floor1 = new CRecorder(&log, "floor1", abstractModel::kObjectFloor);
     auto* floor2 = new CRecorder(&log, "floor2", abstractModel::kObjectFloor);
     CField* f = F(0, 0, 0);
-    f->flags = 0x81;
+    f->SetFlags(0x81);
     EXPECT_EQ(f->GetObjects(), nullptr);
     EXPECT_EQ(f->FindObjectByType(0), nullptr);
     EXPECT_FALSE(f->HasObject(a));
     f->AddObject(a);
     f->AddObject(b);
     f->AddObject(floor1);
-    EXPECT_EQ(f->flags, 1);
+    EXPECT_EQ(f->GetFlags(), 1);
     f->AddObject(floor2);
     f->AddObject(a); // twice: two entries, two references
     EXPECT_EQ(*f->GetObjects(), (std::vector<abstractModel::CAbstractObject*>{floor2, floor1, a, b, a}));
@@ -114,7 +114,7 @@ TEST_F(GridTest, FloorObjectsGoFirstAndEachEntryHoldsAReference) {
 
     f->RemoveObject(floor1);
     f->RemoveObject(a);
-    EXPECT_EQ(f->flags, 1); // the no-floor bit is not restored
+    EXPECT_EQ(f->GetFlags(), 1); // the no-floor bit is not restored
     EXPECT_EQ(log, (std::vector<std::string>{"floor1 leaves", "floor1 deleted", "a leaves"}));
     EXPECT_EQ(a->getRefCount(), 1);
     log.clear();

@@ -35,7 +35,7 @@ TEST_F(PathTest, CheapestPathsOnAnOpenGrid) {
 
 TEST_F(PathTest, EqualWaysKeepTheOneFoundFirst) {
     Build(3, 1, 3);
-    F(1, 0, 1)->flags = 0;
+    F(1, 0, 1)->SetFlags(0);
     EXPECT_EQ(Path(0, 0, 0, 2, 0, 2), (Steps{7, 7, 1, 1}));
     EXPECT_EQ(Finder().GetCostTo(2, 0, 2), 8);
 }
@@ -77,7 +77,7 @@ TEST_F(PathTest, AStartWithoutUsableLinksReachesNothing) {
     for (int x = 0; x < 3; ++x)
         for (int z = 0; z < 3; ++z)
             if (x != 1 || z != 1)
-                F(x, 0, z)->flags = 0;
+                F(x, 0, z)->SetFlags(0);
     const std::vector<int> costs = {0, 2, 3};
     Finder().PreComputeCost(1, 0, 1, false, false, 0, &costs);
     EXPECT_EQ(Finder().GetCostTo(1, 0, 1), 0);
@@ -91,10 +91,10 @@ TEST_F(PathTest, WideUnitsUseOnlyTheWideBit) {
     // The square would leave the grid.
     EXPECT_EQ(Path(0, 0, 0, 3, 0, 0, kCosts, false, true), Steps{});
     // A blocked cell in the second row turns the square aside; a normal unit walks past it.
-    F(2, 0, 3)->flags = 0;
+    F(2, 0, 3)->SetFlags(0);
     EXPECT_EQ(Path(0, 0, 2, 2, 0, 2, kCosts, false, false), (Steps{1, 1}));
     EXPECT_EQ(Path(0, 0, 2, 2, 0, 2, kCosts, false, true), Steps{});
-    F(2, 0, 3)->flags = 1;
+    F(2, 0, 3)->SetFlags(1);
     EXPECT_EQ(Path(0, 0, 2, 2, 0, 2, kCosts, false, true), (Steps{1, 1}));
 }
 
@@ -104,9 +104,11 @@ TEST_F(PathTest, AirLinksAndLevels) {
     EXPECT_EQ(Path(0, 0, 0, 1, 1, 0), Steps{});
     EXPECT_EQ(Path(0, 0, 0, 1, 1, 0, kCosts, true), (Steps{1, 9}));
     EXPECT_EQ(Finder().GetCostTo(1, 1, 0), 7);
-    F(0, 1, 0)->links[abstractModel::kLinkDown]->flags &= ~abstractModel::kLinkAir;
+    abstractModel::CLink* down = F(0, 1, 0)->links[abstractModel::kLinkDown];
+    down->SetFlags(down->GetFlags() & ~abstractModel::kLinkAir);
     EXPECT_EQ(Path(1, 1, 0, 0, 0, 0), Steps{}); // level 1 links are air links too
-    F(1, 1, 0)->links[4]->flags &= ~abstractModel::kLinkAir;
+    abstractModel::CLink* west = F(1, 1, 0)->links[4];
+    west->SetFlags(west->GetFlags() & ~abstractModel::kLinkAir);
     EXPECT_EQ(Path(1, 1, 0, 0, 0, 0), (Steps{5, 10}));
 }
 

@@ -148,10 +148,10 @@ TEST_F(TerrainShadowsTest, FreeingTheSubdivisionDeletesShadowsAndKeepsCollisionM
     terrain->FreeSubdivision();
     EXPECT_EQ(FindShadow(1), nullptr);
     ASSERT_NE(CCollision::findCollisionMap(3), nullptr);
-    EXPECT_FALSE(abstractModel::g_model->Field(5, 0, 3)->flags & abstractModel::kFieldWalkable);
+    EXPECT_FALSE(abstractModel::g_model->Field(5, 0, 3)->GetFlags() & abstractModel::kFieldWalkable);
     // The map still gives its field back.
     CCollision::releaseCollisionMap(3, nullptr);
-    EXPECT_TRUE(abstractModel::g_model->Field(5, 0, 3)->flags & abstractModel::kFieldWalkable);
+    EXPECT_TRUE(abstractModel::g_model->Field(5, 0, 3)->GetFlags() & abstractModel::kFieldWalkable);
 }
 
 } // namespace

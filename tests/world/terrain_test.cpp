@@ -330,14 +330,14 @@ TEST_F(TerrainTest, UpdateLinksPassesTheTerrainToTheGrid) {
     CField* floor = F(1, 1, 1);
     EXPECT_EQ(floor->links[abstractModel::kLinkDown], nullptr);
     EXPECT_EQ(F(1, 0, 1)->links[abstractModel::kLinkUp], nullptr);
-    EXPECT_EQ(floor->flags & abstractModel::kFieldNoFloor, 0);
+    EXPECT_EQ(floor->GetFlags() & abstractModel::kFieldNoFloor, 0);
     for (int d = 0; d < 8; ++d)
         if (floor->links[d]) {
-            EXPECT_EQ(floor->links[d]->type, d % 2 == 0 ? 1 : 2) << d;
-            EXPECT_EQ(floor->links[d]->flags, 1) << d;
+            EXPECT_EQ(floor->links[d]->GetType(), d % 2 == 0 ? 1 : 2) << d;
+            EXPECT_EQ(floor->links[d]->GetFlags(), 1) << d;
         }
-    EXPECT_NE(F(2, 1, 2)->flags & abstractModel::kFieldNoFloor, 0);
-    EXPECT_EQ(F(2, 0, 2)->flags & abstractModel::kFieldNoFloor, 0);
+    EXPECT_NE(F(2, 1, 2)->GetFlags() & abstractModel::kFieldNoFloor, 0);
+    EXPECT_EQ(F(2, 0, 2)->GetFlags() & abstractModel::kFieldNoFloor, 0);
 }
 
 } // namespace

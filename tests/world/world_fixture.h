@@ -19,7 +19,7 @@ protected:
     void TearDown() override { abstractModel::DeleteModel(); }
 
     static CField* F(int x, int level, int z) { return g_model->Field(x, level, z); }
-    static int LinkFlags(int x, int level, int z, int d) { return F(x, level, z)->links[d]->flags; }
+    static int LinkFlags(int x, int level, int z, int d) { return F(x, level, z)->links[d]->GetFlags(); }
     static void Build(int x, int levels, int z) { abstractModel::BuildModel(x, levels, z); }
 
     // Adds a rect of the kind over the whole cell face (or the part given) to a field.

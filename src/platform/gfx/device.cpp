@@ -301,7 +301,8 @@ HRESULT Device::Init(window::Window* window, std::uint32_t flags, PresentParamet
         return ERR_NOTAVAILABLE;
     SDL_GL_MakeCurrent(window->GetSdlWindow(), static_cast<SDL_GLContext>(m_context));
     KeepDriverLoaded();
-    SDL_GL_SetSwapInterval(params->presentationInterval == PRESENT_INTERVAL_IMMEDIATE ? 0 : 1);
+    m_params = *params;
+    ApplySwapInterval();
 
     m_programs = std::make_unique<FfpPrograms>();
     glGenVertexArrays(1, &m_vao);
@@ -320,7 +321,6 @@ HRESULT Device::Init(window::Window* window, std::uint32_t flags, PresentParamet
     glEnable(GL_PROGRAM_POINT_SIZE);
     glPointParameteri(GL_POINT_SPRITE_COORD_ORIGIN, GL_LOWER_LEFT);
 
-    m_params = *params;
     HRESULT hr = CreateBackBuffer();
     if (Failed(hr))
         return hr;
@@ -596,7 +596,7 @@ HRESULT Device::Reset(PresentParameters* params) {
         m_window->GetClientSize(cw, ch);
         (void)cw, (void)ch;
     }
-    SDL_GL_SetSwapInterval(m_params.presentationInterval == PRESENT_INTERVAL_IMMEDIATE ? 0 : 1);
+    ApplySwapInterval();
     HRESULT hr = CreateBackBuffer();
     if (Failed(hr))
         return hr;
@@ -612,21 +612,58 @@ HRESULT Device::Present(const Rect*, const Rect*, void*, const void*) {
         return ERR_DEVICELOST;
     FlushDeletes();
     SDL_Window* sdl = m_window->GetSdlWindow();
-    int dw = 0, dh = 0;
-    SDL_GL_GetDrawableSize(sdl, &dw, &dh);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, m_backBuffer->GlFramebuffer());
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    glDisable(GL_SCISSOR_TEST);
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    bool same = unsigned(dw) == m_bbWidth && unsigned(dh) == m_bbHeight;
-    glBlitFramebuffer(0, 0, GLint(m_bbWidth), GLint(m_bbHeight), 0, dh, dw, 0, GL_COLOR_BUFFER_BIT,
-                      same ? GL_NEAREST : GL_LINEAR);
-    DrawCursor();
+    // With no display nobody sees the window's own framebuffer: the frame stays in the back buffer,
+    // where screenshots read it, and the swap only flushes it. That spares a full-screen copy a
+    // frame, and the first frame the compilation of the copy's and the cursor's programs.
+    if (!window::IsOffscreen()) {
+        int dw = 0, dh = 0;
+        SDL_GL_GetDrawableSize(sdl, &dw, &dh);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, m_backBuffer->GlFramebuffer());
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        glDisable(GL_SCISSOR_TEST);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        bool same = unsigned(dw) == m_bbWidth && unsigned(dh) == m_bbHeight;
+        glBlitFramebuffer(0, 0, GLint(m_bbWidth), GLint(m_bbHeight), 0, dh, dw, 0, GL_COLOR_BUFFER_BIT,
+                          same ? GL_NEAREST : GL_LINEAR);
+        DrawCursor();
+    }
     SDL_GL_SwapWindow(sdl);
+    if (m_verticalBlankWait && !m_swapIntervalWaits)
+        PacePresent();
     InvalidateBindings();
     m_targetDirty = true;
     m_rasterDirty = true;
     return S_OK;
+}
+
+void Device::SetVerticalBlankWait(bool on) {
+    if (on == m_verticalBlankWait)
+        return;
+    m_verticalBlankWait = on;
+    m_nextPresent = {};
+    ApplySwapInterval();
+}
+
+void Device::ApplySwapInterval() {
+    const bool wait = m_verticalBlankWait || m_params.presentationInterval != PRESENT_INTERVAL_IMMEDIATE;
+    // The offscreen driver takes any interval and never waits.
+    m_swapIntervalWaits = SDL_GL_SetSwapInterval(wait ? 1 : 0) == 0 && wait && !window::IsOffscreen();
+}
+
+void Device::PacePresent() {
+    unsigned rate = m_params.fullScreenRefreshRateInHz;
+    SDL_DisplayMode mode;
+    if (rate == 0 && SDL_GetWindowDisplayMode(m_window->GetSdlWindow(), &mode) == 0 && mode.refresh_rate > 0)
+        rate = unsigned(mode.refresh_rate);
+    const auto period = std::chrono::nanoseconds(1000000000 / (rate ? rate : 60));
+    const auto now = std::chrono::steady_clock::now();
+    // A late frame starts the count again rather than hurrying the next ones.
+    if (now < m_nextPresent) {
+        std::this_thread::sleep_until(m_nextPresent);
+        m_nextPresent += period;
+    } else {
+        m_nextPresent = now + period;
+    }
 }
 
 HRESULT Device::GetRasterStatus(unsigned, RasterStatus* status) {
@@ -686,6 +723,14 @@ HRESULT Device::GetDisplayMode(unsigned, DisplayMode* mode) const {
 }
 
 unsigned Device::GetAvailableTextureMem() const {
+    // Both extensions answer in kilobytes; D3D's answer is 32 bits of bytes.
+    GLint kilobytes[4] = {0, 0, 0, 0};
+    if (epoxy_has_gl_extension("GL_NVX_gpu_memory_info"))
+        glGetIntegerv(GL_GPU_MEMORY_INFO_CURRENT_AVAILABLE_VIDMEM_NVX, kilobytes);
+    else if (epoxy_has_gl_extension("GL_ATI_meminfo"))
+        glGetIntegerv(GL_TEXTURE_FREE_MEMORY_ATI, kilobytes); // total free first
+    if (kilobytes[0] > 0)
+        return unsigned(std::min<std::uint64_t>(std::uint64_t(kilobytes[0]) * 1024u, 0xffffffffu));
     return 512u * 1024u * 1024u;
 }
 

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -54,6 +55,12 @@ public:
     void SimulateDeviceLoss();
     bool IsLost() const { return m_lostState != 0; }
     HRESULT GetRasterStatus(unsigned swapChain, RasterStatus* status);
+    // While on, Present waits for the vertical blank: through the window's swap interval where the
+    // window system takes one, else (no display, or no swap control) by keeping presents one
+    // refresh period apart, at the configured rate or the display's (60 Hz when neither is known).
+    void SetVerticalBlankWait(bool on);
+    // Whether the swap interval does the waiting (read by the tests).
+    bool SwapIntervalWaits() const { return m_swapIntervalWaits; }
     HRESULT GetDeviceCaps(Caps* caps) const;
     HRESULT GetCreationParameters(CreationParameters* params) const;
     HRESULT GetDisplayMode(unsigned swapChain, DisplayMode* mode) const;
@@ -213,6 +220,9 @@ private:
         unsigned offset = 0, stride = 0;
     };
 
+    void ApplySwapInterval();
+    void PacePresent();
+
     std::shared_ptr<DeviceLink> m_link = std::make_shared<DeviceLink>();
     std::unordered_map<unsigned, std::unique_ptr<GlProgram>> m_overridePrograms;
     unsigned m_clientWidth = 0, m_clientHeight = 0;
@@ -223,6 +233,9 @@ private:
     PresentParameters m_params;
     unsigned m_bbWidth = 0, m_bbHeight = 0;
     int m_lostState = 0; // 0 fine, 1 lost, 2 needs a reset
+    bool m_verticalBlankWait = false;
+    bool m_swapIntervalWaits = false;
+    std::chrono::steady_clock::time_point m_nextPresent;
     bool m_sizeChangeReported = false;
     bool m_inScene = false;
     std::uintptr_t m_mainThread = 0;
