@@ -2,6 +2,9 @@
 // applies, its methods, and the colour object.
 #include "graphic_objects_fixture.h"
 
+#include <tuple>
+#include <utility>
+
 using namespace objtest;
 
 namespace {
@@ -47,22 +50,39 @@ TEST_F(Billboards, TheGraphicBillboardIsMadeByAnUpdateAndMadeAnewOnlyForSizeAndG
     EXPECT_FLOAT_EQ(first->m_material.ambient.g, 0.25f);
     EXPECT_EQ(first->GetFacingMode(), 2);
     EXPECT_FALSE(first->m_shown);
+    EXPECT_TRUE(InGroup(graphic::GROUP_ALPHA, first)); // the group is read only when one is made
 
-    // Each of these makes a new one, in the group storeInGroup names now.
-    const std::pair<const char*, scripts::CValue* (*)()> rebuilding[] = {
-        {"sizeX", [] { return F(4.0f); }},        {"SIZEY", [] { return F(5.0f); }},
-        {"horizontalParts", [] { return I(2); }}, {"verticalParts", [] { return I(3); }},
-        {"overFog", [] { return B(true); }},      {"centeredGeometry", [] { return B(true); }},
+    // Each of these makes a new one: it goes into the group storeInGroup names now and takes what
+    // the property gives it. The group alternates, so that a billboard left in place shows even
+    // when the new one gets the old one's address.
+    using Check = bool (*)(graphic::CGrObjectBillBoard*);
+    const std::tuple<const char*, scripts::CValue* (*)(), Check> rebuilding[] = {
+        {"sizeX", [] { return F(4.0f); }, [](auto* made) { return made->GetScale().x == 4.0f; }},
+        {"SIZEY", [] { return F(5.0f); }, [](auto* made) { return made->GetScale().y == 5.0f; }},
+        {"horizontalParts", [] { return I(2); },
+         [](auto* made) { return made->GetMeshName() == "plain2,1"; }},
+        {"verticalParts", [] { return I(3); }, [](auto* made) { return made->GetMeshName() == "plain2,3"; }},
+        {"overFog", [] { return B(true); }, nullptr}, // only the group shows it
+        {"centeredGeometry", [] { return B(true); },
+         [](auto* made) { return made->GetMeshName() == "cPlain2,3"; }},
     };
-    for (const auto& [name, value] : rebuilding) {
-        graphic::CGrObjectBillBoard* before = board->GetGraphicObject();
+    int from = graphic::GROUP_ALPHA;
+    int to = graphic::GROUP_AFTER_FOG;
+    for (const auto& [name, value, made] : rebuilding) {
+        Set(board, "storeInGroup", I(to));
         Set(board, name, value());
         Call(board, "update");
-        EXPECT_NE(board->GetGraphicObject(), before) << name;
-        EXPECT_TRUE(InGroup(graphic::GROUP_AFTER_FOG, board->GetGraphicObject())) << name;
-        EXPECT_FALSE(board->GetGraphicObject()->m_shown) << name; // still not visible
+        graphic::CGrObjectBillBoard* now = board->GetGraphicObject();
+        ASSERT_NE(now, nullptr) << name;
+        EXPECT_TRUE(InGroup(to, now)) << name;
+        EXPECT_FALSE(InGroup(from, now)) << name;
+        if (made) {
+            EXPECT_TRUE(made(now)) << name;
+        }
+        EXPECT_EQ(now->GetTextureName(1), "quads.dds") << name;
+        EXPECT_FALSE(now->m_shown) << name; // still not visible
+        std::swap(from, to);
     }
-    EXPECT_EQ(board->GetGraphicObject()->GetMeshName().empty(), false);
 }
 
 TEST_F(Billboards, TheTextureIsReloadedOnlyForAnotherName) {

@@ -78,12 +78,13 @@ TEST_F(SmallObjects, LinesTurnTheirChannelsIntoBytesAndRedrawOnEveryAssignment) 
     EXPECT_EQ(scripts->EvalError("DrawLine2(1, create3DVector(1, 1, 1), 1, 1, 1, 1, false)"),
               "Invalid type of input object: DrawLine2");
 
-    // Each channel assigned draws a new line.
+    // Each channel assigned draws a new line from the properties: what was done to the old
+    // drawing is gone, even when the new one gets the old one's address.
     const std::pair<float, std::uint32_t> reds[] = {{0.5f, 0x80}, {1.7f, 0xff}, {-3.0f, 0x00}};
     for (auto [r, red] : reds) {
-        graphic::CGrObjectWireframe* before = line->GetWireframe();
+        line->GetWireframe()->SetPosition(9.0f, 9.0f, 9.0f);
         Set(line, "r", F(r));
-        EXPECT_NE(line->GetWireframe(), before);
+        EXPECT_FLOAT_EQ(line->GetWireframe()->GetPosition().x, 1.0f) << r;
         EXPECT_EQ(LineColor(line), 0xff008000u | red << 16) << r;
     }
     // A point that is no vector fails and keeps the line.
